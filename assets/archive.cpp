@@ -1,0 +1,282 @@
+#include "assets/archive.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace vorel::assets {
+
+std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 4) throw std::runtime_error("u32 read out of bounds");
+    const std::uint8_t* p = bytes.data() + offset;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t readU16(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 2) throw std::runtime_error("u16 read out of bounds");
+    const std::uint8_t* p = bytes.data() + offset;
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+namespace {
+
+// Room past the decoded end that the chunk decoder may scribble into, so that literal runs
+// and far references can be copied sixteen bytes at a time without a tail loop.
+constexpr std::size_t kSlack = 32;
+
+[[noreturn]] void truncatedChunk() { throw std::runtime_error("truncated compressed chunk"); }
+
+inline void copy16(std::uint8_t* dst, const std::uint8_t* src) { std::memcpy(dst, src, 16); }
+
+// Decodes one chunk into out[0 .. expected). `capacity` is how many bytes may be written at
+// out (at least expected; the fast copies need expected + kSlack). Returns the bytes produced.
+std::size_t decodeChunk(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t expected,
+                        std::size_t capacity) {
+    if (length == 0) truncatedChunk();
+    const bool roomy = capacity >= expected + kSlack;
+    std::size_t pos = 0;
+    std::size_t produced = 0;
+    for (;;) {
+        const std::uint32_t b0 = in[pos];
+        std::size_t literals;
+        std::size_t copy = 0;
+        std::size_t distance = 0;
+        std::size_t commandBytes;
+        bool stop = false;
+        if (b0 < 0x80) {
+            commandBytes = 2;
+            if (length - pos < commandBytes) truncatedChunk();
+            const std::uint32_t b1 = in[pos + 1];
+            literals = (b0 >> 2) & 3;
+            copy = ((b0 >> 4) & 7) + 3;
+            distance = ((b0 & 3) << 8) + b1 + 1;
+        } else if (b0 < 0xC0) {
+            commandBytes = 3;
+            if (length - pos < commandBytes) truncatedChunk();
+            const std::uint32_t b1 = in[pos + 1];
+            const std::uint32_t b2 = in[pos + 2];
+            literals = b1 >> 6;
+            copy = (b0 & 0x3F) + 4;
+            distance = ((b1 & 0x3F) << 8) + b2 + 1;
+        } else if (b0 < 0xE0) {
+            commandBytes = 4;
+            if (length - pos < commandBytes) truncatedChunk();
+            const std::uint32_t b1 = in[pos + 1];
+            const std::uint32_t b2 = in[pos + 2];
+            const std::uint32_t b3 = in[pos + 3];
+            literals = (b0 >> 3) & 3;
+            copy = (((b0 >> 1) & 3) << 8) + b3 + 5;
+            distance = ((b0 & 1) << 16) + (b1 << 8) + b2 + 1;
+        } else if (b0 < 0xFC) {
+            commandBytes = 1;
+            literals = ((b0 & 0x1F) << 2) + 4;
+        } else {
+            commandBytes = 1;
+            literals = b0 & 3;
+            stop = true;
+        }
+        pos += commandBytes;
+        if (length - pos < literals) truncatedChunk();
+        if (copy != 0 && distance > produced + literals) {
+            throw std::runtime_error("compressed reference before chunk start");
+        }
+        if (literals + copy > expected - produced) throw std::runtime_error("compressed chunk exceeds block size");
+
+        std::uint8_t* dst = out + produced;
+        const std::uint8_t* src = in + pos;
+        if (roomy && literals <= 16 && length - pos >= 16) {
+            copy16(dst, src);
+        } else {
+            std::memcpy(dst, src, literals);
+        }
+        pos += literals;
+        dst += literals;
+        produced += literals;
+
+        if (copy != 0) {
+            const std::uint8_t* from = dst - distance;
+            if (roomy && distance >= 16) {
+                // Sixteen at a time never reads bytes this copy has not yet written.
+                for (std::size_t done = 0; done < copy; done += 16) copy16(dst + done, from + done);
+            } else if (distance == 1) {
+                std::memset(dst, *from, copy);
+            } else if (distance >= copy) {
+                std::memcpy(dst, from, copy);
+            } else {
+                for (std::size_t i = 0; i < copy; ++i) dst[i] = from[i];
+            }
+            produced += copy;
+        }
+
+        if (stop) {
+            if (pos != length) throw std::runtime_error("trailing bytes after compressed chunk");
+            return produced;
+        }
+        if (pos >= length) truncatedChunk();
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> decompressRefPack(const std::uint8_t* data, std::size_t length, std::uint64_t expected) {
+    if (expected > kVaskMaxEntrySize) throw std::runtime_error("compressed chunk exceeds block size");
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(expected) + kSlack);
+    const std::size_t produced = decodeChunk(data, length, out.data(), static_cast<std::size_t>(expected), out.size());
+    out.resize(produced);
+    return out;
+}
+
+VaskArchive::VaskArchive(const std::string& path) {
+    file_.open(path, std::ios::binary);
+    if (!file_) throw std::runtime_error("cannot open archive: " + path);
+    file_.seekg(0, std::ios::end);
+    const std::streamoff end = file_.tellg();
+    if (end < 0) throw std::runtime_error("cannot open archive: " + path);
+    fileSize_ = static_cast<std::uint64_t>(end);
+
+    const std::vector<std::uint8_t> header = readAt(0, 20);
+    if (std::memcmp(header.data(), "VASK", 4) != 0) throw std::runtime_error("not a VASK archive");
+    const std::uint32_t count = readU32(header, 8);
+    const std::uint32_t secondTable = readU32(header, 12);
+    const std::uint32_t tableOffset = readU32(header, 16);
+    if (secondTable != 0) throw std::runtime_error("second VASK table not supported");
+    if (count > kVaskMaxEntries) throw std::runtime_error("too many VASK entries");
+
+    const std::vector<std::uint8_t> table = readAt(tableOffset, std::uint64_t{count} * 12);
+    entries_.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = std::uint64_t{i} * 12;
+        VaskEntry entry;
+        entry.crc = readU32(table, at);
+        entry.offset = readU32(table, at + 4);
+        const std::uint32_t packed = readU32(table, at + 8);
+        entry.size = packed >> 5;
+        entry.flags = packed & 0x1F;
+        if (!entryByCrc_.emplace(entry.crc, entries_.size()).second) {
+            throw std::runtime_error("duplicate VASK name CRC");
+        }
+        entries_.push_back(entry);
+    }
+}
+
+VaskArchive::~VaskArchive() = default;
+
+std::vector<std::uint8_t> VaskArchive::readAt(std::uint64_t offset, std::uint64_t length) {
+    if (offset > fileSize_ || fileSize_ - offset < length) throw std::runtime_error("range outside archive");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(offset));
+    file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    if (!file_ || static_cast<std::uint64_t>(file_.gcount()) != length) throw std::runtime_error("truncated archive");
+    return bytes;
+}
+
+std::vector<std::uint8_t> VaskArchive::read(const VaskEntry& entry, std::uint64_t* stored) {
+    if (entry.size > kVaskMaxEntrySize) throw std::runtime_error("entry exceeds size cap");
+    const std::uint32_t codec = entry.flags & 3;
+    if (codec == 0) {
+        if (stored) *stored = entry.size;
+        return readAt(entry.offset, entry.size);
+    }
+    if (codec == 3) throw std::runtime_error("unsupported VASK codec 3");
+
+    const std::size_t size = entry.size;
+    const std::size_t chunkSize = std::size_t{32768} << ((entry.flags >> 2) & 7);
+    std::vector<std::uint8_t> result(size + kSlack);
+    std::uint64_t p = entry.offset;
+    std::size_t produced = 0;
+    while (produced < size) {
+        const std::uint32_t length = readU32(readAt(p, 4), 0);
+        const std::vector<std::uint8_t> chunk = readAt(p + 4, length);
+        const std::size_t expected = std::min(chunkSize, size - produced);
+        std::size_t got;
+        if (codec == 1) {
+            got = decodeChunk(chunk.data(), chunk.size(), result.data() + produced, expected,
+                              result.size() - produced);
+        } else {
+            got = chunk.size();
+            if (got == expected) std::memcpy(result.data() + produced, chunk.data(), got);
+        }
+        if (got != expected) throw std::runtime_error("chunk decoded to the wrong size");
+        produced += got;
+        p += 4 + std::uint64_t{length};
+    }
+    if (stored) *stored = p - entry.offset;
+    result.resize(size);
+    return result;
+}
+
+namespace {
+
+std::string trim(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The hexadecimal number at the start of the field: 32 bits whatever the platform's long is.
+std::uint32_t parseKey(const std::string& field) {
+    std::size_t i = 0;
+    if (field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X') && hexDigit(field[2]) >= 0) i = 2;
+    if (i >= field.size() || hexDigit(field[i]) < 0) {
+        throw std::invalid_argument("name index key is not hexadecimal: " + field);
+    }
+    std::uint64_t value = 0;
+    for (; i < field.size() && hexDigit(field[i]) >= 0; ++i) {
+        value = value * 16 + static_cast<std::uint64_t>(hexDigit(field[i]));
+        if (value > 0xFFFFFFFFu) throw std::out_of_range("name index key exceeds 32 bits: " + field);
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    return text;
+}
+
+}  // namespace
+
+void VaskArchive::loadNames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open name index: " + path);
+    std::string line;
+    std::getline(in, line);  // header line, whatever it says
+    while (std::getline(in, line)) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        const std::size_t nameEnd = line.find(',', comma + 1);
+        const std::string name = lowerAscii(trim(line.substr(comma + 1, nameEnd == std::string::npos
+                                                                              ? std::string::npos
+                                                                              : nameEnd - comma - 1)));
+        if (name.empty()) continue;
+        crcByName_[name] = parseKey(trim(line.substr(0, comma)));
+    }
+}
+
+const VaskEntry* VaskArchive::find(const std::string& name) const {
+    const auto byName = crcByName_.find(lowerAscii(name));
+    if (byName == crcByName_.end()) return nullptr;
+    const auto byCrc = entryByCrc_.find(byName->second);
+    if (byCrc == entryByCrc_.end()) return nullptr;
+    return &entries_[byCrc->second];
+}
+
+std::vector<std::string> VaskArchive::names() const {
+    std::vector<std::string> result;
+    result.reserve(crcByName_.size());
+    for (const auto& [name, key] : crcByName_) result.push_back(name);
+    return result;
+}
+
+}  // namespace vorel::assets

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorel::assets {
+
+// Little-endian field reads shared by every format reader; a read that would pass the end
+// of the vector fails instead of wrapping.
+std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::uint64_t offset);
+std::uint16_t readU16(const std::vector<std::uint8_t>& bytes, std::uint64_t offset);
+
+struct VaskEntry {
+    std::uint32_t crc = 0;     // name key, as the name index gives it
+    std::uint32_t offset = 0;  // absolute file offset of the stored bytes
+    std::uint32_t size = 0;    // decoded size in bytes
+    std::uint32_t flags = 0;   // bits 0-1 codec, bits 2-4 chunk-size exponent
+};
+
+inline constexpr std::uint32_t kVaskMaxEntries = 0x100000;
+inline constexpr std::uint32_t kVaskMaxEntrySize = 0x4000000;
+
+// The game data archive. One open file for its whole life; reads seek that file, so one
+// reader at a time.
+class VaskArchive {
+public:
+    explicit VaskArchive(const std::string& path);
+    VaskArchive(const VaskArchive&) = delete;
+    VaskArchive& operator=(const VaskArchive&) = delete;
+    ~VaskArchive();
+
+    void loadNames(const std::string& path);
+    const VaskEntry* find(const std::string& name) const;
+    std::vector<std::uint8_t> read(const VaskEntry& entry, std::uint64_t* stored = nullptr);
+    std::vector<std::uint8_t> readAt(std::uint64_t offset, std::uint64_t length);
+    std::vector<std::string> names() const;
+
+    const std::vector<VaskEntry>& entries() const { return entries_; }
+    std::uint64_t fileSize() const { return fileSize_; }
+
+private:
+    std::ifstream file_;
+    std::uint64_t fileSize_ = 0;
+    std::vector<VaskEntry> entries_;
+    std::map<std::uint32_t, std::size_t> entryByCrc_;
+    std::map<std::string, std::uint32_t> crcByName_;
+};
+
+// Decodes one codec-1 chunk: headerless RefPack-family commands ending in a stop command.
+std::vector<std::uint8_t> decompressRefPack(const std::uint8_t* data, std::size_t length,
+                                            std::uint64_t expected);
+
+}  // namespace vorel::assets

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Whole-string checks of command-line values, shared by every program so their refusals read
+// alike: what + ": '" + value + "'".
+namespace strict {
+
+[[noreturn]] void reject(const std::string& what, const std::string& value);
+double real(const std::string& text, double low, double high);
+long long integer(const std::string& text, long long low, long long high);
+std::vector<std::string> words(const std::string& text);
+
+// The argument after argv[index]; advances index. Fails with "missing value" when there is
+// none and "empty value" when it is empty.
+std::string nextValue(int argc, char** argv, int& index);
+
+}  // namespace strict
