@@ -296,9 +296,9 @@ Image decodeTexture(const std::vector<std::uint8_t>& bytes) {
     image.format = static_cast<std::int32_t>(format);
     image.faces = static_cast<std::int32_t>(faces);
     image.mips = static_cast<std::int32_t>(mips);
-    image.pixels.assign(width * faces * height * 4, 0);
+    image.rgba.assign(width * faces * height * 4, 0);
     for (std::uint64_t f = 0; f < faces; ++f) {
-        decodeLevel(format, bytes.data() + kHeaderSize + f * chainSize, image.pixels.data() + f * height * width * 4,
+        decodeLevel(format, bytes.data() + kHeaderSize + f * chainSize, image.rgba.data() + f * height * width * 4,
                     width, height);
     }
     return image;

@@ -31,7 +31,7 @@ struct Image {
     std::int32_t format = 0;  // the file's PicaFormat number
     std::int32_t faces = 0;   // 1, or 6 for a cube
     std::int32_t mips = 0;    // mip levels stored in the file; only level 0 is decoded
-    std::vector<std::uint8_t> pixels;  // width x height x 4 bytes: R, G, B, A
+    std::vector<std::uint8_t> rgba;  // width x height x 4 bytes: R, G, B, A
 };
 
 // Decodes a .btga/.bpng texture. Throws std::runtime_error on a malformed or unsupported file.

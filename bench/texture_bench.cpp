@@ -33,7 +33,7 @@ void decode(benchmark::State& state, PicaFormat format) {
     const Bytes file = randomTexture(format);
     for (auto _ : state) {
         vorel::assets::Image image = vorel::assets::decodeTexture(file);
-        benchmark::DoNotOptimize(image.pixels.data());
+        benchmark::DoNotOptimize(image.rgba.data());
         benchmark::ClobberMemory();
     }
     report(state);

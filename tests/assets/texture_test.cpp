@@ -21,7 +21,7 @@ using namespace vorel::testsupport;
 // The pixel at column x, row `row` (rows counted from the top of the image).
 Rgba pixelAt(const Image& image, int x, int row) {
     const std::size_t at = (static_cast<std::size_t>(row) * image.width + x) * 4;
-    return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2), image.pixels.at(at + 3)};
+    return {image.rgba.at(at), image.rgba.at(at + 1), image.rgba.at(at + 2), image.rgba.at(at + 3)};
 }
 
 std::string errorOf(const Bytes& bytes) {
@@ -123,7 +123,7 @@ TEST(TextureDecode, FirstDataPixelIsTheBottomLeftCorner) {
     EXPECT_EQ(image.format, 0);
     EXPECT_EQ(image.faces, 1);
     EXPECT_EQ(image.mips, 1);
-    ASSERT_EQ(image.pixels.size(), 256u);
+    ASSERT_EQ(image.rgba.size(), 256u);
     EXPECT_EQ(pixelAt(image, 0, 7), (Rgba{0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(pixelAt(image, 1, 7), (Rgba{0x55, 0x66, 0x77, 0x88}));
     EXPECT_EQ(pixelAt(image, 0, 6), (Rgba{0x99, 0xAA, 0xBB, 0xCC}));
@@ -211,7 +211,7 @@ TEST(TextureDecode, EveryUncompressedFormatRoundTrips) {
         for (std::uint32_t& t : texels) t = random() & mask;
         const TextureHeader header{width, height, format};
         const Image image = decodeTexture(singleFace(header, tileTexels(format, width, height, texels)));
-        ASSERT_EQ(image.pixels.size(), width * height * 4u);
+        ASSERT_EQ(image.rgba.size(), width * height * 4u);
         for (unsigned y = 0; y < height; ++y) {
             for (unsigned x = 0; x < width; ++x) {
                 const Rgba got = pixelAt(image, x, height - 1 - y);
@@ -232,7 +232,7 @@ TEST(TextureDecode, OnlyTheFirstMipLevelIsDecoded) {
     EXPECT_EQ(image.mips, 2);
     EXPECT_EQ(image.width, 16);
     EXPECT_EQ(image.height, 16);
-    ASSERT_EQ(image.pixels.size(), 16u * 16 * 4);
+    ASSERT_EQ(image.rgba.size(), 16u * 16 * 4);
     for (int row = 0; row < 16; ++row) {
         for (int x = 0; x < 16; ++x) ASSERT_EQ(pixelAt(image, x, row), (Rgba{0x10, 0x20, 0x30, 0x40}));
     }
@@ -249,7 +249,7 @@ TEST(TextureDecode, CubeFacesStackDownwardFromFaceZero) {
         EXPECT_EQ(image.height, 96);
         EXPECT_EQ(image.faces, 6);
         EXPECT_EQ(image.mips, static_cast<int>(mips));
-        ASSERT_EQ(image.pixels.size(), 16u * 96 * 4);
+        ASSERT_EQ(image.rgba.size(), 16u * 96 * 4);
         for (int row = 0; row < 96; ++row) {
             const auto v = static_cast<std::uint8_t>(10 + 40 * (row / 16));
             for (int x = 0; x < 16; ++x) ASSERT_EQ(pixelAt(image, x, row), (Rgba{v, v, v, 255})) << mips << " " << row;
@@ -317,7 +317,7 @@ TEST(TextureEtc, RandomBlocksDecodeToTheirFieldsColours) {
         const TextureHeader header{width, height, format};
         const Image image = decodeTexture(singleFace(header, tileEtcBlocks(format, width, height, blocks)));
         EXPECT_EQ(image.format, static_cast<int>(format));
-        ASSERT_EQ(image.pixels.size(), width * height * 4u);
+        ASSERT_EQ(image.rgba.size(), width * height * 4u);
         for (unsigned y = 0; y < height; ++y) {
             for (unsigned x = 0; x < width; ++x) {
                 const EtcFields& f = fields[(y / 4) * (width / 4) + x / 4];

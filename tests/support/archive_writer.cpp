@@ -139,8 +139,7 @@ ArchiveWriter& ArchiveWriter::add(const ArchiveItem& item) {
 }
 
 Bytes ArchiveWriter::archive() const {
-    Bytes out;
-    putText(out, "VASK", false);
+    Bytes out{'V', 'A', 'S', 'K'};
     putU32(out, 0);
     putU32(out, static_cast<std::uint32_t>(items_.size()));
     putU32(out, 0);
