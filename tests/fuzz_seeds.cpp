@@ -1,8 +1,15 @@
 // Writes a seed corpus for each fuzz target from the fixture writers: valid files of every
 // format, so the fuzzers start from inputs the readers accept.
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/config_writer.hpp"
+#include "tests/support/layout_writer.hpp"
+#include "tests/support/particle_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/pregen_writer.hpp"
+#include "tests/support/sound_writer.hpp"
+#include "tests/support/table_writer.hpp"
+#include "tests/support/text_writer.hpp"
+#include "tests/support/texture_writer.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +53,145 @@ void archiveSeeds(const fs::path& root) {
     seed(root, "fuzz_archive", "three-codecs", writer.archive());
 }
 
+void textureSeeds(const fs::path& root) {
+    using vorel::assets::PicaFormat;
+    for (const PicaFormat format : {PicaFormat::Rgba8, PicaFormat::Rgb565, PicaFormat::La4, PicaFormat::L4,
+                                    PicaFormat::Etc1, PicaFormat::Etc1A4}) {
+        TextureHeader header;
+        header.width = 16;
+        header.height = 16;
+        header.format = format;
+        header.mips = 2;
+        const Bytes level(levelBytes(format, 16, 16), 0x5A);
+        seed(root, "fuzz_texture", "format" + std::to_string(static_cast<int>(format)),
+             textureFile(header, textureData(header, {level})));
+    }
+    TextureHeader cube;
+    cube.cube = true;
+    seed(root, "fuzz_texture", "cube",
+         textureFile(cube, textureData(cube, std::vector<Bytes>(6, Bytes(levelBytes(cube.format, 8, 8), 1)))));
+}
+
+void soundSeeds(const fs::path& root) {
+    using vorel::assets::SoundEncoding;
+    CwavPart pcm;
+    pcm.frames = 8;
+    pcm.loops = true;
+    pcm.channels = {{pcm16Bytes({0, 100, -100, 32767, -32768, 5, 6, 7})}};
+    CwavPart ima;
+    ima.encoding = SoundEncoding::ImaAdpcm;
+    ima.frames = 16;
+    CwavChannel imaChannel;
+    imaChannel.data = imaBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
+    ima.channels = {imaChannel, imaChannel};
+    CwavPart dsp;
+    dsp.encoding = SoundEncoding::DspAdpcm;
+    std::array<std::int16_t, 16> coefficients{};
+    coefficients[0] = 2048;
+    coefficients[2] = 4096;
+    coefficients[3] = -2048;
+    const DspEncoding encoded = encodeDsp({0, 500, 1000, 1500, 1000, 500, 0, -500, -1000, -1500, -1000, -500, 0, 1, 2, 3},
+                                          coefficients);
+    dsp.frames = 16;
+    CwavChannel dspChannel;
+    dspChannel.data = encoded.data;
+    dspChannel.coefficients = coefficients;
+    dsp.channels = {dspChannel};
+    seed(root, "fuzz_sound", "three-parts", bwavFile({cwavPart(pcm), cwavPart(ima), cwavPart(dsp)}));
+    CwavPart pcm8;
+    pcm8.encoding = SoundEncoding::Pcm8;
+    pcm8.frames = 4;
+    pcm8.channels = {{Bytes{0, 0x7F, 0x80, 0xFF}}};
+    seed(root, "fuzz_sound", "pcm8", bwavFile({cwavPart(pcm8)}));
+}
+
+void tableSeeds(const fs::path& root) {
+    TableSheetSpec sheet;
+    sheet.types = {1, 5, 4, 3, 2, 8, 9, 10, 6, 7, 0, 1, 1, 1, 1, 1, 1};
+    sheet.stored = {5, 7};
+    sheet.rows = {{1, "one", TableCell::real(0.5f), 3, 4, 5, 6, 7, "six", 8},
+                  {-1, "two", TableCell::real(-2.0f), 255, 65535, 1, 2, 3, "", 9}};
+    std::vector<TableSheetSpec> sheets(4, sheet);
+    sheets[3].types = std::vector<std::uint8_t>(35, 2);
+    sheets[3].stored = {};
+    sheets[3].rows = {std::vector<TableCell>(35, 7)};
+    seed(root, "fuzz_table", "four-sheets", writeTable(sheets));
+}
+
+void textSeeds(const fs::path& root) {
+    Bytes loc{0};
+    putBytes(loc, locFile({{1, "Hello"}, {2, "A \x01" "20 B"}, {0xFFFFFFFF, "\xE4\xF6"}}));
+    seed(root, "fuzz_text", "localisation", loc);
+    const Bytes font = fontFile(32, 12, {{4, 8, 0, 0}, {5, 8, 4, 0}, {6, 8, 9, 0}});
+    const Bytes list = extendedList({"\xE2\x98\x85", "\xC3\xA9"}, true, "\r\n");
+    Bytes layout{1};
+    putU16(layout, static_cast<std::uint32_t>(font.size()));
+    putBytes(layout, font);
+    putU16(layout, static_cast<std::uint32_t>(list.size()));
+    putBytes(layout, list);
+    putText(layout, " !\"\xE2\x98\x85", false);
+    seed(root, "fuzz_text", "font", layout);
+    Bytes decode{2};
+    putU16(decode, static_cast<std::uint32_t>(list.size()));
+    putBytes(decode, list);
+    putText(decode, "a\x01" "21b\xE9", false);
+    seed(root, "fuzz_text", "decode", decode);
+    seed(root, "fuzz_subtitles", "two-cues",
+         srtFile({{1, 0, 1500, {"First line", "second"}}, {2, 2000, 3000, {"\xE9t\xE9"}}}, "\r\n", true));
+}
+
+void configSeeds(const fs::path& root) {
+    ConfigTextBlock bound{"Bound",
+                          {{"Name", "Start"}, {"Type", "2"}, {"Distance", "5.5"}, {"Location", "1,2,3"},
+                           {"Lookat", "0,0,1"}, {"Offset", "0,1,0"}, {"Filters", "0.5,0.25"}, {"FOV", "60"},
+                           {"RotationY", "0"}, {"RotationX", "10"}, {"BlendTime", "0.5"}, {"ShakeAmp", "0"},
+                           {"ShakeRate", "0"}, {"ShakeRoll", "0"}, {"3DOffset", "0.1"}},
+                          {}};
+    const std::string text = writeConfigText({{"CameraFollow", {}, {bound, bound}}});
+    seed(root, "fuzz_config_text", "camera", textBytes(text));
+}
+
+void pregenSeeds(const fs::path& root) {
+    PregenCellSpec tree = pregenSplitCell(64, 0, 0);
+    tree.children[0].points = {0, 1};
+    tree.children[3].points = {1};
+    seed(root, "fuzz_pregen", "split",
+         writePregenSpawns({{1, 2, 3, 0, 7, 0.5f}, {40, 0, 40, 0, 8, 0.25f}}, tree));
+}
+
+void layoutSeeds(const fs::path& root) {
+    vorel::assets::UiLayout layout;
+    layout.root.name = "root";
+    layout.root.width = 400;
+    vorel::assets::UiElement image;
+    image.type = 2;
+    image.name = "logo";
+    image.source = "logo.tga";
+    vorel::assets::UiElement ref;
+    ref.type = 3;
+    ref.name = "button";
+    ref.source = "button";
+    ref.children = {image};
+    layout.root.children = {image, ref};
+    vorel::assets::UiTrack track;
+    track.name = "logo";
+    track.property = 6;
+    track.keyframes = {{}, {}};
+    layout.storyboards = {{"Fade", {track}}};
+    seed(root, "fuzz_layout", "tree", layoutFile(layout));
+}
+
+void particleSeeds(const fs::path& root) {
+    ParticleDefsValues defs;
+    defs.emitterLimit = 8;
+    defs.particleLimit = 64;
+    defs.textures = {"spark.tga", "smoke.tga"};
+    ParticleRecordValues record;
+    record.setKeys(0, {{0.0f, {1, 2, 3, 4}}, {1.0f, {5, 6, 7, 8}}});
+    defs.definitions = {record, record};
+    seed(root, "fuzz_particles", "two", particleDefsFile(defs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +199,14 @@ int main(int argc, char** argv) {
         if (argc != 2) throw std::runtime_error("usage: vorel-fuzzseeds FOLDER");
         const fs::path root = argv[1];
         archiveSeeds(root);
+        textureSeeds(root);
+        soundSeeds(root);
+        tableSeeds(root);
+        textSeeds(root);
+        configSeeds(root);
+        pregenSeeds(root);
+        layoutSeeds(root);
+        particleSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';
