@@ -16,6 +16,9 @@ constexpr std::size_t kLocaHeaderSize = 20;
 constexpr std::size_t kFontHeaderSize = 4;
 constexpr std::size_t kGlyphRecordSize = 8;
 constexpr std::uint64_t kExtendedCodeBase = 256;
+// Entries may share text bytes, so a small file can name one long text many times over and
+// ask for far more memory than it holds. Real tables come nowhere near this.
+constexpr std::uint64_t kLocaMaxTextBytes = 0x10000000;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
@@ -54,6 +57,7 @@ std::map<std::uint32_t, std::string> parseLocalisation(const std::vector<std::ui
     const std::uint8_t* const end = bytes.data() + bytes.size();
     std::map<std::uint32_t, std::string> texts;
     std::uint32_t previous = 0;
+    std::uint64_t textBytes = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = kLocaHeaderSize + 8 * i;
         const std::uint32_t key = readU32(bytes, at);
@@ -64,6 +68,8 @@ std::map<std::uint32_t, std::string> parseLocalisation(const std::vector<std::ui
         const void* const zero = std::memchr(start, 0, static_cast<std::size_t>(end - start));
         if (zero == nullptr) fail("unterminated LOCA string");
         const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start);
+        textBytes += length;
+        if (textBytes > kLocaMaxTextBytes) fail("LOCA texts exceed the size cap");
         texts.emplace_hint(texts.end(), key, std::string(reinterpret_cast<const char*>(start), length));
         previous = key;
     }

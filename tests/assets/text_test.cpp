@@ -173,6 +173,15 @@ TEST(Localisation, RejectsMalformedTables) {
                      "unterminated LOCA string"});
     cases.push_back({"string block without any 0 byte", testsupport::locFile({{1, 0}}, textBytes("abc")),
                      "unterminated LOCA string"});
+    {
+        // 300 keys sharing one 1 MiB text would decode to 300 MiB from a 1 MiB file.
+        std::vector<testsupport::LocEntry> shared;
+        for (std::uint32_t key = 1; key <= 300; ++key) shared.push_back({key, 0});
+        Bytes text(1 << 20, 'x');
+        text.push_back(0);
+        cases.push_back({"shared text past the size cap", testsupport::locFile(shared, text),
+                         "LOCA texts exceed the size cap"});
+    }
 
     for (const Case& c : cases) {
         EXPECT_EQ(errorOf([&] { parseLocalisation(c.bytes); }), c.error) << c.what;
