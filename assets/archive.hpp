@@ -20,6 +20,10 @@ struct VaskEntry {
     std::uint32_t flags = 0;   // bits 0-1 codec, bits 2-4 chunk-size exponent
 };
 
+// Where the programs look for the extracted data unless told otherwise.
+inline constexpr const char* kDefaultArchivePath = "artifacts/romfs/romfs/kolv_vale3ds.qar";
+inline constexpr const char* kDefaultNameIndexPath = "artifacts/romfs/romfs/kolv_vale3ds.csv";
+
 inline constexpr std::uint32_t kVaskMaxEntries = 0x100000;
 inline constexpr std::uint32_t kVaskMaxEntrySize = 0x4000000;
 

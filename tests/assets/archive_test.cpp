@@ -4,6 +4,8 @@
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,15 +17,7 @@ namespace {
 using namespace vorel::assets;
 using namespace vorel::testsupport;
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using vorel::testsupport::errorText;
 
 Bytes header(std::uint32_t count, std::uint32_t second, std::uint32_t tableOffset) {
     Bytes out;
@@ -68,9 +62,9 @@ TEST(VaskArchive, HeaderFaults) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.write(std::string(c.what) + ".qar", c.bytes);
-        EXPECT_EQ(errorOf([&] { VaskArchive a(path); }), c.error) << c.what;
+        EXPECT_EQ(errorText([&] { VaskArchive a(path); }), c.error) << c.what;
     }
-    EXPECT_EQ(errorOf([&] { VaskArchive a((dir.path() / "missing.qar").string()); }),
+    EXPECT_EQ(errorText([&] { VaskArchive a((dir.path() / "missing.qar").string()); }),
               "cannot open archive: " + (dir.path() / "missing.qar").string());
 }
 
@@ -150,7 +144,7 @@ TEST(VaskArchive, BadIndexKeysFailButKeepWhatWasLoaded) {
     EXPECT_THROW(archive.loadNames(dir.write("sign.csv", "h\n-1,bad.bin\n")), std::invalid_argument);
     EXPECT_EQ(archive.names(), std::vector<std::string>{"kept.bin"});
     const std::string missing = (dir.path() / "missing.csv").string();
-    EXPECT_EQ(errorOf([&] { archive.loadNames(missing); }), "cannot open name index: " + missing);
+    EXPECT_EQ(errorText([&] { archive.loadNames(missing); }), "cannot open name index: " + missing);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,7 +237,7 @@ TEST(VaskArchive, EntryFaults) {
     };
     for (const Case& c : cases) {
         VaskArchive archive(oneEntry(dir, std::string(c.what) + ".qar", c.packed, c.stored));
-        EXPECT_EQ(errorOf([&] { archive.read(archive.entries().at(0)); }), c.error) << c.what;
+        EXPECT_EQ(errorText([&] { archive.read(archive.entries().at(0)); }), c.error) << c.what;
         // A failed read leaves the archive usable.
         EXPECT_EQ(archive.readAt(0, 4), (Bytes{'V', 'A', 'S', 'K'})) << c.what;
     }
@@ -263,19 +257,19 @@ TEST(VaskArchive, ReadAtChecksTheRangeWithoutWrapping) {
     VaskArchive archive(dir.write("a.qar", header(0, 0, 20)));
     EXPECT_EQ(archive.readAt(20, 0).size(), 0u);
     EXPECT_EQ(archive.readAt(16, 4).size(), 4u);
-    EXPECT_EQ(errorOf([&] { archive.readAt(17, 4); }), "range outside archive");
-    EXPECT_EQ(errorOf([&] { archive.readAt(21, 0); }), "range outside archive");
-    EXPECT_EQ(errorOf([&] { archive.readAt(4, ~std::uint64_t{0}); }), "range outside archive");
+    EXPECT_EQ(errorText([&] { archive.readAt(17, 4); }), "range outside archive");
+    EXPECT_EQ(errorText([&] { archive.readAt(21, 0); }), "range outside archive");
+    EXPECT_EQ(errorText([&] { archive.readAt(4, ~std::uint64_t{0}); }), "range outside archive");
 }
 
 TEST(FieldReads, BoundsAreCheckedWithoutWrapping) {
     const Bytes bytes{1, 2, 3, 4, 5, 6};
     EXPECT_EQ(readU32(bytes, 2), 0x06050403u);
     EXPECT_EQ(readU16(bytes, 4), 0x0605u);
-    EXPECT_EQ(errorOf([&] { readU32(bytes, 3); }), "u32 read out of bounds");
-    EXPECT_EQ(errorOf([&] { readU16(bytes, 5); }), "u16 read out of bounds");
-    EXPECT_EQ(errorOf([&] { readU32(bytes, ~std::uint64_t{0} - 1); }), "u32 read out of bounds");
-    EXPECT_EQ(errorOf([&] { readU16(bytes, 7); }), "u16 read out of bounds");
+    EXPECT_EQ(errorText([&] { readU32(bytes, 3); }), "u32 read out of bounds");
+    EXPECT_EQ(errorText([&] { readU16(bytes, 5); }), "u16 read out of bounds");
+    EXPECT_EQ(errorText([&] { readU32(bytes, ~std::uint64_t{0} - 1); }), "u32 read out of bounds");
+    EXPECT_EQ(errorText([&] { readU16(bytes, 7); }), "u16 read out of bounds");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -346,7 +340,7 @@ TEST(RefPack, FaultsAreNamed) {
         {"stop literals more than expected", {0xFE, 1, 2}, 1, "compressed chunk exceeds block size"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { decode(c.chunk, c.expected); }), c.error) << c.what;
+        EXPECT_EQ(errorText([&] { decode(c.chunk, c.expected); }), c.error) << c.what;
     }
 }
 

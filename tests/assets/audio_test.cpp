@@ -6,6 +6,8 @@
 #include "tests/support/sound_writer.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,12 +27,7 @@ using namespace vorel::testsupport;
 using Samples = std::vector<std::int16_t>;
 
 std::string errorOf(const Bytes& bytes) {
-    try {
-        decodeSound(bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
+    return vorel::testsupport::errorText([&] { decodeSound(bytes); });
 }
 
 CwavChannel channelOf(Bytes data) {

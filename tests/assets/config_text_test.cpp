@@ -1,6 +1,8 @@
 #include "assets/config_text.hpp"
 #include "tests/support/config_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,15 +44,7 @@ std::string parseOutcome(const std::string& text) {
     }
 }
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using vorel::testsupport::errorText;
 
 std::string withCrLf(const std::string& text) {
     std::string out;
@@ -141,9 +135,9 @@ TEST(ConfigBlockLookup, FindAndValueGiveTheFirstEntry) {
     EXPECT_EQ(block.value("K"), "first");
     EXPECT_EQ(block.value("k"), "lower");
     EXPECT_EQ(block.find("Missing"), nullptr);
-    EXPECT_EQ(errorOf([&] { block.value("Missing"); }), "config block 'Blk' has no entry 'Missing'");
-    EXPECT_EQ(errorOf([&] { block.number("Missing"); }), "config block 'Blk' has no entry 'Missing'");
-    EXPECT_EQ(errorOf([&] { block.numbers("Missing"); }), "config block 'Blk' has no entry 'Missing'");
+    EXPECT_EQ(errorText([&] { block.value("Missing"); }), "config block 'Blk' has no entry 'Missing'");
+    EXPECT_EQ(errorText([&] { block.number("Missing"); }), "config block 'Blk' has no entry 'Missing'");
+    EXPECT_EQ(errorText([&] { block.numbers("Missing"); }), "config block 'Blk' has no entry 'Missing'");
 }
 
 TEST(ConfigBlockLookup, NumberForms) {
@@ -169,7 +163,7 @@ TEST(ConfigBlockLookup, NumberForms) {
     const std::vector<std::string> bad = {"", "1.5x", "1,2", "x1", "1 2", "--1", "+-1", "0x"};
     for (const std::string& value : bad) {
         const ConfigBlock block = singleBlock("B{\nK(" + value + ")\n}");
-        EXPECT_EQ(errorOf([&] { block.number("K"); }), "config value of 'K' is not a number: " + value) << value;
+        EXPECT_EQ(errorText([&] { block.number("K"); }), "config value of 'K' is not a number: " + value) << value;
     }
     // A 0 byte ends the C string that the conversion sees, but not the value.
     const ConfigBlock withNul = singleBlock(std::string("B{\nK(1\0", 7) + ")\n}");
@@ -198,7 +192,7 @@ TEST(ConfigBlockLookup, NumberListsSplitAtEveryComma) {
         if (!c.expected.empty()) {
             EXPECT_EQ(block.numbers("List"), c.expected) << c.value;
         } else {
-            EXPECT_EQ(errorOf([&] { block.numbers("List"); }), "config value of 'List' is not a number: " + c.badPiece)
+            EXPECT_EQ(errorText([&] { block.numbers("List"); }), "config value of 'List' is not a number: " + c.badPiece)
                 << c.value;
         }
     }
@@ -229,7 +223,7 @@ TEST(ConfigBlockLookup, NumbersIgnoreTheProcessLocale) {
 
     const ConfigBlock block = singleBlock("B{\nK(1.5)\nC(1,5)\nL(1.5,2.25)\n}");
     EXPECT_EQ(block.number("K"), 1.5);
-    EXPECT_EQ(errorOf([&] { block.number("C"); }), "config value of 'C' is not a number: 1,5");
+    EXPECT_EQ(errorText([&] { block.number("C"); }), "config value of 'C' is not a number: 1,5");
     EXPECT_EQ(block.numbers("L"), (std::vector<double>{1.5, 2.25}));
     const std::string camera =
         "CameraFollow{\nBound{\nName(n)\nType(1.9)\nRotationY(0.5)\nRotationX(0.5)\nDistance(0.5)\n"
@@ -313,7 +307,7 @@ TEST(CameraFollow, TypeTruncatesTowardZeroWithinRange) {
     for (const Case& c : cases) {
         const std::string text = cameraFile({cameraRecord("Bound", "Type", c.value)});
         if (c.fails) {
-            EXPECT_EQ(errorOf([&] { parseCameraFollow(text); }), "config value of 'Type' is out of range: " + c.value)
+            EXPECT_EQ(errorText([&] { parseCameraFollow(text); }), "config value of 'Type' is out of range: " + c.value)
                 << c.value;
         } else {
             EXPECT_EQ(parseCameraFollow(text).at(0).type, c.expected) << c.value;
@@ -355,7 +349,7 @@ TEST(CameraFollow, RejectsBadFiles) {
         cases.push_back({"missing key", without({key}), "config block 'Bound' has no entry '" + key + "'"});
     }
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { parseCameraFollow(c.text); }), c.error) << c.label;
+        EXPECT_EQ(errorText([&] { parseCameraFollow(c.text); }), c.error) << c.label;
     }
 }
 

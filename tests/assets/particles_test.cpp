@@ -3,6 +3,8 @@
 #include "tests/support/particle_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,12 +24,7 @@ using vorel::assets::Pool;
 using namespace vorel::testsupport;
 
 std::string errorOf(const Bytes& bytes) {
-    try {
-        parseParticleDefs(bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return vorel::testsupport::errorText([&] { parseParticleDefs(bytes); });
 }
 
 // One texture, one definition, small limits: the base that most cases damage one piece of.

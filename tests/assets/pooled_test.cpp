@@ -3,6 +3,8 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/pooled_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -25,12 +27,7 @@ Bytes container(const std::vector<std::uint32_t>& words, std::uint32_t headerSiz
 }
 
 std::string errorOf(const Bytes& bytes) {
-    try {
-        parsePooled(bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
+    return vorel::testsupport::errorText([&] { parsePooled(bytes); });
 }
 
 TEST(Pooled, ContainerFaults) {

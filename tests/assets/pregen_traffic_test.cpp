@@ -1,6 +1,8 @@
 #include "assets/pregen_traffic.hpp"
 #include "tests/support/pregen_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,12 +28,7 @@ using vorel::testsupport::pregenSplitCell;
 using vorel::testsupport::writePregenSpawns;
 
 std::string parseError(const Bytes& bytes, PregenSpawnKind kind = PregenSpawnKind::Traffic) {
-    try {
-        parsePregenSpawns(bytes, kind);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
+    return vorel::testsupport::errorText([&] { parsePregenSpawns(bytes, kind); });
 }
 
 std::vector<PregenSpawnPoint> somePoints(std::uint32_t count) {

@@ -2,6 +2,8 @@
 
 #include "tests/support/table_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -36,14 +38,7 @@ TableSheetSpec wordSheet(std::size_t columns, std::size_t rows, int textColumn =
 
 Table tableOf(const std::vector<TableSheetSpec>& sheets) { return parseTable(writeTable(sheets)); }
 
-std::string errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using vorel::testsupport::errorText;
 
 // ---------------------------------------------------------------------------------------
 // Sound-effect records of sheet 0.
@@ -93,7 +88,7 @@ TEST(SoundEffects, SheetShapes) {
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
         const Table table = tableOf(c.sheets);
-        EXPECT_EQ(errorOf([&] { parseSoundEffects(table); }), c.message);
+        EXPECT_EQ(errorText([&] { parseSoundEffects(table); }), c.message);
     }
 }
 
@@ -149,7 +144,7 @@ TEST(SoundTablesSheets, ShapeFaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Table table = tableOf(c.sheets);
-        EXPECT_EQ(errorOf([&] { parseSoundTables(table); }), c.message);
+        EXPECT_EQ(errorText([&] { parseSoundTables(table); }), c.message);
     }
     // Exactly the needed columns and no rows at all are fine.
     const SoundTables empty = parseSoundTables(tableOf({any, wordSheet(2, 0), wordSheet(3, 0), wordSheet(35, 0)}));
@@ -205,7 +200,7 @@ TEST(SoundColumns, MissingSheetsRowsAndColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf(c.call), c.message);
+        EXPECT_EQ(errorText(c.call), c.message);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/text_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,15 +20,7 @@ using testsupport::Bytes;
 using testsupport::SrtCue;
 using testsupport::textBytes;
 
-template <typename Action>
-std::string errorOf(Action action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
+using vorel::testsupport::errorText;
 
 void expectCues(const std::vector<SubtitleCue>& cues, const std::vector<SrtCue>& expected, const char* what) {
     ASSERT_EQ(cues.size(), expected.size()) << what;
@@ -170,7 +164,7 @@ TEST(ParseSubtitles, RejectsMalformedFiles) {
         {"second cue faulty", "1\n" + good + "\nx\n\n2\n" + good + "\n", "subtitle cue without text"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { parseSubtitles(textBytes(c.text), {}); }), c.error) << c.what;
+        EXPECT_EQ(errorText([&] { parseSubtitles(textBytes(c.text), {}); }), c.error) << c.what;
     }
 }
 
@@ -281,7 +275,7 @@ TEST(WrapSubtitleLines, MeasuresEachNonSpaceCharacterOnce) {
     EXPECT_EQ(measured, expected);
 
     const auto throwing = [](const std::string&) -> std::int32_t { throw std::runtime_error("no font"); };
-    EXPECT_EQ(errorOf([&] { wrapSubtitleLines({"ab"}, 10, throwing); }), "no font");
+    EXPECT_EQ(errorText([&] { wrapSubtitleLines({"ab"}, 10, throwing); }), "no font");
     // A line of spaces needs no measure at all.
     EXPECT_EQ(wrapSubtitleLines({"   "}, 0, throwing), std::vector<std::string>{"   "});
 }

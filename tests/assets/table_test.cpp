@@ -3,6 +3,8 @@
 #include "tests/support/pooled_writer.hpp"
 #include "tests/support/table_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,12 +22,7 @@ using testsupport::TableSpec;
 using testsupport::writeTable;
 
 std::string errorOf(const Bytes& bytes) {
-    try {
-        parseTable(bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(parsed)";
+    return vorel::testsupport::errorText([&] { parseTable(bytes); });
 }
 
 std::string cellErrorOf(const TableSheet& sheet, std::uint64_t row, std::uint64_t column) {

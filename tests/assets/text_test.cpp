@@ -3,6 +3,8 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/text_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,16 +21,7 @@ using testsupport::LocEntry;
 using testsupport::LocText;
 using testsupport::textBytes;
 
-// Runs `action` and returns the text of the std::runtime_error it throws ("" if none).
-template <typename Action>
-std::string errorOf(Action action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
+using vorel::testsupport::errorText;
 
 // ---------------------------------------------------------------------------------------
 // Text keys
@@ -184,7 +177,7 @@ TEST(Localisation, RejectsMalformedTables) {
     }
 
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { parseLocalisation(c.bytes); }), c.error) << c.what;
+        EXPECT_EQ(errorText([&] { parseLocalisation(c.bytes); }), c.error) << c.what;
     }
 }
 
@@ -268,7 +261,7 @@ TEST(ExtendedCharacters, RejectsACharacterCutByTheEnd) {
         textBytes("\xEF\xBB"),  // a mark cut short is a cut character, not a mark
     };
     for (const Bytes& bytes : cases) {
-        EXPECT_EQ(errorOf([&] { extendedCharacters(bytes); }), "truncated UTF-8 in extended character list")
+        EXPECT_EQ(errorText([&] { extendedCharacters(bytes); }), "truncated UTF-8 in extended character list")
             << bytes.size();
     }
 }
@@ -337,7 +330,7 @@ TEST(FontTable, RejectsTablesThatDoNotMatchTheirCodeRange) {
         cases.push_back({"first code above end code", b, range});
     }
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { parseFont(c.bytes); }), c.error) << c.what;
+        EXPECT_EQ(errorText([&] { parseFont(c.bytes); }), c.error) << c.what;
     }
 }
 

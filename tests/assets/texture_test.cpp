@@ -3,6 +3,8 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/texture_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,12 +27,7 @@ Rgba pixelAt(const Image& image, int x, int row) {
 }
 
 std::string errorOf(const Bytes& bytes) {
-    try {
-        decodeTexture(bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
+    return vorel::testsupport::errorText([&] { decodeTexture(bytes); });
 }
 
 Bytes singleFace(const TextureHeader& header, const Bytes& level0) {

@@ -4,6 +4,8 @@
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -84,12 +86,7 @@ UiElement makeElement(std::int32_t type, const std::string& name, const std::str
 }
 
 std::string parseError(const Bytes& bytes) {
-    try {
-        (void)parseLayout(bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return vorel::testsupport::errorText([&] { (void)parseLayout(bytes); });
 }
 
 // A valid file of just a root box and the header flag 0, left open so that a case can
@@ -378,7 +375,7 @@ TEST(XamlErrors, RecordsMustHaveTheirExactSize) {
     } records[] = {{"header", 4}, {"element", 76}, {"storyboard list", 8}, {"storyboard", 16}, {"track", 32}, {"keyframe", 32}};
     for (const auto& r : records) {
         SCOPED_TRACE(r.what);
-        EXPECT_EQ(parseError(withRecord(r.what, r.size)), "(no error)");
+        EXPECT_EQ(parseError(withRecord(r.what, r.size)), "");
         const std::string message = std::string("bxaml ") + r.what + " block has the wrong size";
         for (std::size_t size : {std::size_t{0}, r.size - 1, r.size + 1}) {
             SCOPED_TRACE(size);

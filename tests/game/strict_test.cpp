@@ -1,5 +1,7 @@
 #include "game/strict.hpp"
 
+#include "tests/support/error_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,15 +10,7 @@
 
 namespace {
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
+using vorel::testsupport::errorText;
 
 TEST(StrictReal, AcceptsWholeFiniteNumbers) {
     struct Case {
@@ -31,10 +25,10 @@ TEST(StrictReal, AcceptsWholeFiniteNumbers) {
 TEST(StrictReal, RefusesAnythingElse) {
     const char* bad[] = {"", " 1", "1 ", "+1", "1,5", "0x10", "1e999", "nan", "inf", "-inf", "1e", "abc"};
     for (const char* text : bad) {
-        EXPECT_EQ(errorOf([&] { strict::real(text, -1e300, 1e300); }), std::string("not a number: '") + text + "'");
+        EXPECT_EQ(errorText([&] { strict::real(text, -1e300, 1e300); }), std::string("not a number: '") + text + "'");
     }
-    EXPECT_EQ(errorOf([] { strict::real("2", 0, 1); }), "out of range, allowed 0 to 1: '2'");
-    EXPECT_EQ(errorOf([] { strict::real("-1", 0.5, 1e6); }), "out of range, allowed 0.5 to 1e+06: '-1'");
+    EXPECT_EQ(errorText([] { strict::real("2", 0, 1); }), "out of range, allowed 0 to 1: '2'");
+    EXPECT_EQ(errorText([] { strict::real("-1", 0.5, 1e6); }), "out of range, allowed 0.5 to 1e+06: '-1'");
 }
 
 TEST(StrictReal, IgnoresTheProcessLocale) {
@@ -43,7 +37,7 @@ TEST(StrictReal, IgnoresTheProcessLocale) {
         GTEST_SKIP() << "no decimal-comma locale installed";
     }
     EXPECT_EQ(strict::real("1.5", 0, 2), 1.5);
-    EXPECT_EQ(errorOf([] { strict::real("3", 0, 2.5); }), "out of range, allowed 0 to 2.5: '3'");
+    EXPECT_EQ(errorText([] { strict::real("3", 0, 2.5); }), "out of range, allowed 0 to 2.5: '3'");
     std::setlocale(LC_ALL, "C");
 }
 
@@ -57,14 +51,14 @@ TEST(StrictInteger, AcceptsPlainDecimal) {
 TEST(StrictInteger, RefusesAnythingElse) {
     const char* bad[] = {"", "-", "+5", "5.0", " 5", "5 ", "0x5", "9223372036854775808", "-9223372036854775809"};
     for (const char* text : bad) {
-        EXPECT_EQ(errorOf([&] {
+        EXPECT_EQ(errorText([&] {
                       strict::integer(text, std::numeric_limits<long long>::min(),
                                       std::numeric_limits<long long>::max());
                   }),
                   std::string("not a whole number: '") + text + "'");
     }
-    EXPECT_EQ(errorOf([] { strict::integer("-157", -156, 156); }), "out of range, allowed -156 to 156: '-157'");
-    EXPECT_EQ(errorOf([] { strict::integer("1000001", 0, 1000000); }), "out of range, allowed 0 to 1000000: '1000001'");
+    EXPECT_EQ(errorText([] { strict::integer("-157", -156, 156); }), "out of range, allowed -156 to 156: '-157'");
+    EXPECT_EQ(errorText([] { strict::integer("1000001", 0, 1000000); }), "out of range, allowed 0 to 1000000: '1000001'");
 }
 
 TEST(StrictWords, SplitsOnAnyWhiteSpace) {
@@ -75,8 +69,8 @@ TEST(StrictWords, SplitsOnAnyWhiteSpace) {
 }
 
 TEST(StrictReject, QuotesTheValueUnchanged) {
-    EXPECT_EQ(errorOf([] { strict::reject("empty value", ""); }), "empty value: ''");
-    EXPECT_EQ(errorOf([] { strict::reject("expected X Y Z", "it's\nodd"); }), "expected X Y Z: 'it's\nodd'");
+    EXPECT_EQ(errorText([] { strict::reject("empty value", ""); }), "empty value: ''");
+    EXPECT_EQ(errorText([] { strict::reject("expected X Y Z", "it's\nodd"); }), "expected X Y Z: 'it's\nodd'");
 }
 
 TEST(StrictNextValue, TakesTheFollowingArgument) {
@@ -86,9 +80,9 @@ TEST(StrictNextValue, TakesTheFollowingArgument) {
     EXPECT_EQ(strict::nextValue(3, argv, index), "file.qar");
     EXPECT_EQ(index, 2);
     index = 2;
-    EXPECT_EQ(errorOf([&] { strict::nextValue(3, argv, index); }), "missing value: ''");
+    EXPECT_EQ(errorText([&] { strict::nextValue(3, argv, index); }), "missing value: ''");
     index = 3;
-    EXPECT_EQ(errorOf([&] { strict::nextValue(5, argv, index); }), "empty value: ''");
+    EXPECT_EQ(errorText([&] { strict::nextValue(5, argv, index); }), "empty value: ''");
 }
 
 }  // namespace

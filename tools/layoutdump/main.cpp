@@ -24,8 +24,8 @@ const char* const kUsage =
     "usage: vorel-layoutdump [--qar F] [--names CSV] (--list | [--tracks] sprites/<path>.bxaml...)";
 
 struct Options {
-    std::string qar = "artifacts/romfs/romfs/kolv_vale3ds.qar";
-    std::string names = "artifacts/romfs/romfs/kolv_vale3ds.csv";
+    std::string qar = vorel::assets::kDefaultArchivePath;
+    std::string names = vorel::assets::kDefaultNameIndexPath;
     bool list = false;
     bool tracks = false;
     std::vector<std::string> layouts;

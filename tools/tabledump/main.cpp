@@ -18,8 +18,8 @@ namespace {
 const char* const kUsage = "usage: vorel-tabledump [--qar F] [--names CSV] tables/<name>.bxls...";
 
 struct Options {
-    std::string qar = "artifacts/romfs/romfs/kolv_vale3ds.qar";
-    std::string names = "artifacts/romfs/romfs/kolv_vale3ds.csv";
+    std::string qar = vorel::assets::kDefaultArchivePath;
+    std::string names = vorel::assets::kDefaultNameIndexPath;
     std::vector<std::string> tables;
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vorel::testsupport {
+
+// The text of the std::runtime_error the call throws, or "" when it returns normally. Any
+// other exception escapes, so a test that meets one fails loudly.
+template <typename Call>
+std::string errorText(Call&& call) {
+    try {
+        call();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace vorel::testsupport
