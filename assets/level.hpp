@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorel::assets {
+
+// One typed parameter. `value` holds an integer, float bits or a block switch, by type; the
+// value blocks follow in file order (a size-0 block still counts as the parameter's block).
+struct LevelParam {
+    std::uint32_t nameHash = 0;
+    std::uint16_t flags = 0;  // bit value 2: an object may replace the class value
+    std::uint16_t type = 0;
+    std::uint32_t value = 0;
+    std::vector<std::vector<std::uint8_t>> blocks;
+};
+
+struct ScriptCall {
+    std::string command;
+    std::vector<std::string> args;
+};
+
+struct LevelScript {
+    std::uint32_t nameHash = 0;
+    std::vector<ScriptCall> calls;
+};
+
+struct LevelTrigger {
+    std::string objectName;
+    std::string scriptName;
+    std::string event;
+    std::string boundName;
+    std::string extraName;
+    std::uint32_t nameHash = 0;
+};
+
+struct LevelPath {
+    std::uint32_t nameHash = 0;
+    std::uint8_t type = 0;  // 0 smooth curve through the points, 1 straight segments
+    bool closed = false;
+    float value = 0;
+    std::string name;
+    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<float, 4>> rotations;
+    std::vector<std::array<float, 4>> rotationControls;
+};
+
+struct LevelBound {
+    std::string name;
+    std::array<float, 3> centre{};
+    std::array<float, 3> extent{};  // sphere radius, or half sizes along x, y, z
+    std::uint8_t matrixIndex = 255;  // 255: no orientation matrix
+    std::uint8_t shape = 0;          // 2 sphere, 3 box, 4 and 6 upright cylinder
+    std::uint8_t flag = 0;
+    std::uint8_t extraByte = 0;
+    float value = 0;
+    std::string roomName;  // empty: active in every room
+};
+
+struct RoomLinks {
+    std::int32_t room = 0;
+    std::uint32_t nameHash = 0;
+    std::vector<std::array<std::uint32_t, 3>> links;
+};
+
+struct LevelObject {
+    std::string className;
+    std::string name;
+    std::string roomName;
+    std::vector<LevelParam> params;  // the object's first list, then its second
+    std::uint8_t flags = 0;
+};
+
+struct NavRoom {
+    std::string name;
+    std::array<std::uint32_t, 5> roomValues{};
+    std::array<std::uint16_t, 4> entryValues{};
+    std::uint16_t roomIndex = 0;
+};
+
+struct Level {
+    std::vector<LevelPath> paths;
+    std::vector<LevelTrigger> triggers;
+    std::vector<RoomLinks> roomLinks;
+    std::vector<LevelParam> params;
+    std::vector<LevelParam> extraParams;
+    std::vector<LevelScript> scripts;
+    std::vector<LevelObject> objects;
+    std::vector<LevelBound> bounds;
+    std::vector<std::array<float, 16>> boundMatrices;
+    std::vector<NavRoom> navRooms;
+};
+
+// A whole level, class level or character level from its decoded bytes; throws on any fault.
+Level parseLevel(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace vorel::assets

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "assets/level.hpp"
+#include "assets/pooled.hpp"
+#include "tests/support/bytes.hpp"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace vorel::testsupport {
+
+struct LevelFileOptions {
+    // Per object: how many of its parameters (taken from the end) go to its second list.
+    std::vector<std::size_t> objectSecondList;
+    // Navigation rooms without names, as (position among the rooms, room record values):
+    // each still has its record, its ignored block and an empty name-record block.
+    std::vector<std::pair<std::size_t, std::array<std::uint32_t, 5>>> emptyNavRooms;
+    // Written after everything else, to test leftovers.
+    std::vector<std::pair<assets::Pool, Bytes>> extraBlocks;
+};
+
+// A .blvl file holding exactly the given level. Parameter value blocks are written as the
+// parameter lists them, so a test can write a count that does not suit the type. Bytes the
+// reader does not interpret are filled with 0xA5. Consecutive NavRoom records with the
+// same roomIndex form one navigation room; rooms must come in roomIndex order.
+Bytes levelFile(const assets::Level& level, const LevelFileOptions& options = {});
+
+// Handy builders for tests.
+assets::LevelParam levelParam(const std::string& name, std::uint16_t type, std::uint32_t value,
+                              std::uint16_t flags = 2, std::vector<Bytes> blocks = {});
+assets::LevelParam levelFloatParam(const std::string& name, float value, std::uint16_t flags = 2);
+assets::LevelParam levelIntParam(const std::string& name, std::int32_t value, std::uint16_t flags = 2);
+// A type-2 parameter: three floats in its block (a position, angles in degrees, a colour).
+assets::LevelParam levelVec3Param(const std::string& name, std::array<float, 3> value, std::uint16_t flags = 2);
+// A type-1 parameter carrying a name text in its block.
+assets::LevelParam levelTextParam(const std::string& name, const std::string& text, std::uint16_t flags = 2);
+
+}  // namespace vorel::testsupport
