@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,5 +96,28 @@ struct Level {
 
 // A whole level, class level or character level from its decoded bytes; throws on any fault.
 Level parseLevel(const std::vector<std::uint8_t>& bytes);
+
+// The parameter rule that every query of a placed object shares: the class level declares a
+// parameter (first list, then second); an object's own value counts only where the class
+// parameter's flags carry bit value 2. A name the class does not declare gives null. Types are
+// not compared: the caller treats a wrong type as absent. The pointer points into the object
+// or the class level and lives as long as they do.
+const LevelParam* effectiveParam(const LevelObject& object, const Level& classLevel, std::uint32_t nameHash);
+// The text of the effective parameter of that name when it is of type 1 with a block; else "".
+std::string effectiveString(const LevelObject& object, const Level& classLevel, const std::string& name);
+// The text of the first type-1 parameter of that name (with a block) in one list; else "".
+std::string stringParam(const std::vector<LevelParam>& params, const std::string& name);
+
+// The name hash an object reference (type 4, exactly one block of at least 8 bytes) holds at
+// block offset 4; 0 for anything else.
+std::uint32_t objectReferenceHash(const LevelParam& param);
+// The effective "ObjectType" integer when it is of type 7, else 0.
+std::int32_t objectKind(const LevelObject& object, const Level& classLevel);
+// The effective "CSCharacter" text.
+std::string objectCutsceneCharacter(const LevelObject& object, const Level& classLevel);
+// The level's "ShadowRadius" float, when its first declaration is of type 0.
+std::optional<float> levelShadowRadius(const Level& level);
+// The level's "BackgroundColour" (red, green, blue); black when absent or malformed.
+std::array<std::uint8_t, 3> levelBackgroundColour(const Level& level);
 
 }  // namespace vorel::assets
