@@ -1,0 +1,124 @@
+#include "assets/placements.hpp"
+
+#include "assets/archive.hpp"
+#include "assets/path_name_hash.hpp"
+#include "assets/pooled.hpp"
+
+#include <bit>
+#include <cmath>
+
+namespace vorel::assets {
+
+namespace detail {
+
+std::string lowerAscii(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::uint32_t kParamText = 1;
+constexpr std::uint32_t kParamVec3 = 2;
+constexpr std::uint32_t kParamInt = 7;
+
+std::array<float, 3> vec3At(const std::vector<std::uint8_t>& block) {
+    return {std::bit_cast<float>(readU32(block, 0)), std::bit_cast<float>(readU32(block, 4)),
+            std::bit_cast<float>(readU32(block, 8))};
+}
+
+// From the object's own parameters only: a placed object's class defaults are not seen here.
+Placement placementOf(const LevelObject& object) {
+    static const std::uint32_t meshHash = nameHash("meshname");
+    static const std::uint32_t positionHash = nameHash("initialposition");
+    static const std::uint32_t orientationHash = nameHash("initialorientation");
+
+    Placement out;
+    out.name = object.name;
+    out.roomName = object.roomName;
+    for (const LevelParam& p : object.params) {
+        if (p.blocks.empty() || p.blocks.front().empty()) continue;
+        const std::vector<std::uint8_t>& block = p.blocks.front();
+        if (p.nameHash == meshHash) {
+            if (p.type == kParamText) out.meshName = detail::cString(block);
+        } else if (p.nameHash == positionHash) {
+            if (p.type == kParamVec3 && block.size() >= 12) out.position = vec3At(block);
+        } else if (p.nameHash == orientationHash) {
+            if (p.type == kParamVec3 && block.size() >= 12) out.rotation = vec3At(block);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Placement> placements(const Level& level) {
+    std::vector<Placement> out;
+    for (const LevelObject& object : level.objects) {
+        if (!object.name.empty()) out.push_back(placementOf(object));
+    }
+    return out;
+}
+
+std::optional<Placement> playerStart(const Level& level) {
+    for (const LevelObject& object : level.objects) {
+        if (object.name == "Player1Start") return placementOf(object);
+    }
+    return std::nullopt;
+}
+
+std::optional<Placement> objectStart(const Level& level, const std::string& name) {
+    const std::string wanted = detail::lowerAscii(name);
+    for (const LevelObject& object : level.objects) {
+        if (detail::lowerAscii(object.name) == wanted) return placementOf(object);
+    }
+    return std::nullopt;
+}
+
+std::array<float, 16> placementMatrix(const Placement& p) {
+    constexpr float kRadiansPerDegree = 0.017453294f;
+    const float rx = p.rotation[0] * kRadiansPerDegree;
+    const float ry = p.rotation[1] * kRadiansPerDegree;
+    const float rz = p.rotation[2] * kRadiansPerDegree;
+    const float sx = std::sin(rx), cx = std::cos(rx);
+    const float sy = std::sin(ry), cy = std::cos(ry);
+    const float sz = std::sin(rz), cz = std::cos(rz);
+    return {
+        cy * cz, sx * sy * cz + cx * sz, sx * sz - cx * sy * cz, 0.0f,
+        -cy * sz, cx * cz - sx * sy * sz, sx * cz + cx * sy * sz, 0.0f,
+        sy, -sx * cy, cx * cy, 0.0f,
+        p.position[0], p.position[1], p.position[2], 1.0f,
+    };
+}
+
+std::string meshModelPath(const std::string& mesh) {
+    std::string path = mesh;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    path = detail::lowerAscii(path);
+    if (path.find('/') == std::string::npos) path = path + "/" + path;
+    return "models/" + path + ".bfnmdl";
+}
+
+CharacterAppearance characterAppearance(const Level& level) {
+    static const std::uint32_t enumHash = nameHash("CharacterEnum");
+
+    CharacterAppearance out;
+    out.model = stringParam(level.params, "meshname");
+    out.headModel = stringParam(level.params, "HeadModel");
+    out.faceTexture = stringParam(level.params, "FaceTexture");
+    out.lowerTexture = stringParam(level.params, "LowerTexture");
+    out.upperTexture = stringParam(level.params, "UpperTexture");
+    for (const LevelParam& p : level.params) {
+        if (p.nameHash == enumHash && p.type == kParamInt) out.characterEnum = p.value;
+    }
+    return out;
+}
+
+}  // namespace vorel::assets
