@@ -1,0 +1,129 @@
+#include "save/save_folder.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace vorel::save {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxChunk = 1073741824;
+constexpr int kNameAttempts = 100;
+constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::runtime_error systemError(const std::string& what, const std::string& path, int code) {
+    return std::runtime_error(what + " " + path + ": " + std::system_category().message(code));
+}
+
+int posixCreateNew(const std::string& path, int& handle) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+}
+
+int posixWrite(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {
+    for (;;) {
+        const ssize_t n = ::write(handle, data, size);
+        if (n >= 0) {
+            written = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+    }
+}
+
+int posixSync(int handle) { return ::fsync(handle) == 0 ? 0 : errno; }
+
+int posixClose(int handle) { return ::close(handle) == 0 ? 0 : errno; }
+
+int posixMoveReplace(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    // The new name lives in the folder: sync the folder too, or a power cut may bring back
+    // the old entry. Some file systems cannot sync a folder; there the rename is all we get.
+    fs::path folder = fs::path(to).parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int code = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (code == EINVAL || code == ENOTSUP) code = 0;
+    return code;
+}
+
+int posixRemove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+}  // namespace
+
+FileCalls posixFileCalls() {
+    return FileCalls{posixCreateNew, posixWrite, posixSync, posixClose, posixMoveReplace, posixRemove};
+}
+
+void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    replaceFile(path, data, size, posixFileCalls());
+}
+
+void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size, const FileCalls& calls) {
+    const fs::path target(path);
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = (folder / target.filename()).string() + ".tmp-";
+
+    std::random_device source;
+    std::mt19937 generator(source());
+    std::string temporary;
+    int handle = -1;
+    for (int attempt = 1;; ++attempt) {
+        std::string suffix;
+        for (int i = 0; i < 6; ++i) suffix += kAlphabet[generator() % 36];
+        temporary = prefix + suffix;
+        const int code = calls.createNew(temporary, handle);
+        if (code == 0) break;
+        if (code != EEXIST || attempt == kNameAttempts) throw systemError("cannot create", temporary, code);
+    }
+
+    try {
+        std::size_t done = 0;
+        while (done < size) {
+            const std::size_t chunk = std::min(kMaxChunk, size - done);
+            std::size_t written = 0;
+            int code = calls.write(handle, data + done, chunk, written);
+            // A write that reports no progress would loop forever; count it as a failure.
+            if (code == 0 && (written == 0 || written > chunk)) code = EIO;
+            if (code != 0) throw systemError("cannot write", temporary, code);
+            done += written;
+        }
+        if (const int code = calls.sync(handle); code != 0) throw systemError("cannot sync", temporary, code);
+    } catch (...) {
+        calls.close(handle);
+        calls.remove(temporary);
+        throw;
+    }
+
+    try {
+        if (const int code = calls.close(handle); code != 0) throw systemError("cannot close", temporary, code);
+        if (const int code = calls.moveReplace(temporary, path); code != 0) {
+            throw systemError("cannot replace", path, code);
+        }
+    } catch (...) {
+        calls.remove(temporary);
+        throw;
+    }
+}
+
+std::string saveDirectory() {
+    const char* appData = std::getenv("APPDATA");
+    if (appData == nullptr || *appData == '\0') throw std::runtime_error("APPDATA is not set");
+    return (fs::path(appData) / "vorel").string();
+}
+
+}  // namespace vorel::save
