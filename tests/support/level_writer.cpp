@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace vorel::testsupport {
 
@@ -26,6 +27,9 @@ Bytes nameBlock(const std::string& name) {
 struct Writer {
     std::vector<Bytes> main;    // pool -15 in order
     std::vector<Bytes> names;   // pool -16 in order
+    std::map<std::string, std::size_t> at;
+
+    void mark(const std::string& name) { at[name] = main.size(); }
 
     void params(const std::vector<assets::LevelParam>& list) {
         Bytes records;
@@ -71,8 +75,11 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
     setU16(header, 10, static_cast<std::uint32_t>(level.paths.size()));
     setU16(header, 12, static_cast<std::uint32_t>(level.bounds.size()));
     setU16(header, 14, static_cast<std::uint32_t>(level.objects.size()));
+    w.mark("header");
     w.main.push_back(header);
+    w.mark("params");
     w.params(level.params);
+    w.mark("extraParams");
     w.params(level.extraParams);
 
     // Scripts: records, then per script its call table, an ignored block and its argument
@@ -87,15 +94,19 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
         setU32(record, 20, argCount);
         putBytes(scripts, record);
     }
+    w.mark("scripts");
     w.main.push_back(scripts);
-    for (const assets::LevelScript& s : level.scripts) {
+    for (std::size_t si = 0; si < level.scripts.size(); ++si) {
+        const assets::LevelScript& s = level.scripts[si];
         Bytes table;
         for (const assets::ScriptCall& c : s.calls) {
             Bytes entry = filled(8);
             setU16(entry, 2, static_cast<std::uint32_t>(c.args.size()));
             putBytes(table, entry);
         }
+        w.mark("calls" + std::to_string(si));
         w.main.push_back(table);
+        w.mark("ignored" + std::to_string(si));
         w.main.push_back(filled(4));
         for (const assets::ScriptCall& c : s.calls) {
             for (const std::string& a : c.args) w.main.push_back(nameBlock(a));
@@ -109,6 +120,7 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
         setU32(record, 0, t.nameHash);
         putBytes(triggers, record);
     }
+    w.mark("triggers");
     w.main.push_back(triggers);
     for (const assets::LevelTrigger& t : level.triggers) {
         w.main.push_back(nameBlock(t.objectName));
@@ -131,13 +143,16 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
         setF32(record, 32, p.value);
         putBytes(paths, record);
     }
+    w.mark("paths");
     w.main.push_back(paths);
-    for (const assets::LevelPath& p : level.paths) {
+    for (std::size_t pi = 0; pi < level.paths.size(); ++pi) {
+        const assets::LevelPath& p = level.paths[pi];
         if (!p.name.empty()) w.main.push_back(nameBlock(p.name));
         Bytes points;
         for (const auto& point : p.points) {
             for (float f : point) putF32(points, f);
         }
+        w.mark("points" + std::to_string(pi));
         w.main.push_back(points);
         if (!p.rotations.empty() || !p.rotationControls.empty()) {
             for (const auto* list : {&p.rotations, &p.rotationControls}) {
@@ -145,6 +160,7 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
                 for (const auto& r : *list) {
                     for (float f : r) putF32(block, f);
                 }
+                w.mark((list == &p.rotations ? "rotations" : "rotationControls") + std::to_string(pi));
                 w.main.push_back(block);
             }
         }
@@ -165,6 +181,7 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
         }
         putBytes(bounds, record);
     }
+    w.mark("bounds");
     w.main.push_back(bounds);
     for (const assets::LevelBound& b : level.bounds) {
         w.main.push_back(nameBlock(b.name));
@@ -174,6 +191,7 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
     for (const auto& m : level.boundMatrices) {
         for (float f : m) putF32(matrices, f);
     }
+    w.mark("boundMatrices");
     w.main.push_back(matrices);
 
     Bytes objects;
@@ -183,6 +201,7 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
         putBytes(objects, record);
     }
     const std::size_t objectsAt = w.main.size();
+    w.mark("objects");
     w.main.push_back(objects);
     for (std::size_t i = 0; i < level.objects.size(); ++i) {
         const assets::LevelObject& o = level.objects[i];
@@ -194,11 +213,14 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
         w.main[objectsAt][24 * i + 14] = static_cast<std::uint8_t>(rest.size());
         w.main.push_back(nameBlock(o.name));
         w.main.push_back(nameBlock(o.roomName));
+        w.mark("objectParams" + std::to_string(i));
         w.params(first);
+        w.mark("objectSecondParams" + std::to_string(i));
         w.params(rest);
         w.names.push_back(nameBlock(o.className));
     }
 
+    w.mark("roomLinks");
     if (level.roomLinks.empty()) {
         w.main.push_back({});
     } else {
@@ -213,12 +235,14 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
             setU32(entry, 8, static_cast<std::uint32_t>(r.links.size()));
             putBytes(entries, entry);
         }
+        w.mark("roomLinkEntries");
         w.main.push_back(entries);
-        for (const assets::RoomLinks& r : level.roomLinks) {
+        for (std::size_t ri = 0; ri < level.roomLinks.size(); ++ri) {
             Bytes links;
-            for (const auto& link : r.links) {
+            for (const auto& link : level.roomLinks[ri].links) {
                 for (std::uint32_t v : link) putU32(links, v);
             }
+            w.mark("links" + std::to_string(ri));
             w.main.push_back(links);
         }
     }
@@ -231,8 +255,11 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
             for (int i = 0; i < 5; ++i) setU32(record, 12 + 4 * i, room.values[i]);
             putBytes(records, record);
         }
+        w.mark("navRooms");
         w.main.push_back(records);
-        for (const NavGroup& room : rooms) {
+        for (std::size_t ri = 0; ri < rooms.size(); ++ri) {
+            const NavGroup& room = rooms[ri];
+            w.mark("navIgnored" + std::to_string(ri));
             w.main.push_back(filled(4));
             for (const assets::NavRoom* nav : room.names) w.main.push_back(nameBlock(nav->name));
             Bytes nameRecords;
@@ -241,13 +268,17 @@ Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
                 for (int i = 0; i < 4; ++i) setU16(record, 2 * i, nav->entryValues[i]);
                 putBytes(nameRecords, record);
             }
+            w.mark("navNames" + std::to_string(ri));
             w.main.push_back(nameRecords);
         }
     }
 
+    LevelBlocks blocks{std::move(w.main), std::move(w.names), std::move(w.at)};
+    if (options.edit) options.edit(blocks);
+
     PooledWriter out;
-    for (const Bytes& block : w.main) out.block(Pool::Main, block);
-    for (const Bytes& block : w.names) out.block(Pool::Static, block);
+    for (const Bytes& block : blocks.main) out.block(Pool::Main, block);
+    for (const Bytes& block : blocks.names) out.block(Pool::Static, block);
     for (const auto& [pool, block] : options.extraBlocks) out.block(pool, block);
     return out.finish();
 }

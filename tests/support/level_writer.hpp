@@ -5,10 +5,29 @@
 #include "tests/support/bytes.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace vorel::testsupport {
+
+// The blocks of a level file just before they are put in the container, for tests that
+// break one of them. `main` is pool -15 and `names` pool -16, each in file order; `at` gives
+// the position in `main` of the blocks a test may want by name: "header", "params",
+// "extraParams", "scripts", "calls<s>", "ignored<s>" (script s), "triggers", "paths",
+// "points<p>", "rotations<p>", "rotationControls<p>" (path p), "bounds", "boundMatrices",
+// "objects", "objectParams<o>", "objectSecondParams<o>" (object o), "roomLinks" (the count
+// block), "roomLinkEntries", "links<e>" (entry e), "navRooms", "navIgnored<r>" and
+// "navNames<r>" (room r, counting the empty rooms).
+struct LevelBlocks {
+    std::vector<Bytes> main;
+    std::vector<Bytes> names;
+    std::map<std::string, std::size_t> at;
+
+    Bytes& block(const std::string& name) { return main.at(at.at(name)); }
+};
 
 struct LevelFileOptions {
     // Per object: how many of its parameters (taken from the end) go to its second list.
@@ -18,6 +37,8 @@ struct LevelFileOptions {
     std::vector<std::pair<std::size_t, std::array<std::uint32_t, 5>>> emptyNavRooms;
     // Written after everything else, to test leftovers.
     std::vector<std::pair<assets::Pool, Bytes>> extraBlocks;
+    // Called last, before the container is built, to break or reshape any block.
+    std::function<void(LevelBlocks&)> edit;
 };
 
 // A .blvl file holding exactly the given level. Parameter value blocks are written as the
