@@ -1,5 +1,7 @@
 #include "assets/archive.hpp"
 
+#include "assets/path_name_hash.hpp"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -236,13 +238,6 @@ std::uint32_t parseKey(const std::string& field) {
         if (value > 0xFFFFFFFFu) throw std::out_of_range("name index key exceeds 32 bits: " + field);
     }
     return static_cast<std::uint32_t>(value);
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
-    return text;
 }
 
 }  // namespace

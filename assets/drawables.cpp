@@ -40,7 +40,7 @@ std::uint32_t intOr0(const LevelObject& object, const Level& classLevel, std::ui
 std::uint32_t floatLowBits(const LevelObject& object, const Level& classLevel, std::uint32_t hash,
                            unsigned bits) {
     const LevelParam* p = typedParam(object, classLevel, hash, kParamFloat);
-    return p != nullptr ? detail::truncatedLowBits(std::bit_cast<float>(p->value), bits) : 0;
+    return p != nullptr ? truncatedLowBits(std::bit_cast<float>(p->value), bits) : 0;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -72,7 +72,7 @@ CharacterObject characterOf(const Placement& placement, const LevelObject& objec
     c.hatModel = effectiveString(object, classLevel, "HatModel");
     c.animationClass = effectiveString(object, classLevel, "AnimationClass");
     if (c.animationClass.empty()) c.animationClass = "CLASS_Generic";
-    c.animationClass = detail::lowerAscii(c.animationClass);
+    c.animationClass = lowerAscii(c.animationClass);
     c.cutsceneCharacter = effectiveString(object, classLevel, "CSCharacter");
     return c;
 }
@@ -83,7 +83,7 @@ DrawableObjects drawableObjects(VaskArchive& archive, const Level& level, const 
     const Names& n = names();
     DrawableObjects out;
     for (const Placement& placement : objectPlacements(level, lookup)) {
-        const std::string mesh = detail::lowerAscii(placement.meshName);
+        const std::string mesh = lowerAscii(placement.meshName);
         // objectPlacements made this placement from this object and class, so both are there
         // for any lookup that answers the same twice; one that does not is skipped, not trusted.
         if (placement.objectIndex >= level.objects.size()) continue;

@@ -247,17 +247,18 @@ const LevelParam* declared(const Level& level, std::uint32_t hash) {
     return nullptr;
 }
 
-// Truncates toward zero and keeps the low 8 bits of the two's-complement integer. fmod is
-// exact for every finite value, so huge and negative colours wrap the way a wide integer
-// would instead of overflowing a narrow one; NaN and infinities have no integer and give 0.
-std::uint8_t lowByteOf(float f) {
-    if (!std::isfinite(f)) return 0;
-    double r = std::fmod(std::trunc(static_cast<double>(f)), 256.0);
-    if (r < 0) r += 256.0;
-    return static_cast<std::uint8_t>(r);
-}
-
 }  // namespace
+
+std::uint32_t truncatedLowBits(float value, unsigned bits) {
+    if (!std::isfinite(value) || bits == 0) return 0;
+    if (bits > 32) bits = 32;
+    // fmod is exact, so this is the integer's true remainder even far outside the range of
+    // any integer type, where a plain cast would be undefined.
+    const double modulus = std::ldexp(1.0, static_cast<int>(bits));
+    double r = std::fmod(std::trunc(static_cast<double>(value)), modulus);
+    if (r < 0) r += modulus;
+    return static_cast<std::uint32_t>(r);
+}
 
 Level parseLevel(const std::vector<std::uint8_t>& bytes) {
     detail::BlockReader reader(bytes);
@@ -346,7 +347,9 @@ std::array<std::uint8_t, 3> levelBackgroundColour(const Level& level) {
     const LevelParam* p = declared(level, nameHash("BackgroundColour"));
     if (!p || p->type != 2 || p->blocks.empty() || p->blocks.front().size() < 12) return {0, 0, 0};
     const Bytes& block = p->blocks.front();
-    return {lowByteOf(readF32(block, 0)), lowByteOf(readF32(block, 4)), lowByteOf(readF32(block, 8))};
+    return {static_cast<std::uint8_t>(truncatedLowBits(readF32(block, 0), 8)),
+            static_cast<std::uint8_t>(truncatedLowBits(readF32(block, 4), 8)),
+            static_cast<std::uint8_t>(truncatedLowBits(readF32(block, 8), 8))};
 }
 
 }  // namespace vorel::assets

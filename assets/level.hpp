@@ -94,6 +94,11 @@ struct Level {
     std::vector<NavRoom> navRooms;
 };
 
+// A float of the data truncated toward zero, keeping the low `bits` bits (at most 32) of that
+// integer as a wrapping conversion would; NaN and infinities give 0. The one rule for every
+// float parameter the data turns into an integer, byte or colour component.
+std::uint32_t truncatedLowBits(float value, unsigned bits);
+
 // A whole level, class level or character level from its decoded bytes; throws on any fault.
 Level parseLevel(const std::vector<std::uint8_t>& bytes);
 

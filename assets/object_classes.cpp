@@ -9,14 +9,6 @@ namespace vorel::assets {
 
 namespace {
 
-std::string lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 // The effective integer parameter of that name, or nothing when it is absent or not of type 7.
@@ -86,21 +78,21 @@ std::string behaviourNames(std::uint32_t bits) {
 }
 
 bool isPropClass(const std::string& className) {
-    const std::string name = lower(className);
+    const std::string name = lowerAscii(className);
     return startsWith(name, "props/") || startsWith(name, "koprops/");
 }
 
 bool isDoorClass(const std::string& className) {
-    const std::string name = lower(className);
+    const std::string name = lowerAscii(className);
     return name == "props/prop_door" || name == "koprops/koprop_door";
 }
 
 bool isPropFamilyClass(const std::string& className) {
-    const std::string name = lower(className);
+    const std::string name = lowerAscii(className);
     return startsWith(name, "koprops/koprop_") || name == "props/prop_respawnabledestructible" || isDoorClass(name);
 }
 
-bool isDummyCollisionClass(const std::string& className) { return lower(className) == "dummy/dummycollision"; }
+bool isDummyCollisionClass(const std::string& className) { return lowerAscii(className) == "dummy/dummycollision"; }
 
 std::uint32_t objectBehaviours(const LevelObject& object, const Level& classLevel) {
     const std::string& c = object.className;
@@ -113,7 +105,7 @@ std::uint32_t objectBehaviours(const LevelObject& object, const Level& classLeve
         bool collides = isPropFamilyClass(c);
         for (const LevelBound& bound : classLevel.bounds) {
             if (collides) break;
-            collides = lower(bound.name) == "collisionbound";
+            collides = lowerAscii(bound.name) == "collisionbound";
         }
         if (collides) bits = kBehaviourCollision;
     }

@@ -9,21 +9,6 @@
 
 namespace vorel::assets {
 
-namespace detail {
-
-std::uint32_t truncatedLowBits(float value, unsigned bits) {
-    if (!std::isfinite(value) || bits == 0) return 0;
-    if (bits > 32) bits = 32;
-    // fmod is exact, so this is the integer's true remainder even far outside the range of
-    // any integer type, where a plain cast would be undefined.
-    const double modulus = std::ldexp(1.0, static_cast<int>(bits));
-    double r = std::fmod(std::trunc(static_cast<double>(value)), modulus);
-    if (r < 0) r += modulus;
-    return static_cast<std::uint32_t>(r);
-}
-
-}  // namespace detail
-
 namespace {
 
 constexpr std::uint32_t kParamFloat = 0;
@@ -125,7 +110,7 @@ std::vector<FogObject> fogObjects(const Level& level, const ClassLookup& lookup)
         fog.fogStart = effectiveFloat(object, *classLevel, n.fogStart).value_or(0.0f);
         fog.fogEnd = effectiveFloat(object, *classLevel, n.fogEnd).value_or(0.0f);
         for (std::size_t c = 0; c < 3; ++c) {
-            fog.colour[c] = static_cast<std::uint8_t>(detail::truncatedLowBits((*colour)[c], 8));
+            fog.colour[c] = static_cast<std::uint8_t>(truncatedLowBits((*colour)[c], 8));
         }
         out.push_back(std::move(fog));
     }

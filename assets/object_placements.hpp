@@ -48,12 +48,4 @@ std::vector<FogObject> fogObjects(const Level& level, const ClassLookup& lookup)
 // The objects with an effective float "LightType".
 std::vector<LightObject> lightObjects(const Level& level, const ClassLookup& lookup);
 
-namespace detail {
-
-// A float from the data truncated toward zero, keeping the low `bits` bits (at most 32) of
-// that integer, as a wrapping conversion would; NaN and infinities give 0.
-std::uint32_t truncatedLowBits(float value, unsigned bits);
-
-}  // namespace detail
-
 }  // namespace vorel::assets

@@ -20,6 +20,13 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
 
 }  // namespace
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    return text;
+}
+
 std::uint32_t nameHash(const std::string& name) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (const char ch : name) {

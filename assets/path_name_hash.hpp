@@ -5,6 +5,10 @@
 
 namespace vorel::assets {
 
+// A copy with ASCII letters lower-cased and every other byte unchanged, whatever the C
+// locale says: the one case rule for names of entries, objects, classes and rooms.
+std::string lowerAscii(std::string text);
+
 // CRC-32 (IEEE, reflected) of the name with ASCII letters lower-cased; 0 for the empty name.
 std::uint32_t nameHash(const std::string& name);
 

@@ -9,18 +9,6 @@
 
 namespace vorel::assets {
 
-namespace detail {
-
-std::string lowerAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-}  // namespace detail
-
 namespace {
 
 constexpr std::uint32_t kParamText = 1;
@@ -73,9 +61,9 @@ std::optional<Placement> playerStart(const Level& level) {
 }
 
 std::optional<Placement> objectStart(const Level& level, const std::string& name) {
-    const std::string wanted = detail::lowerAscii(name);
+    const std::string wanted = lowerAscii(name);
     for (const LevelObject& object : level.objects) {
-        if (detail::lowerAscii(object.name) == wanted) return placementOf(object);
+        if (lowerAscii(object.name) == wanted) return placementOf(object);
     }
     return std::nullopt;
 }
@@ -101,7 +89,7 @@ std::string meshModelPath(const std::string& mesh) {
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    path = detail::lowerAscii(path);
+    path = lowerAscii(path);
     if (path.find('/') == std::string::npos) path = path + "/" + path;
     return "models/" + path + ".bfnmdl";
 }

@@ -51,11 +51,4 @@ std::string meshModelPath(const std::string& mesh);
 // Read from the character level's first parameter list only.
 CharacterAppearance characterAppearance(const Level& level);
 
-namespace detail {
-
-// Copy with ASCII letters lower-cased; other bytes unchanged, whatever the C locale says.
-std::string lowerAscii(const std::string& text);
-
-}  // namespace detail
-
 }  // namespace vorel::assets
