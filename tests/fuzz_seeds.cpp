@@ -2,7 +2,10 @@
 // format, so the fuzzers start from inputs the readers accept.
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/config_writer.hpp"
+#include "assets/path_name_hash.hpp"
 #include "tests/support/layout_writer.hpp"
+#include "tests/support/level_writer.hpp"
+#include "tests/support/nav_writer.hpp"
 #include "tests/support/particle_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
 #include "tests/support/pregen_writer.hpp"
@@ -192,6 +195,72 @@ void particleSeeds(const fs::path& root) {
     seed(root, "fuzz_particles", "two", particleDefsFile(defs));
 }
 
+// A level with one record of every kind; its own parameter list declares what the
+// placement, light, fog and drawable queries read, so it also serves as its own class level.
+vorel::assets::Level seedLevel() {
+    using namespace vorel::assets;
+    Level level;
+    level.params = {levelTextParam("meshname", "Props\\Crate"), levelVec3Param("initialposition", {1, 2, 3}),
+                    levelVec3Param("initialorientation", {0, 90, 0}), levelVec3Param("FogColour", {200, 100, 50}),
+                    levelFloatParam("FogStart", 10), levelFloatParam("LightType", 2), levelIntParam("CastShadows", 1),
+                    levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 3),
+                    levelFloatParam("DisabledOnStartUp", 0), levelIntParam("CharacterEnum", 4),
+                    levelFloatParam("SuperBuildValue", 5), levelParam("target", 4, 1, 2, {Bytes(8, 1)}),
+                    levelParam("pair", 8, 0, 2, {Bytes{1}, Bytes{2}})};
+    level.extraParams = {levelFloatParam("ShadowRadius", 4), levelVec3Param("BackgroundColour", {255.9f, 0.5f, 256})};
+    for (const char* cls : {"ab", "abc", "dummy/dummycollision"}) {
+        LevelObject object;
+        object.className = cls;
+        object.name = std::string("Object_") + cls;
+        object.roomName = "room3";
+        object.params = {levelTextParam("meshname", "tree"), levelVec3Param("initialposition", {4, 5, 6})};
+        level.objects.push_back(object);
+    }
+    level.objects[0].name = "Player1Start";
+    level.scripts = {{nameHash("startup"), {{"SetVariable", {"a", "1"}}, {"Wait", {}}}}};
+    level.triggers = {{"Object_ab", "startup", "objecttriggered", "CollisionBound", "", nameHash("t1")}};
+    level.paths = {{nameHash("Path01"), 0, true, 1.5f, "Level.Path01", {{0, 0, 0}, {1, 0, 1}}, {{0, 0, 0, 1}}, {{1, 0, 0, 0}}}};
+    level.bounds = {{"CollisionBound", {0, 0, 0}, {1, 1, 1}, 0, 3, 1, 0, 0.5f, "room3"}};
+    level.boundMatrices = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    level.roomLinks = {{3, nameHash("room3"), {{4, 0, 0}}}};
+    level.navRooms = {{"Street", {1, 2, 3, 4, 5}, {1, 2, 3, 4}, 0}, {"Yard", {1, 2, 3, 4, 5}, {5, 6, 7, 8}, 0}};
+    return level;
+}
+
+void levelSeeds(const fs::path& root) {
+    LevelFileOptions options;
+    options.objectSecondList = {1, 0, 2};
+    options.emptyNavRooms = {{1, {9, 9, 9, 9, 9}}};
+    const Bytes full = levelFile(seedLevel(), options);
+    seed(root, "fuzz_level", "empty", levelFile({}));
+    seed(root, "fuzz_level", "full", full);
+    seed(root, "fuzz_level_queries", "full", full);
+}
+
+void navSeeds(const fs::path& root) {
+    NavGridValues a;
+    a.width = 3;
+    a.depth = 3;
+    a.cells = Bytes(9, 0x0C);
+    a.cellPadding = 3;
+    a.links[0] = 1;
+    a.links[1] = 7;
+    a.flagWord = 0xC002;
+    a.gates = {{0x40, 1, 0xFF, 1}, {0x31, 0, 1, 0}};
+    NavGridValues b;
+    b.x = 3;
+    b.width = 2;
+    b.depth = 1;
+    b.cells = {1, 2};
+    b.cellPadding = 2;
+    NavPathValues path;
+    path.values = {1, 2, 3, 4, 5, 6};
+    path.indices = {0, 1, 2};
+    path.indexPadding = 2;
+    seed(root, "fuzz_nav", "two-grids", navFile({{a, b}, {path}}));
+    seed(root, "fuzz_nav", "empty", navFile({}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +276,8 @@ int main(int argc, char** argv) {
         pregenSeeds(root);
         layoutSeeds(root);
         particleSeeds(root);
+        levelSeeds(root);
+        navSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';
