@@ -145,6 +145,16 @@ TEST(NewGameSlot, LaysOutANewGame) {
     EXPECT_EQ(Bytes(slot.begin() + 20816, slot.begin() + 20864), party);
 }
 
+TEST(NewGameSlot, MatchesTheFixtureLayout) {
+    SaveTables spec = sampleSaveTables();
+    EXPECT_EQ(save::newGameSlot(tablesOf(spec)), newGameSlotBytes(spec));
+    for (std::size_t c = 9; c < 141; c += 4) spec.characters[c].startState = 1;
+    spec.characters[60].next = 61;
+    spec.characters[61].linked = 100;
+    spec.characters[100].next = 12;
+    EXPECT_EQ(save::newGameSlot(tablesOf(spec)), newGameSlotBytes(spec));
+}
+
 // Hand-made tables: characters with no links unless a case adds them.
 save::NewGameTables plainTables() {
     save::NewGameTables tables;

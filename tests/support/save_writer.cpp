@@ -190,6 +190,54 @@ SaveTables sampleSaveTables() {
     return tables;
 }
 
+namespace {
+
+void unlockFrom(Bytes& slot, const SaveTables& tables, std::size_t c) {
+    while (c < 141) {
+        const CharactersTableRow& row = tables.characters.at(c);
+        for (std::size_t b = 0; b < 2; ++b) {
+            if (b == 1 && row.column4 != 0) break;
+            const std::size_t n = 2 * c + b;
+            if (!((slot[20924 + n / 8] >> (n % 8)) & 1) && c != 9) setSlotBit(slot, 21009, c);
+            setSlotBit(slot, 20924, n);
+        }
+        if (row.linked != 0) unlockFrom(slot, tables, row.linked);
+        c = row.next;
+        if (c == 0) return;
+    }
+    throw std::logic_error("save writer: character id outside the character bits");
+}
+
+}  // namespace
+
+Bytes newGameSlotBytes(const SaveTables& tables) {
+    Bytes slot(kSaveSlotBytes, 0);
+    slot[6] = 2;
+    slot[7] = 0x04;
+    slot[20923] = 1;
+    slot[20915] = tables.levels.at(1).levelRow[0];
+    slot[20916] = tables.levels.at(1).levelRow[1];
+    for (std::size_t c = 9; c < 141; ++c) {
+        if (tables.characters.at(c).startState < 2) unlockFrom(slot, tables, c);
+    }
+    for (std::size_t j = 0; j < 64; ++j) {
+        if (!tables.lockedAbilities[j]) setSlotBit(slot, 20974, j);
+    }
+    setSlotBit(slot, 20960, 4);
+    const std::uint8_t party[8][5] = {{0, 0, 0, 0, 0},      {9, 9, 10, 1, 9},     {18, 0, 20, 15, 19},
+                                      {27, 0, 30, 20, 29},  {34, 0, 40, 29, 39},  {44, 0, 48, 36, 49},
+                                      {49, 0, 58, 1, 59},   {81, 7, 93, 68, 69}};
+    for (std::size_t j = 0; j < 8; ++j) {
+        const std::size_t at = 20816 + 6 * j;
+        std::copy(party[j], party[j] + 4, slot.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::size_t owner = party[j][4] == 0 ? 110 : party[j][4];
+        slot[at + 4] = tables.characters.at(owner).plus33 == 1 ? 0 : 2;
+        slot[at + 5] = party[j][4];
+    }
+    slot[21003] = 0x20;
+    return slot;
+}
+
 void addSaveTables(ArchiveWriter& writer, const SaveTables& tables) {
     writer.add("tables/tablescharacters.bxls", tables.charactersTable());
     writer.add("tables/tablessupercounters.bxls", tables.superCountersTable());

@@ -87,4 +87,10 @@ SaveTables sampleSaveTables();
 // Adds the three tables under their archive names.
 void addSaveTables(ArchiveWriter& writer, const SaveTables& tables);
 
+// The slot a new game of these tables starts with, laid out here from the tables' values: the
+// current level 2, in use, the party group byte, the start bytes, the characters that start
+// unlocked with their links and chains, the abilities, level 2's unlock bit, the party records
+// and the new-game bit. Chains must end (this fixture does not guard against loops).
+Bytes newGameSlotBytes(const SaveTables& tables);
+
 }  // namespace vorel::testsupport
