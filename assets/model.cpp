@@ -11,6 +11,7 @@ namespace vorel::assets {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using detail::ByteRange;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -40,37 +41,37 @@ struct VertexBufferHeader {
     std::array<float, 4> uvScales{};
 };
 
-void readVertices(const VertexBufferHeader& header, const Bytes& block, std::uint32_t flags, ModelPart& part) {
+void readVertices(const VertexBufferHeader& header, const ByteRange& block, std::uint32_t flags, ModelPart& part) {
     part.vertices.resize(header.vertexCount);
     for (std::uint64_t v = 0; v < header.vertexCount; ++v) {
         Vertex& out = part.vertices[v];
         std::uint64_t at = v * header.stride;
-        out.position = readVec3(block, at);
+        out.position = {block.f32(at), block.f32(at + 4), block.f32(at + 8)};
         at += 12;
         if (flags & kVertexUv0) {
-            out.uv0 = {static_cast<std::int16_t>(readU16(block, at)) * header.uvScales[0],
-                       static_cast<std::int16_t>(readU16(block, at + 2)) * header.uvScales[1]};
+            out.uv0 = {static_cast<std::int16_t>(block.u16(at)) * header.uvScales[0],
+                       static_cast<std::int16_t>(block.u16(at + 2)) * header.uvScales[1]};
             at += 4;
         }
         if (flags & kVertexUv1) {
-            out.uv1 = {static_cast<std::int16_t>(readU16(block, at)) * header.uvScales[2],
-                       static_cast<std::int16_t>(readU16(block, at + 2)) * header.uvScales[3]};
+            out.uv1 = {static_cast<std::int16_t>(block.u16(at)) * header.uvScales[2],
+                       static_cast<std::int16_t>(block.u16(at + 2)) * header.uvScales[3]};
             at += 4;
         }
         if (flags & kVertexNormal) {
-            const std::uint32_t word = readU32(block, at);
+            const std::uint32_t word = block.u32(at);
             for (int i = 0; i < 3; ++i) {
                 out.normal[i] = static_cast<std::int8_t>(word >> (8 * i)) / 127.0f;
             }
             at += 4;
         }
         if (flags & kVertexColour) {
-            out.colour = readU32(block, at);
+            out.colour = block.u32(at);
             at += 4;
         }
         if (flags & kVertexSkin) {
-            const std::uint32_t weights = readU32(block, at);
-            const std::uint32_t joints = readU32(block, at + 4);
+            const std::uint32_t weights = block.u32(at);
+            const std::uint32_t joints = block.u32(at + 4);
             for (int i = 0; i < 4; ++i) {
                 out.weights[i] = static_cast<std::uint8_t>(weights >> (8 * i));
                 out.joints[i] = static_cast<std::uint8_t>(joints >> (8 * i));
@@ -79,20 +80,20 @@ void readVertices(const VertexBufferHeader& header, const Bytes& block, std::uin
     }
 }
 
-std::vector<BoneBatch> readBoneBatches(const Bytes& block, std::uint32_t count) {
+std::vector<BoneBatch> readBoneBatches(const ByteRange& block, std::uint32_t count) {
     std::vector<BoneBatch> batches;
-    if (block.empty()) return batches;
-    if (block.size() != std::uint64_t{count} * 272) fail("bone batch block size mismatch");
+    if (block.size == 0) return batches;
+    if (block.size != std::uint64_t{count} * 272) fail("bone batch block size mismatch");
     batches.reserve(count);
     for (std::uint64_t b = 0; b < count; ++b) {
         const std::uint64_t at = 272 * b;
         BoneBatch batch;
-        batch.triangleCount = readU32(block, at);
-        const std::uint32_t paletteSize = readU32(block, at + 4);
-        batch.firstVertex = readU32(block, at + 8);
-        batch.vertexCount = readU32(block, at + 12);
+        batch.triangleCount = block.u32(at);
+        const std::uint32_t paletteSize = block.u32(at + 4);
+        batch.firstVertex = block.u32(at + 8);
+        batch.vertexCount = block.u32(at + 12);
         if (paletteSize > 256) fail("bone palette too large");
-        const auto palette = block.begin() + static_cast<std::ptrdiff_t>(at + 16);
+        const auto palette = block.bytes->begin() + static_cast<std::ptrdiff_t>(block.offset + at + 16);
         batch.palette.assign(palette, palette + paletteSize);
         batches.push_back(std::move(batch));
     }
@@ -133,8 +134,8 @@ void resolveBoneBatches(ModelPart& part) {
     }
 }
 
-void readVertexBuffer(detail::BlockReader& reader, ModelPart& part) {
-    const Bytes headerBlock = reader.next();
+void readVertexBuffer(detail::ModelReader& reader, ModelPart& part) {
+    const Bytes headerBlock = reader.copy();
     need(headerBlock, 120, "vertex buffer header");
     VertexBufferHeader header;
     header.vertexCount = readU16(headerBlock, 2);
@@ -147,10 +148,10 @@ void readVertexBuffer(detail::BlockReader& reader, ModelPart& part) {
     const bool hasTrailing = readU32(headerBlock, 72) != 0;
     for (std::size_t i = 0; i < 4; ++i) header.uvScales[i] = readF32(headerBlock, 80 + 4 * i);
 
-    const Bytes batchBlock = hasBatches ? reader.next() : Bytes{};
-    const Bytes indexBlock = reader.next();
-    const Bytes vertexBlock = reader.next();
-    if (hasTrailing) reader.next();
+    const ByteRange batchBlock = hasBatches ? reader.range() : ByteRange{};
+    const ByteRange indexBlock = reader.range();
+    const ByteRange vertexBlock = reader.range();
+    if (hasTrailing) reader.range();
 
     part.vertexFlags = vertexFlags(part.material);
     if (header.stride != vertexStride(part.vertexFlags)) fail("vertex stride disagrees with material");
@@ -161,14 +162,14 @@ void readVertexBuffer(detail::BlockReader& reader, ModelPart& part) {
     if (header.morePositionSets) {
         vertexBytes += std::uint64_t{header.positionSets - 1u} * header.vertexCount * 12;
     }
-    if (vertexBlock.size() != vertexBytes) fail("vertex block size mismatch");
-    if (header.indexCount % 3 != 0 || indexBlock.size() != (std::uint64_t{header.indexCount} + 1) / 2 * 4) {
+    if (vertexBlock.size != vertexBytes) fail("vertex block size mismatch");
+    if (header.indexCount % 3 != 0 || indexBlock.size != (std::uint64_t{header.indexCount} + 1) / 2 * 4) {
         fail("index block size mismatch");
     }
 
     part.indices.resize(header.indexCount);
     for (std::uint64_t i = 0; i < header.indexCount; ++i) {
-        const std::uint16_t index = readU16(indexBlock, 2 * i);
+        const std::uint16_t index = indexBlock.u16(2 * i);
         if (index >= header.vertexCount) fail("vertex index out of range");
         part.indices[i] = index;
     }
@@ -237,20 +238,20 @@ std::array<float, 16> nodeDrawMatrix(const Model& model, std::size_t node) {
 }
 
 Model parseModel(const std::vector<std::uint8_t>& bytes) {
-    detail::BlockReader reader(bytes);
+    detail::ModelReader reader(bytes);
     Model model;
 
     reader.push(Pool::Main);
-    const Bytes header = reader.next();
+    const Bytes header = reader.copy();
     need(header, 36, "model");
     const std::uint32_t nodeCount = readU16(header, 2);
     const std::uint32_t meshCount = readU16(header, 4);
     const std::uint32_t extraNameCount = header[6];
     const bool hasCollision = readU32(header, 28) != 0;
     const bool hasNodeMatrices = readU32(header, 32) != 0;
-    model.headerExtra = reader.next();
+    model.headerExtra = reader.copy();
 
-    const Bytes nodes = reader.next();
+    const Bytes nodes = reader.copy();
     need(nodes, 24ull * nodeCount, "nodes");
     model.nodeNames.reserve(nodeCount);
     model.nodeMeshes.reserve(nodeCount);
@@ -259,11 +260,11 @@ Model parseModel(const std::vector<std::uint8_t>& bytes) {
         const std::uint64_t at = 24 * n;
         model.nodeVectors.push_back(readVec3(nodes, at + 4));
         model.nodeMeshes.push_back(static_cast<std::int16_t>(readU16(nodes, at + 16)));
-        model.nodeNames.push_back(detail::cString(reader.next()));
-        if (readU32(nodes, at + 20) != 0) reader.next();
+        model.nodeNames.push_back(detail::cString(reader.copy()));
+        if (readU32(nodes, at + 20) != 0) reader.range();
     }
 
-    const Bytes meshTable = reader.next();
+    const Bytes meshTable = reader.copy();
     need(meshTable, 36ull * meshCount, "meshes");
     std::vector<std::uint32_t> partCounts(meshCount);
     std::vector<Bytes> partTables(meshCount);
@@ -277,11 +278,11 @@ Model parseModel(const std::vector<std::uint8_t>& bytes) {
         mesh.offset = readVec3(meshTable, at + 8);
         mesh.extent = readVec3(meshTable, at + 20);
     }
-    for (Bytes& table : partTables) table = reader.next();
-    model.meshExtra = reader.next();
+    for (Bytes& table : partTables) table = reader.copy();
+    model.meshExtra = reader.copy();
 
     if (hasNodeMatrices) {
-        const Bytes matrices = reader.next();
+        const Bytes matrices = reader.copy();
         need(matrices, 64ull * nodeCount, "node matrices");
         model.nodeMatrices.reserve(nodeCount);
         for (std::uint64_t n = 0; n < nodeCount; ++n) model.nodeMatrices.push_back(readMatrix(matrices, 64 * n));
@@ -290,19 +291,19 @@ Model parseModel(const std::vector<std::uint8_t>& bytes) {
 
     if (hasCollision) {
         reader.push(Pool::Main);
-        const Bytes section = reader.next();
+        const Bytes section = reader.copy();
         need(section, 16, "section");
         const std::uint32_t boxCount = readU32(section, 0);
         const std::uint32_t itemCount = readU32(section, 8);
         const bool hasItems = readU32(section, 12) != 0;
         if (boxCount != 0) {
-            const Bytes boxes = reader.next();
+            const Bytes boxes = reader.copy();
             need(boxes, 92ull * boxCount, "collision boxes");
             model.collisionBoxes.reserve(boxCount);
             for (std::uint64_t b = 0; b < boxCount; ++b) {
                 const std::uint64_t at = 92 * b;
                 CollisionBox box;
-                box.name = detail::cString(reader.next());
+                box.name = detail::cString(reader.copy());
                 box.centre = readVec3(boxes, at + 4);
                 box.halfExtent = readVec3(boxes, at + 16);
                 box.matrix = readMatrix(boxes, at + 28);
@@ -323,14 +324,14 @@ Model parseModel(const std::vector<std::uint8_t>& bytes) {
             ModelPart& part = mesh.parts[p];
             part.centre = readVec3(table, 36 * p);
             part.extent = readVec3(table, 36 * p + 12);
-            part.material = reader.next();
+            part.material = reader.copy();
             need(part.material, 96, "material");
-            part.materialExtra = reader.next();
+            part.materialExtra = reader.copy();
             reader.push(Pool::Static);
-            part.textureExtra = reader.next();
+            part.textureExtra = reader.copy();
             const std::uint32_t textureCount = (part.material[10] >> 3) & 7;
             for (std::uint32_t t = 0; t < textureCount; ++t) {
-                const Bytes name = reader.next();
+                const Bytes name = reader.copy();
                 if (!name.empty()) part.textures.push_back(detail::cString(name));
             }
             reader.pop();
@@ -345,15 +346,15 @@ Model parseModel(const std::vector<std::uint8_t>& bytes) {
     reader.pop();
 
     reader.push(Pool::Static);
-    reader.next();
+    reader.range();
     model.extraNames.reserve(extraNameCount);
     for (std::uint32_t n = 0; n < extraNameCount; ++n) {
-        reader.next();
-        model.extraNames.push_back(detail::cString(reader.next()));
+        reader.range();
+        model.extraNames.push_back(detail::cString(reader.copy()));
     }
     reader.pop();
 
-    reader.finish("model");
+    reader.finish();
     return model;
 }
 

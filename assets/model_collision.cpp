@@ -1,8 +1,6 @@
 #include "assets/model_collision.hpp"
 
-#include "assets/archive.hpp"
-
-#include <bit>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -11,44 +9,50 @@ namespace vorel::assets {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using detail::ByteRange;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
-float readF32(const Bytes& bytes, std::uint64_t offset) { return std::bit_cast<float>(readU32(bytes, offset)); }
-
-// Node and triangle data come in blocks of at most 1024 records each.
-Bytes concatenated(detail::BlockReader& reader, std::uint32_t records) {
+// Node and triangle data come in blocks of at most 1024 records each. One block is read in
+// place; several are joined into `joined`, which must outlive the returned range.
+ByteRange concatenated(detail::ModelReader& reader, std::uint32_t records, std::unique_ptr<Bytes>& joined) {
     const std::uint64_t blocks = (std::uint64_t{records} + 1023) / 1024;
     if (blocks == 0) return {};
-    Bytes out = reader.next();
+    const ByteRange first = reader.range();
+    if (blocks == 1) return first;
+    joined = std::make_unique<Bytes>(first.copy());
     for (std::uint64_t b = 1; b < blocks; ++b) {
-        const Bytes block = reader.next();
-        out.insert(out.end(), block.begin(), block.end());
+        const ByteRange block = reader.range();
+        if (block.size == 0) continue;
+        const auto begin = block.bytes->begin() + static_cast<std::ptrdiff_t>(block.offset);
+        joined->insert(joined->end(), begin, begin + static_cast<std::ptrdiff_t>(block.size));
     }
+    return ByteRange{joined.get(), 0, joined->size()};
+}
+
+std::vector<float> readFloats(const ByteRange& bytes) {
+    std::vector<float> out(bytes.size / 4);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = bytes.f32(4 * i);
     return out;
 }
 
-std::vector<float> readFloats(const Bytes& bytes) {
-    std::vector<float> out(bytes.size() / 4);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = readF32(bytes, 4 * i);
-    return out;
-}
-
-std::vector<CollisionTriangle> readTriangles(const Bytes& bytes, std::uint64_t vertexCount) {
-    std::vector<CollisionTriangle> out(bytes.size() / 32);
+std::vector<CollisionTriangle> readTriangles(const ByteRange& bytes, std::uint64_t vertexCount) {
+    std::vector<CollisionTriangle> out(bytes.size / 32);
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = detail::readTriangle(bytes, 32 * i, vertexCount);
     return out;
 }
 
 struct ItemBlocks {
-    Bytes nodes;
-    Bytes triangles;
-    Bytes vertices;
+    std::unique_ptr<Bytes> joinedNodes;
+    std::unique_ptr<Bytes> joinedTriangles;
+    ByteRange nodes;
+    ByteRange triangles;
+    ByteRange vertices;
     bool hasFloorGraph = false;
-    Bytes floorHeader;
-    Bytes floorCells;
-    Bytes floorTriangles;
-    Bytes floorVertices;
+    ByteRange floorHeader;
+    ByteRange floorCells;
+    ByteRange floorTriangles;
+    ByteRange floorVertices;
 };
 
 // The collision walks follow the box tree's links blindly, so the reader makes sure every
@@ -88,7 +92,7 @@ void checkBoxTree(const CollisionItem& item) {
 
 FloorGraph readFloorGraph(const ItemBlocks& blocks, std::uint64_t itemTriangles) {
     FloorGraph graph;
-    for (std::size_t i = 0; i < 6; ++i) graph.header[i] = readU32(blocks.floorHeader, 4 * i);
+    for (std::size_t i = 0; i < 6; ++i) graph.header[i] = blocks.floorHeader.u32(4 * i);
     graph.vertices = readFloats(blocks.floorVertices);
     graph.triangles = readTriangles(blocks.floorTriangles, graph.vertices.size() / 3);
     const std::uint64_t cellCount = graph.header[0];
@@ -96,12 +100,12 @@ FloorGraph readFloorGraph(const ItemBlocks& blocks, std::uint64_t itemTriangles)
     for (std::uint64_t c = 0; c < cellCount; ++c) {
         const std::uint64_t at = 16 * c;
         FloorCell& cell = graph.cells[c];
-        const std::uint32_t word = readU32(blocks.floorCells, at);
+        const std::uint32_t word = blocks.floorCells.u32(at);
         cell.inItem = (word & 1) != 0;
         cell.triangle = word >> 1;
-        cell.edgeFlags = readU16(blocks.floorCells, at + 6);
-        cell.tag = readU16(blocks.floorCells, at + 8);
-        for (std::size_t k = 0; k < 3; ++k) cell.neighbours[k] = readU16(blocks.floorCells, at + 10 + 2 * k);
+        cell.edgeFlags = blocks.floorCells.u16(at + 6);
+        cell.tag = blocks.floorCells.u16(at + 8);
+        for (std::size_t k = 0; k < 3; ++k) cell.neighbours[k] = blocks.floorCells.u16(at + 10 + 2 * k);
         if (cell.triangle >= (cell.inItem ? itemTriangles : graph.triangles.size())) {
             fail("floor graph triangle index out of range");
         }
@@ -120,61 +124,74 @@ FloorGraph readFloorGraph(const ItemBlocks& blocks, std::uint64_t itemTriangles)
 
 namespace detail {
 
-CollisionTriangle readTriangle(const std::vector<std::uint8_t>& bytes, std::uint64_t offset,
-                               std::uint64_t vertexCount) {
+std::vector<std::uint8_t> ByteRange::copy() const {
+    if (size == 0) return {};
+    const auto begin = bytes->begin() + static_cast<std::ptrdiff_t>(offset);
+    return std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(size));
+}
+
+ByteRange ModelReader::range() {
+    const Block* block = cursor_.next();
+    if (block == nullptr) return ByteRange{&bytes_, 0, 0};
+    return ByteRange{&bytes_, block->offset, block->size};
+}
+
+void ModelReader::finish() const {
+    if (!cursor_.exhausted()) throw std::runtime_error("unconsumed model blocks");
+}
+
+CollisionTriangle readTriangle(const ByteRange& bytes, std::uint64_t offset, std::uint64_t vertexCount) {
     CollisionTriangle triangle;
-    for (std::size_t i = 0; i < 3; ++i) triangle.normal[i] = readF32(bytes, offset + 4 * i);
-    triangle.distance = readF32(bytes, offset + 12);
+    for (std::size_t i = 0; i < 3; ++i) triangle.normal[i] = bytes.f32(offset + 4 * i);
+    triangle.distance = bytes.f32(offset + 12);
     for (std::size_t i = 0; i < 3; ++i) {
-        triangle.corners[i] = readU32(bytes, offset + 16 + 4 * i);
+        triangle.corners[i] = bytes.u32(offset + 16 + 4 * i);
         if (triangle.corners[i] >= vertexCount) fail("collision vertex index out of range");
     }
-    const std::uint32_t surface = readU32(bytes, offset + 28);
+    const std::uint32_t surface = bytes.u32(offset + 28);
     triangle.surface = static_cast<std::uint8_t>(surface);
     for (std::size_t i = 0; i < 3; ++i) triangle.surfaceExtra[i] = static_cast<std::uint8_t>(surface >> (8 * (i + 1)));
     return triangle;
 }
 
-void readCollision(BlockReader& reader, std::uint32_t count, std::vector<CollisionItem>& items) {
+void readCollision(ModelReader& reader, std::uint32_t count, std::vector<CollisionItem>& items) {
     reader.push(Pool::Extra);
-    const Bytes table = reader.next();
-    if (table.size() < 44ull * count) fail("model block too small: collision items");
+    const ByteRange table = reader.range();
+    if (table.size < 44ull * count) fail("model block too small: collision items");
 
     std::vector<CollisionItem> read(count);
     for (CollisionItem& item : read) {
-        item.name = cString(reader.next());
-        item.extraBlock1 = reader.next();
-        item.extraBlock2 = reader.next();
-        reader.next();
-        reader.next();
+        item.name = cString(reader.copy());
+        item.extraBlock1 = reader.copy();
+        item.extraBlock2 = reader.copy();
+        reader.range();
+        reader.range();
     }
 
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = 44 * i;
-        const std::uint32_t nodeCount = readU32(table, at + 16);
-        const std::uint32_t triangleCount = readU32(table, at + 20);
+        const std::uint32_t nodeCount = table.u32(at + 16);
+        const std::uint32_t triangleCount = table.u32(at + 20);
         ItemBlocks blocks;
-        blocks.hasFloorGraph = readU32(table, at + 40) != 0;
-        blocks.nodes = concatenated(reader, nodeCount);
-        blocks.triangles = concatenated(reader, triangleCount);
-        blocks.vertices = reader.next();
+        blocks.hasFloorGraph = table.u32(at + 40) != 0;
+        blocks.nodes = concatenated(reader, nodeCount, blocks.joinedNodes);
+        blocks.triangles = concatenated(reader, triangleCount, blocks.joinedTriangles);
+        blocks.vertices = reader.range();
         if (blocks.hasFloorGraph) {
-            blocks.floorHeader = reader.next();
-            blocks.floorCells = reader.next();
-            blocks.floorTriangles = reader.next();
-            blocks.floorVertices = reader.next();
+            blocks.floorHeader = reader.range();
+            blocks.floorCells = reader.range();
+            blocks.floorTriangles = reader.range();
+            blocks.floorVertices = reader.range();
         }
 
-        if (blocks.nodes.size() != 28ull * nodeCount) fail("collision node size mismatch");
-        if (blocks.triangles.size() != 32ull * triangleCount) fail("collision triangle size mismatch");
-        if (blocks.vertices.size() % 12 != 0) fail("collision vertex size mismatch");
+        if (blocks.nodes.size != 28ull * nodeCount) fail("collision node size mismatch");
+        if (blocks.triangles.size != 32ull * triangleCount) fail("collision triangle size mismatch");
+        if (blocks.vertices.size % 12 != 0) fail("collision vertex size mismatch");
         if (blocks.hasFloorGraph) {
-            if (blocks.floorHeader.size() < 24) fail("model block too small: floor graph header");
-            if (blocks.floorCells.size() != 16ull * readU32(blocks.floorHeader, 0)) {
-                fail("floor graph cell size mismatch");
-            }
-            if (blocks.floorTriangles.size() % 32 != 0) fail("floor graph triangle size mismatch");
-            if (blocks.floorVertices.size() % 12 != 0) fail("floor graph vertex size mismatch");
+            if (blocks.floorHeader.size < 24) fail("model block too small: floor graph header");
+            if (blocks.floorCells.size != 16ull * blocks.floorHeader.u32(0)) fail("floor graph cell size mismatch");
+            if (blocks.floorTriangles.size % 32 != 0) fail("floor graph triangle size mismatch");
+            if (blocks.floorVertices.size % 12 != 0) fail("floor graph vertex size mismatch");
         }
 
         CollisionItem& item = read[i];
@@ -184,10 +201,10 @@ void readCollision(BlockReader& reader, std::uint32_t count, std::vector<Collisi
             const std::uint64_t node = 28 * n;
             CollisionNode& out = item.nodes[n];
             for (std::size_t k = 0; k < 3; ++k) {
-                out.centre[k] = readF32(blocks.nodes, node + 4 * k);
-                out.halfExtent[k] = readF32(blocks.nodes, node + 12 + 4 * k);
+                out.centre[k] = blocks.nodes.f32(node + 4 * k);
+                out.halfExtent[k] = blocks.nodes.f32(node + 12 + 4 * k);
             }
-            out.word = readU32(blocks.nodes, node + 24);
+            out.word = blocks.nodes.u32(node + 24);
         }
         item.triangles = readTriangles(blocks.triangles, item.vertices.size() / 3);
         if (blocks.hasFloorGraph) item.floorGraph = readFloorGraph(blocks, item.triangles.size());

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "assets/archive.hpp"
 #include "assets/pooled.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,13 +67,50 @@ inline constexpr std::uint32_t kCollisionTreeMaxDepth = 256;
 
 namespace detail {
 
+// A block of a model in place: its bytes are the file's own, read through the shared
+// bounded readers; a read past the block fails even where the file goes on.
+struct ByteRange {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+
+    std::uint32_t u32(std::uint64_t at) const {
+        if (at > size || size - at < 4) throw std::runtime_error("u32 read out of bounds");
+        return readU32(*bytes, offset + at);
+    }
+    std::uint16_t u16(std::uint64_t at) const {
+        if (at > size || size - at < 2) throw std::runtime_error("u16 read out of bounds");
+        return readU16(*bytes, offset + at);
+    }
+    float f32(std::uint64_t at) const { return std::bit_cast<float>(u32(at)); }
+    std::vector<std::uint8_t> copy() const;
+};
+
+// The model's pool cursor over its bytes. Large blocks (vertex, index and collision data)
+// are read in place instead of being copied out first.
+class ModelReader {
+public:
+    explicit ModelReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes), cursor_(bytes) {}
+
+    void push(Pool pool) { cursor_.push(pool); }
+    void pop() { cursor_.pop(); }
+    // The next block of the current pool; empty for a size-0 block.
+    ByteRange range();
+    std::vector<std::uint8_t> copy() { return range().copy(); }
+    // Fails with "unconsumed model blocks" when any block was left untaken.
+    void finish() const;
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    PoolCursor cursor_;
+};
+
 // Reads `count` collision items from pool -14 of a model and appends them to `items`.
 // With a count of 0 it still takes the (empty) item table.
-void readCollision(BlockReader& reader, std::uint32_t count, std::vector<CollisionItem>& items);
+void readCollision(ModelReader& reader, std::uint32_t count, std::vector<CollisionItem>& items);
 
 // The 32-byte triangle at `offset`; every corner must be below `vertexCount`.
-CollisionTriangle readTriangle(const std::vector<std::uint8_t>& bytes, std::uint64_t offset,
-                               std::uint64_t vertexCount);
+CollisionTriangle readTriangle(const ByteRange& bytes, std::uint64_t offset, std::uint64_t vertexCount);
 
 }  // namespace detail
 
