@@ -7,18 +7,7 @@
 
 namespace vorel::assets {
 
-std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < 4) throw std::runtime_error("u32 read out of bounds");
-    const std::uint8_t* p = bytes.data() + offset;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t readU16(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < 2) throw std::runtime_error("u16 read out of bounds");
-    const std::uint8_t* p = bytes.data() + offset;
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+void detail::readOutOfBounds(const char* what) { throw std::runtime_error(what); }
 
 namespace {
 

@@ -8,10 +8,24 @@
 
 namespace vorel::assets {
 
+namespace detail {
+[[noreturn]] void readOutOfBounds(const char* what);
+}  // namespace detail
+
 // Little-endian field reads shared by every format reader; a read that would pass the end
-// of the vector fails instead of wrapping.
-std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::uint64_t offset);
-std::uint16_t readU16(const std::vector<std::uint8_t>& bytes, std::uint64_t offset);
+// of the vector fails instead of wrapping. Inline: the readers call them millions of times.
+inline std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 4) detail::readOutOfBounds("u32 read out of bounds");
+    const std::uint8_t* p = bytes.data() + offset;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline std::uint16_t readU16(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 2) detail::readOutOfBounds("u16 read out of bounds");
+    const std::uint8_t* p = bytes.data() + offset;
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 struct VaskEntry {
     std::uint32_t crc = 0;     // name key, as the name index gives it
