@@ -5,10 +5,13 @@
 #include "assets/path_name_hash.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/level_writer.hpp"
+#include "tests/support/material_writer.hpp"
+#include "tests/support/model_writer.hpp"
 #include "tests/support/nav_writer.hpp"
 #include "tests/support/particle_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
 #include "tests/support/pregen_writer.hpp"
+#include "tests/support/save_writer.hpp"
 #include "tests/support/sound_writer.hpp"
 #include "tests/support/table_writer.hpp"
 #include "tests/support/text_writer.hpp"
@@ -261,6 +264,42 @@ void navSeeds(const fs::path& root) {
     seed(root, "fuzz_nav", "empty", navFile({}));
 }
 
+void modelSeeds(const fs::path& root) {
+    seed(root, "fuzz_model", "empty", modelFile(vorel::assets::Model{}));
+    vorel::assets::Model model;
+    vorel::assets::ModelMesh mesh;
+    mesh.parts = {gridPart(2, 2)};
+    model.meshes = {mesh};
+    model.collisionItems = {gridCollision(2, 2, true), gridCollision(1, 1, false)};
+    seed(root, "fuzz_model", "grid", modelFile(model));
+
+    // Override (10 bytes), texture-record length, texture records, material record.
+    MaterialValues values;
+    values.combinerMode = 1;
+    values.lighting = 4;
+    values.lightingStages = true;
+    values.texture = 7;
+    values.textureCount = 3;
+    values.alphaMode = 2;
+    const Bytes roles = textureRoles({0, 1, 2});
+    for (const Bytes& override : {Bytes(10, 0), Bytes{0xD5, 3, 0, 0, 0, 0, 0x26, 0x81, 0xAB, 0xFF}}) {
+        Bytes input = override;
+        input.push_back(static_cast<std::uint8_t>(roles.size()));
+        putBytes(input, roles);
+        putBytes(input, materialBytes(values));
+        seed(root, "fuzz_material", override[0] == 0 ? "plain" : "overridden", input);
+    }
+}
+
+void saveSeeds(const fs::path& root) {
+    SaveFileSpec spec;
+    spec.slots[0] = newGameSlotBytes(sampleSaveTables());
+    const Bytes records = levelStateRecords({{0, Bytes(4)}, {7, Bytes(4)}}, 3);
+    putLevelBlock(spec.slots[0], 3, records, 5);
+    seed(root, "fuzz_save", "new-game", writeSaveFile(spec));
+    seed(root, "fuzz_save", "records", levelStateRecords({{0, Bytes(4)}, {7, Bytes(4)}}, 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +317,8 @@ int main(int argc, char** argv) {
         particleSeeds(root);
         levelSeeds(root);
         navSeeds(root);
+        modelSeeds(root);
+        saveSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';
