@@ -17,8 +17,8 @@ namespace vorel::testsupport {
 // Skeletons
 
 struct SkeletonFileOptions {
-    std::optional<std::uint8_t> jointCount;  // header byte 1; default the number of joints
-    std::optional<std::size_t> recordBytes;  // joint record block size (cut or zero-padded)
+    std::optional<std::uint8_t> jointCount = std::nullopt;  // header byte 1; default the number of joints
+    std::optional<std::size_t> recordBytes = std::nullopt;  // joint record block size (cut or zero-padded)
     bool extraBlock = false;                 // one more block after the names
 };
 
@@ -39,7 +39,7 @@ assets::Joint translatedJoint(const std::string& name, std::int32_t parent, std:
 // gives width 0 and no deltas.
 struct PackedChannel {
     std::vector<std::int64_t> quanta;
-    std::optional<std::uint32_t> width;  // forces the width field (and delta width)
+    std::optional<std::uint32_t> width = std::nullopt;  // forces the width field (and delta width)
 };
 
 struct PackedBlockSpec {
@@ -67,16 +67,16 @@ std::uint32_t jointFlagsWord(std::uint32_t jointBlocks, std::uint32_t rateIndex,
                              bool rootBlock, bool loops);
 
 struct AnimationFileOptions {
-    std::optional<std::uint8_t> objectCount;  // header byte 1; default the number of objects
-    std::optional<bool> objectSection;        // header word 12; default: objects exist
+    std::optional<std::uint8_t> objectCount = std::nullopt;  // header byte 1; default the number of objects
+    std::optional<bool> objectSection = std::nullopt;        // header word 12; default: objects exist
     bool sectionA = false;                    // header word 16
     std::uint8_t sectionACount = 0;           // header byte 2
     std::uint8_t sectionBCount = 0;           // header byte 3
-    std::optional<std::uint16_t> trackCount;  // header u16 at 6; default the number of tracks
+    std::optional<std::uint16_t> trackCount = std::nullopt;  // header u16 at 6; default the number of tracks
     std::uint16_t skipBlocks = 0;             // skip count C of every track
-    std::optional<std::uint32_t> subCount;    // header u32 at 32; default the number of subs
+    std::optional<std::uint32_t> subCount = std::nullopt;    // header u32 at 32; default the number of subs
     // Header u16 at 4; default frames | rateIndex << 14.
-    std::optional<std::uint16_t> frameWord;
+    std::optional<std::uint16_t> frameWord = std::nullopt;
 };
 
 // The blocks of an animation file before they go into the container, for tests that break
