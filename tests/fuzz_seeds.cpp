@@ -2,6 +2,8 @@
 // format, so the fuzzers start from inputs the readers accept.
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/config_writer.hpp"
+#include "tests/support/controls_writer.hpp"
+#include "tests/support/cutscene_writer.hpp"
 #include "assets/path_name_hash.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/level_writer.hpp"
@@ -300,6 +302,25 @@ void saveSeeds(const fs::path& root) {
     seed(root, "fuzz_save", "records", levelStateRecords({{0, Bytes(4)}, {7, Bytes(4)}}, 2));
 }
 
+void cutsceneSeeds(const fs::path& root) {
+    seed(root, "fuzz_cutscene", "cast",
+         manifestFile(std::vector<std::string>{"Hero/Hero.fnmdl", "Hero/Hero.fnskl", "Hero/hero_0000.fnanm",
+                                               "Hero/hero_0120_run.fnanm", "cam/cam.fnanm", "readme.txt"}));
+    seed(root, "fuzz_cutscene", "names",
+         manifestFile(std::vector<std::string>{"a/a.fnmdl", "a/a_12.fnanm", "a/a_0012x.fnanm", "solo.fnanm"}));
+}
+
+void controlsSeeds(const fs::path& root) {
+    std::string text = controlsText({{"Up", "key", "W", "Hold", ""},
+                                     {"Down", "key", "S", "Hold", ""},
+                                     {"A", "pad", "A", "Hold", "jump"},
+                                     {"Walk", "key", "Left_Ctrl", "Toggle", "slow walk"},
+                                     {"L", "mouse", "Middle", "Hold", ""},
+                                     {"Start", "key", "Return", "Hold", ""}});
+    text += "# a comment line\r\nFullscreen key F11 Hold\r\n";
+    seed(root, "fuzz_controls", "mixed", textBytes(text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +340,8 @@ int main(int argc, char** argv) {
         navSeeds(root);
         modelSeeds(root);
         saveSeeds(root);
+        cutsceneSeeds(root);
+        controlsSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';
