@@ -311,13 +311,13 @@ void cutsceneSeeds(const fs::path& root) {
 }
 
 void controlsSeeds(const fs::path& root) {
-    std::string text = controlsText({{"Up", "key", "W", "Hold", ""},
-                                     {"Down", "key", "S", "Hold", ""},
-                                     {"A", "pad", "A", "Hold", "jump"},
-                                     {"Walk", "key", "Left_Ctrl", "Toggle", "slow walk"},
-                                     {"L", "mouse", "Middle", "Hold", ""},
-                                     {"Start", "key", "Return", "Hold", ""}});
-    text += "# a comment line\r\nFullscreen key F11 Hold\r\n";
+    std::string text = controlsText({{"Up", "key", "W", "hold", ""},
+                                     {"Down", "key", "S", "hold", ""},
+                                     {"A", "pad", "a", "hold", "jump"},
+                                     {"Walk", "key", "Left_Ctrl", "toggle", "slow walk"},
+                                     {"L", "mouse", "Middle", "hold", ""},
+                                     {"Start", "key", "Return", "hold", ""}});
+    text += "# a comment line\r\nFullscreen key F11 hold\r\n";
     seed(root, "fuzz_controls", "mixed", textBytes(text));
 }
 
