@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace vorel::assets {
@@ -33,28 +34,41 @@ std::array<float, N> readFloats(const Bytes& bytes, std::uint64_t offset) {
 // ---------------------------------------------------------------------------------------------
 // Packed fields
 
-// Five bytes from `byte` on as a 40-bit little-endian number; bytes past the end read as 0,
-// so no field can reach outside its block.
-std::uint64_t gather40(const Bytes& block, std::uint64_t byte) {
+// The bytes of a block with its size, for the field reads below.
+struct BitSource {
+    const std::uint8_t* data;
+    std::uint64_t size;
+};
+
+// Byte by byte, for the last bytes of a block: bytes past the end read as 0.
+[[gnu::noinline]] std::uint64_t gatherTail(BitSource block, std::uint64_t byte) {
     std::uint64_t v = 0;
-    if (byte >= block.size()) return v;
-    const std::uint64_t available = std::min<std::uint64_t>(5, block.size() - byte);
-    const std::uint8_t* p = block.data() + byte;
-    for (std::uint64_t i = 0; i < available; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    if (byte >= block.size) return v;
+    const std::uint64_t available = std::min<std::uint64_t>(5, block.size - byte);
+    for (std::uint64_t i = 0; i < available; ++i) v |= static_cast<std::uint64_t>(block.data[byte + i]) << (8 * i);
     return v;
 }
 
-std::uint64_t field(const Bytes& block, std::uint64_t bit, std::uint32_t bits) {
+// Five bytes from `byte` on as a 40-bit little-endian number; bytes past the end read as 0,
+// so no field can reach outside its block. Skinning reads every field of two frames of every
+// joint, so away from the block's end this is one 8-byte load.
+inline std::uint64_t gather40(BitSource block, std::uint64_t byte) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (block.size >= 8 && byte <= block.size - 8) {
+            std::uint64_t v;
+            std::memcpy(&v, block.data + byte, 8);
+            return v & 0xFFFFFFFFFFull;
+        }
+    }
+    return gatherTail(block, byte);
+}
+
+// `bits` bits from bit position `bit`; a field of 64 bits or more keeps the whole shifted
+// 40-bit number.
+inline std::uint64_t field(BitSource block, std::uint64_t bit, std::uint32_t bits) {
     std::uint64_t v = gather40(block, bit >> 3) >> (bit & 7);
     if (bits < 64) v &= (std::uint64_t{1} << bits) - 1;
     return v;
-}
-
-std::int64_t signedField(const Bytes& block, std::uint64_t bit, std::uint32_t bits) {
-    const std::uint64_t v = field(block, bit, bits);
-    if (bits == 0) return 0;
-    const std::uint32_t up = 64 - bits;
-    return static_cast<std::int64_t>(v << up) >> up;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -90,7 +104,7 @@ void matrixToEuler(const std::array<float, 16>& m, std::array<float, 3>& out) {
     out = dot3(first, first) < dot3(second, second) ? first : second;
 }
 
-JointChannels decodeRawMatrix(const Bytes& block, std::uint32_t frame) {
+[[gnu::noinline]] JointChannels decodeRawMatrix(const Bytes& block, std::uint32_t frame) {
     if (block.size() < 64 * static_cast<std::uint64_t>(frame) + 65) fail("raw matrix frame out of range");
     const std::array<float, 16> m = readFloats<16>(block, 1 + 64 * static_cast<std::uint64_t>(frame));
 
@@ -316,48 +330,91 @@ Animation parseAnimation(const std::vector<std::uint8_t>& bytes) {
     return animation;
 }
 
-JointChannels decodeChannels(const std::vector<std::uint8_t>& block, std::uint32_t frame,
-                             std::uint32_t frameCount) {
-    const auto descriptor = static_cast<std::uint32_t>(gather40(block, 0) & 0xFF);
-    if (descriptor == kRawMatrixBlock) return decodeRawMatrix(block, frame);
+namespace detail {
 
-    JointChannels out;
+// The packed decode of `count` frames (1 or 2) of one block in one walk over its fields:
+// every frame shares the block's layout, only the delta read differs. Skinning between two
+// frames decodes both this way.
+void decodeFrames(const std::vector<std::uint8_t>& block, const std::uint32_t* frames, std::size_t count,
+                  std::uint32_t frameCount, JointChannels* out) {
+    // The walk below keeps two frames' values at a time.
+    for (; count > 2; count -= 2, frames += 2, out += 2) decodeFrames(block, frames, 2, frameCount, out);
+    const BitSource bits{block.data(), block.size()};
+    const auto descriptor = static_cast<std::uint32_t>(block.empty() ? 0 : block[0]);
+    if (descriptor == kRawMatrixBlock) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = decodeRawMatrix(block, frames[i]);
+        return;
+    }
+
+    std::uint32_t mask = 0;
     std::uint64_t p = 8;
     for (std::uint32_t g = 0; g < 4; ++g) {
         if (!((descriptor >> g) & 1)) continue;
-        out.mask |= static_cast<std::uint32_t>(field(block, p, 3)) << (3 * g);
+        mask |= static_cast<std::uint32_t>(field(bits, p, 3)) << (3 * g);
         p += 3;
     }
     const std::uint32_t shift = (descriptor >> 4) & 7;
     const bool wide = (descriptor >> 7) & 1;
+    // Dividing by 2^shift and multiplying by 2^-shift give the same double.
+    const double scaleDown = std::ldexp(1.0, -static_cast<int>(shift));
 
-    for (std::uint32_t k = 0; k < 12; ++k) {
-        if (!((out.mask >> k) & 1)) continue;
+    // rotation x y z, scale x y z, shear 0 1 2, translation x y z
+    float values[2][12] = {{0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}};
+    for (std::uint32_t left = mask; left != 0; left &= left - 1) {
+        const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
         std::uint32_t baseBits = channelFormats[k].baseBits;
         std::uint32_t widthBits = channelFormats[k].widthBits;
-        double quantum = channelFormats[k].quantum;
         if (shift != 0) {
             widthBits += shift;
             baseBits += shift + (k >= 9 && wide ? 2 : 0);
-            quantum /= static_cast<double>(1u << shift);
         }
-        std::int64_t base = signedField(block, p, baseBits);
-        const auto n = static_cast<std::uint32_t>(field(block, p + baseBits, widthBits) & 0xFF);
-        if (n != 0) {
-            base += static_cast<std::int64_t>(
-                field(block, p + baseBits + widthBits + static_cast<std::uint64_t>(frame) * n, n));
+        // Base and width together are at most 37 bits; away from the block's end one 8-byte
+        // load holds both (the same bits as two five-byte gathers would give).
+        std::uint64_t baseRaw;
+        std::uint64_t widthRaw;
+        const std::uint64_t byte = p >> 3;
+        if (std::endian::native == std::endian::little && bits.size >= 8 && byte <= bits.size - 8) {
+            std::uint64_t v;
+            std::memcpy(&v, bits.data + byte, 8);
+            v >>= p & 7;
+            baseRaw = v;
+            widthRaw = v >> baseBits;
+        } else {
+            baseRaw = field(bits, p, baseBits);
+            widthRaw = field(bits, p + baseBits, widthBits);
         }
-        double value = static_cast<double>(base) * quantum;
-        if (k >= 3 && k <= 5) value = std::max(value, 0.0001);
-        const auto stored = static_cast<float>(value);
-        switch (k / 3) {
-            case 0: out.rotation[k % 3] = stored; break;
-            case 1: out.scale[k % 3] = stored; break;
-            case 2: out.shear[k % 3] = stored; break;
-            default: out.translation[k % 3] = stored; break;
+        const std::uint32_t up = 64 - baseBits;
+        const std::int64_t base = static_cast<std::int64_t>(baseRaw << up) >> up;
+        const auto n = static_cast<std::uint32_t>(widthRaw & ((std::uint64_t{1} << widthBits) - 1) & 0xFF);
+        const double quantum = channelFormats[k].quantum * scaleDown;
+        const std::uint64_t deltas = p + baseBits + widthBits;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int64_t q = base;
+            if (n != 0) q += static_cast<std::int64_t>(field(bits, deltas + static_cast<std::uint64_t>(frames[i]) * n, n));
+            double value = static_cast<double>(q) * quantum;
+            if (k >= 3 && k <= 5) value = std::max(value, 0.0001);
+            values[i][k] = static_cast<float>(value);
         }
-        p += baseBits + widthBits + static_cast<std::uint64_t>(n) * frameCount;
+        p = deltas + static_cast<std::uint64_t>(n) * frameCount;
     }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        JointChannels& c = out[i];
+        std::memcpy(c.rotation.data(), values[i], sizeof(float) * 3);
+        std::memcpy(c.scale.data(), values[i] + 3, sizeof(float) * 3);
+        std::memcpy(c.shear.data(), values[i] + 6, sizeof(float) * 3);
+        std::memcpy(c.translation.data(), values[i] + 9, sizeof(float) * 3);
+        c.mask = mask;
+        c.raw = false;
+    }
+}
+
+}  // namespace detail
+
+JointChannels decodeChannels(const std::vector<std::uint8_t>& block, std::uint32_t frame,
+                             std::uint32_t frameCount) {
+    JointChannels out;
+    detail::decodeFrames(block, &frame, 1, frameCount, &out);
     return out;
 }
 

@@ -110,6 +110,13 @@ Animation parseAnimation(const std::vector<std::uint8_t>& bytes);
 JointChannels decodeChannels(const std::vector<std::uint8_t>& block, std::uint32_t frame,
                              std::uint32_t frameCount);
 
+namespace detail {
+// decodeChannels for `count` frames of one block, two at a time in one walk over its fields;
+// out[i] is frame frames[i].
+void decodeFrames(const std::vector<std::uint8_t>& block, const std::uint32_t* frames, std::size_t count,
+                  std::uint32_t frameCount, JointChannels* out);
+}  // namespace detail
+
 // ---------------------------------------------------------------------------------------------
 // Evaluation. Matrices are 16 floats, column-major, acting on column vectors.
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace vorel::assets {
@@ -34,17 +35,113 @@ JointPose blendTwo(const JointPose& a, float wa, const JointPose& b, float wb) {
     };
     addRotation(a, wa);
     addRotation(b, wb);
+    // Accumulated from 0 in the list's order, as blendPoses does, so that even the sign of a
+    // zero comes out the same.
+    out.scale = {};
     for (int i = 0; i < 3; ++i) {
-        out.scale[i] = (out.mask & kScaleBits) ? wa * a.scale[i] + wb * b.scale[i] : 0.0f;
-        out.shear[i] = ((a.mask & kShearBits) ? wa * a.shear[i] : 0.0f) + ((b.mask & kShearBits) ? wb * b.shear[i] : 0.0f);
-        out.translation[i] = ((a.mask & kTranslationBits) ? wa * a.translation[i] : 0.0f) +
-                             ((b.mask & kTranslationBits) ? wb * b.translation[i] : 0.0f);
+        if (out.mask & kScaleBits) {
+            out.scale[i] += wa * a.scale[i];
+            out.scale[i] += wb * b.scale[i];
+        }
+        if (a.mask & kShearBits) out.shear[i] += wa * a.shear[i];
+        if (b.mask & kShearBits) out.shear[i] += wb * b.shear[i];
+        if (a.mask & kTranslationBits) out.translation[i] += wa * a.translation[i];
+        if (b.mask & kTranslationBits) out.translation[i] += wb * b.translation[i];
     }
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if ((out.mask & kRotationBits) && length > 1.1920929e-7f) {
         for (int i = 0; i < 4; ++i) out.rotation[i] = q[i] / length;
     } else {
         out.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    return out;
+}
+
+// sin and cos of half an angle in double precision. Unanimated axes are 0, and sin(±0) is
+// ±0 and cos(±0) is 1 exactly, so they skip the library calls (the costliest part of
+// skinning) without changing a bit of the result.
+inline void halfAngle(float angle, double& s, double& c) {
+    const double half = angle / 2.0;
+    if (half == 0) {
+        s = half;
+        c = 1.0;
+    } else {
+        s = std::sin(half);
+        c = std::cos(half);
+    }
+}
+
+inline std::array<float, 4> quaternionOf(float x, float y, float z) {
+    double sx, cx, sy, cy, sz, cz;
+    halfAngle(x, sx, cx);
+    halfAngle(y, sy, cy);
+    halfAngle(z, sz, cz);
+    const double a = sx * cy, b = cx * sy, c = cx * cy, d = sx * sy;
+    return {static_cast<float>(-a * cz - b * sz), static_cast<float>(a * sz - b * cz),
+            static_cast<float>(-d * cz - c * sz), static_cast<float>(c * cz - d * sz)};
+}
+
+inline JointPose poseOf(const JointChannels& channels) {
+    JointPose pose;
+    pose.rotation = quaternionOf(channels.rotation[0], channels.rotation[1], channels.rotation[2]);
+    pose.scale = channels.scale;
+    pose.shear = channels.shear;
+    pose.translation = channels.translation;
+    pose.mask = channels.mask;
+    return pose;
+}
+
+inline JointPose orientedPoseOf(const JointChannels& channels, const Joint& joint) {
+    JointPose p = poseOf(channels);
+    const std::array<float, 4>& j = joint.orientation;
+    // An orientation with w = 1 or -1 (or not a number) counts as none.
+    if (j[3] < 1.0f && j[3] > -1.0f) {
+        p.mask |= kRotationBits;
+        const auto [px, py, pz, pw] = p.rotation;
+        p.rotation = {pw * j[0] + px * j[3] + py * j[2] - pz * j[1], pw * j[1] + py * j[3] + pz * j[0] - px * j[2],
+                      pw * j[2] + pz * j[3] + px * j[1] - py * j[0], pw * j[3] - px * j[0] - py * j[1] - pz * j[2]};
+    }
+    return p;
+}
+
+inline Matrix matrixOfPose(const JointPose& pose) {
+    Matrix m = kIdentity;
+    if (pose.mask & kRotationBits) {
+        const auto [x, y, z, w] = pose.rotation;
+        m[0] = 1 - 2 * (y * y + z * z);
+        m[1] = 2 * (x * y - w * z);
+        m[2] = 2 * (x * z + w * y);
+        m[4] = 2 * (x * y + w * z);
+        m[5] = 1 - 2 * (x * x + z * z);
+        m[6] = 2 * (y * z - w * x);
+        m[8] = 2 * (x * z - w * y);
+        m[9] = 2 * (y * z + w * x);
+        m[10] = 1 - 2 * (x * x + y * y);
+    }
+    if (pose.mask & kShearBits) {
+        for (int r = 0; r < 3; ++r) m[8 + r] += pose.shear[2] * m[4 + r];
+        for (int r = 0; r < 3; ++r) m[4 + r] += pose.shear[1] * m[r];
+        for (int r = 0; r < 3; ++r) m[r] += pose.shear[0] * m[8 + r];
+    }
+    if (pose.mask & kScaleBits) {
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) m[4 * c + r] *= pose.scale[c];
+    }
+    if (pose.mask & kTranslationBits) {
+        m[12] = pose.translation[0];
+        m[13] = pose.translation[1];
+        m[14] = pose.translation[2];
+    }
+    return m;
+}
+
+inline Matrix product(const Matrix& a, const Matrix& b) {
+    Matrix out;
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            out[c * 4 + r] = b[r] * a[c * 4] + b[4 + r] * a[c * 4 + 1] + b[8 + r] * a[c * 4 + 2] +
+                             b[12 + r] * a[c * 4 + 3];
+        }
     }
     return out;
 }
@@ -57,14 +154,7 @@ float clampTangent(float v) {
 }  // namespace
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
-    Matrix out;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            out[c * 4 + r] = b[r] * a[c * 4] + b[4 + r] * a[c * 4 + 1] + b[8 + r] * a[c * 4 + 2] +
-                             b[12 + r] * a[c * 4 + 3];
-        }
-    }
-    return out;
+    return product(a, b);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -120,34 +210,15 @@ RootMotion rootMotion(const Animation& animation) {
 // Poses
 
 std::array<float, 4> eulerToQuaternion(float x, float y, float z) {
-    const double sx = std::sin(x / 2.0), cx = std::cos(x / 2.0);
-    const double sy = std::sin(y / 2.0), cy = std::cos(y / 2.0);
-    const double sz = std::sin(z / 2.0), cz = std::cos(z / 2.0);
-    const double a = sx * cy, b = cx * sy, c = cx * cy, d = sx * sy;
-    return {static_cast<float>(-a * cz - b * sz), static_cast<float>(a * sz - b * cz),
-            static_cast<float>(-d * cz - c * sz), static_cast<float>(c * cz - d * sz)};
+    return quaternionOf(x, y, z);
 }
 
 JointPose jointPose(const JointChannels& channels) {
-    JointPose pose;
-    pose.rotation = eulerToQuaternion(channels.rotation[0], channels.rotation[1], channels.rotation[2]);
-    pose.scale = channels.scale;
-    pose.shear = channels.shear;
-    pose.translation = channels.translation;
-    pose.mask = channels.mask;
-    return pose;
+    return poseOf(channels);
 }
 
 JointPose orientedPose(const JointChannels& channels, const Joint& joint) {
-    JointPose p = jointPose(channels);
-    const std::array<float, 4>& j = joint.orientation;
-    if (j[3] < 1.0f && j[3] > -1.0f) {
-        p.mask |= kRotationBits;
-        const auto [px, py, pz, pw] = p.rotation;
-        p.rotation = {pw * j[0] + px * j[3] + py * j[2] - pz * j[1], pw * j[1] + py * j[3] + pz * j[0] - px * j[2],
-                      pw * j[2] + pz * j[3] + px * j[1] - py * j[0], pw * j[3] - px * j[0] - py * j[1] - pz * j[2]};
-    }
-    return p;
+    return orientedPoseOf(channels, joint);
 }
 
 JointPose blendPoses(const std::vector<std::pair<JointPose, float>>& poses) {
@@ -188,34 +259,7 @@ JointPose blendPoses(const std::vector<std::pair<JointPose, float>>& poses) {
 }
 
 Matrix poseMatrix(const JointPose& pose) {
-    Matrix m = kIdentity;
-    if (pose.mask & kRotationBits) {
-        const auto [x, y, z, w] = pose.rotation;
-        m[0] = 1 - 2 * (y * y + z * z);
-        m[1] = 2 * (x * y - w * z);
-        m[2] = 2 * (x * z + w * y);
-        m[4] = 2 * (x * y + w * z);
-        m[5] = 1 - 2 * (x * x + z * z);
-        m[6] = 2 * (y * z - w * x);
-        m[8] = 2 * (x * z - w * y);
-        m[9] = 2 * (y * z + w * x);
-        m[10] = 1 - 2 * (x * x + y * y);
-    }
-    if (pose.mask & kShearBits) {
-        for (int r = 0; r < 3; ++r) m[8 + r] += pose.shear[2] * m[4 + r];
-        for (int r = 0; r < 3; ++r) m[4 + r] += pose.shear[1] * m[r];
-        for (int r = 0; r < 3; ++r) m[r] += pose.shear[0] * m[8 + r];
-    }
-    if (pose.mask & kScaleBits) {
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r) m[4 * c + r] *= pose.scale[c];
-    }
-    if (pose.mask & kTranslationBits) {
-        m[12] = pose.translation[0];
-        m[13] = pose.translation[1];
-        m[14] = pose.translation[2];
-    }
-    return m;
+    return matrixOfPose(pose);
 }
 
 Matrix localMatrix(const JointChannels& channels) { return poseMatrix(jointPose(channels)); }
@@ -276,12 +320,25 @@ std::vector<Matrix> skinMatrices(const std::vector<Joint>& joints, const Animati
         if (i < animation.jointBlocks.size()) {
             const std::uint32_t frames = animation.frames + (static_cast<std::int64_t>(i) == animation.extraFrameBlock ? 1 : 0);
             const std::vector<std::uint8_t>& block = animation.jointBlocks[i];
-            const JointChannels c0 = decodeChannels(block, fa, frames);
             if (h != 0) {
-                const JointChannels c1 = decodeChannels(block, fb, frames);
-                local = poseMatrix(blendTwo(orientedPose(c0, joint), 1 - h, orientedPose(c1, joint), h));
+                const std::uint32_t both[2] = {fa, fb};
+                JointChannels c[2];
+                detail::decodeFrames(block, both, 2, frames, c);
+                const JointPose p0 = orientedPoseOf(c[0], joint);
+                // A joint whose angles do not change between the two frames (bit for bit: -0
+                // and 0 give different signs) has the same quaternion in both; reuse it
+                // rather than take the sines again.
+                JointPose p1 = p0;
+                if (std::memcmp(c[1].rotation.data(), c[0].rotation.data(), sizeof(c[0].rotation)) == 0) {
+                    p1.scale = c[1].scale;
+                    p1.shear = c[1].shear;
+                    p1.translation = c[1].translation;
+                } else {
+                    p1 = orientedPoseOf(c[1], joint);
+                }
+                local = matrixOfPose(blendTwo(p0, 1 - h, p1, h));
             } else {
-                local = poseMatrix(orientedPose(c0, joint));
+                local = matrixOfPose(orientedPoseOf(decodeChannels(block, fa, frames), joint));
             }
         }
         // Parsed skeletons list parents first; a hand-built joint list may not, and must not
@@ -289,7 +346,7 @@ std::vector<Matrix> skinMatrices(const std::vector<Joint>& joints, const Animati
         if (joint.parent < 0) {
             globals[i] = local;
         } else if (static_cast<std::size_t>(joint.parent) < i) {
-            globals[i] = multiply(local, globals[static_cast<std::size_t>(joint.parent)]);
+            globals[i] = product(local, globals[static_cast<std::size_t>(joint.parent)]);
         } else {
             throw std::runtime_error("joint parent out of order");
         }
@@ -300,7 +357,7 @@ std::vector<Matrix> skinMatrices(const std::vector<Joint>& joints, const Animati
             for (int r = 0; r < 3; ++r) inverse[4 * c + r] = b[4 * r + c];
         for (int r = 0; r < 3; ++r)
             inverse[12 + r] = -(inverse[r] * b[12] + inverse[4 + r] * b[13] + inverse[8 + r] * b[14]);
-        out[i] = multiply(inverse, globals[i]);
+        out[i] = product(inverse, globals[i]);
     }
     return out;
 }

@@ -518,6 +518,77 @@ TEST(PackedChannels, ScaleHasAFloorAndWideFieldsStayInTheBlock) {
     EXPECT_EQ(decodeChannels(cut, 0, 1).mask, (1u << 3) | (1u << 5));
 }
 
+// The packed layout read the slow, obvious way: every field from its own five bytes, bit by
+// bit. The reader's loads of eight bytes at a time must agree with it everywhere, the last
+// bytes of a block included.
+JointChannels referenceDecode(const Bytes& block, std::uint32_t frame, std::uint32_t frameCount) {
+    auto fieldAt = [&](std::uint64_t bit, std::uint32_t bits) {
+        std::uint64_t gathered = 0;
+        for (std::uint64_t i = 0; i < 5; ++i) {
+            const std::uint64_t at = bit / 8 + i;
+            if (at < block.size()) gathered |= static_cast<std::uint64_t>(block[at]) << (8 * i);
+        }
+        gathered >>= bit % 8;
+        return bits >= 64 ? gathered : gathered % (std::uint64_t{1} << bits);
+    };
+    JointChannels out;
+    const std::uint32_t d = block.empty() ? 0 : block[0];
+    std::uint64_t p = 8;
+    for (std::uint32_t g = 0; g < 4; ++g) {
+        if (d & (1u << g)) {
+            out.mask |= static_cast<std::uint32_t>(fieldAt(p, 3)) << (3 * g);
+            p += 3;
+        }
+    }
+    const std::uint32_t s = (d >> 4) & 7;
+    for (std::uint32_t k = 0; k < 12; ++k) {
+        if (!(out.mask & (1u << k))) continue;
+        std::uint32_t b = vorel::assets::channelFormats[k].baseBits, w = vorel::assets::channelFormats[k].widthBits;
+        double q = vorel::assets::channelFormats[k].quantum;
+        if (s != 0) {
+            w += s;
+            b += s + ((k >= 9 && (d & 0x80)) ? 2 : 0);
+            q /= std::pow(2.0, s);
+        }
+        std::int64_t base = static_cast<std::int64_t>(fieldAt(p, b));
+        if (base >= (std::int64_t{1} << (b - 1))) base -= std::int64_t{1} << b;
+        const std::uint32_t n = static_cast<std::uint32_t>(fieldAt(p + b, w)) & 0xFF;
+        if (n != 0) base += static_cast<std::int64_t>(fieldAt(p + b + w + std::uint64_t{frame} * n, n));
+        double v = static_cast<double>(base) * q;
+        if (k >= 3 && k <= 5 && v < 0.0001) v = 0.0001;
+        std::array<float, 3>* groups[4] = {&out.rotation, &out.scale, &out.shear, &out.translation};
+        (*groups[k / 3])[k % 3] = static_cast<float>(v);
+        p += b + w + std::uint64_t{n} * frameCount;
+    }
+    return out;
+}
+
+TEST(PackedChannels, AgreesWithAFieldByFieldReadingOfArbitraryBytes) {
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 80);
+    for (int i = 0; i < 3000; ++i) {
+        Bytes block(static_cast<std::size_t>(length(random)));
+        for (auto& b : block) b = static_cast<std::uint8_t>(byte(random));
+        if (!block.empty() && block[0] == vorel::assets::kRawMatrixBlock) block[0] = 0xFF;
+        const std::uint32_t frameCount = static_cast<std::uint32_t>(byte(random) % 9);
+        for (std::uint32_t frame = 0; frame < 10; ++frame) {
+            const JointChannels got = decodeChannels(block, frame, frameCount);
+            const JointChannels want = referenceDecode(block, frame, frameCount);
+            ASSERT_EQ(got.mask, want.mask) << i;
+            ASSERT_EQ(got.rotation, want.rotation) << i << " frame " << frame;
+            ASSERT_EQ(got.scale, want.scale) << i << " frame " << frame;
+            ASSERT_EQ(got.shear, want.shear) << i << " frame " << frame;
+            ASSERT_EQ(got.translation, want.translation) << i << " frame " << frame;
+            ASSERT_FALSE(got.raw);
+        }
+        // Several frames in one call give what one call per frame gives.
+        const std::uint32_t frames[5] = {0, 3, 9, 1, 1};
+        JointChannels many[5];
+        vorel::assets::detail::decodeFrames(block, frames, 5, frameCount, many);
+        for (int f = 0; f < 5; ++f) ASSERT_EQ(many[f].translation, referenceDecode(block, frames[f], frameCount).translation);
+    }
+}
+
 TEST(PackedChannels, WriterQuantisesChannelValues) {
     JointChannels a;
     a.mask = 0xE07;

@@ -82,7 +82,8 @@ struct AnimationFileOptions {
 // The blocks of an animation file before they go into the container, for tests that break
 // one. `at` names the blocks: "header", "joint table", "joint filler", "joint<i>",
 // "objects", "object name<o>", "object channels<o>", "object second<o>", "section a",
-// "section b", "track table", "track<t> name", "track<t> times", "track<t> values",
+// "section b", "track table", "track<t> name", "track<t> filler", "track<t> times",
+// "track<t> values",
 // "aspects", "sub<s> fixups", "sub<s> track count", "sub<s> track table",
 // "sub<s> track<t> name", "sub<s> track<t> times", "sub<s> track<t> values",
 // "sub<s> payload", "sub<s> target<j>".
