@@ -1,5 +1,6 @@
 // Writes a seed corpus for each fuzz target from the fixture writers: valid files of every
 // format, so the fuzzers start from inputs the readers accept.
+#include "tests/support/anim_writer.hpp"
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/config_writer.hpp"
 #include "tests/support/controls_writer.hpp"
@@ -321,6 +322,31 @@ void controlsSeeds(const fs::path& root) {
     seed(root, "fuzz_controls", "mixed", textBytes(text));
 }
 
+void animationSeeds(const fs::path& root) {
+    seed(root, "fuzz_skeleton", "two-joints",
+         skeletonFile({translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0}), translatedJoint("arm", 0, {0, 1, 0}, {0, 1, 0})}));
+
+    vorel::assets::Animation header;
+    header.frames = 10;
+    seed(root, "fuzz_animation", "header-only", animationFile(header));
+
+    // Four frames; a packed, a raw-matrix and a second packed joint block.
+    std::vector<vorel::assets::JointChannels> frames(5);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i].rotation = {0.1f * static_cast<float>(i), 0.0f, -0.2f};
+        frames[i].translation = {0.0f, static_cast<float>(i), 0.0f};
+        frames[i].mask = vorel::assets::kRotationBits | vorel::assets::kTranslationBits;
+    }
+    std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    vorel::assets::Animation animation;
+    animation.frames = 4;
+    animation.hasJointTable = true;
+    animation.jointFlags = jointFlagsWord(3, 1, 0, false, true);
+    animation.jointBlocks = {packedBlock(frames), rawMatrixBlock({identity, identity, identity, identity}),
+                             packedBlock(frames)};
+    seed(root, "fuzz_animation", "joints", animationFile(animation));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,6 +368,7 @@ int main(int argc, char** argv) {
         saveSeeds(root);
         cutsceneSeeds(root);
         controlsSeeds(root);
+        animationSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';
