@@ -2,6 +2,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "save/slot_progress.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/save_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@ namespace vorel::testsupport {
 namespace {
 
 constexpr std::uint16_t kSaved = 0x02;
-
-assets::LevelParam param(const std::string& name, std::uint16_t type, std::uint32_t value = 0,
-                         std::uint16_t flags = kSaved, std::vector<Bytes> blocks = {}) {
-    assets::LevelParam p;
-    p.nameHash = assets::nameHash(name);
-    p.flags = flags;
-    p.type = type;
-    p.value = value;
-    p.blocks = std::move(blocks);
-    return p;
-}
 
 assets::Level levelWith(std::vector<assets::LevelParam> params) {
     assets::Level level;
@@ -56,7 +46,7 @@ TEST(LevelStateData, RecordsInTheirOrder) {
     save::LevelStateInput input;
     input.lookup = lookupOf({{"Door", 2.5f}, {"TASKS_COMPLETE", 1.0f}});
     input.savedRecords = {{7, {9, 9, 9, 9}}};
-    EXPECT_EQ(save::levelStateData(levelWith({param("Door", 0)}), input),
+    EXPECT_EQ(save::levelStateData(levelWith({levelParam("Door", 0)}), input),
               levelStateRecords({{0, f32(2.5f)}, {7, f32(1.0f)}}));
 
     save::LevelStateInput merged;
@@ -70,14 +60,14 @@ TEST(LevelStateData, RecordsInTheirOrder) {
 
 TEST(LevelStateData, ValuesByType) {
     const assets::Level level = levelWith({
-        param("F", 0, std::bit_cast<std::uint32_t>(0.25f)),
-        param("I", 7, 0xFFFFFFFFu),
-        param("T", 1, 0, kSaved, {textBytes(std::string("ab\0cd", 5))}),
-        param("Empty", 1),
-        param("V", 2, 0, kSaved, {Bytes{1, 2, 3}}),
-        param("Long", 2, 0, kSaved, {Bytes(20, 5)}),
-        param("R", 4, 1, kSaved, {Bytes(8, 1)}),
-        param("Unsaved", 0, 0, 0),
+        levelParam("F", 0, std::bit_cast<std::uint32_t>(0.25f)),
+        levelParam("I", 7, 0xFFFFFFFFu),
+        levelParam("T", 1, 0, kSaved, {textBytes(std::string("ab\0cd", 5))}),
+        levelParam("Empty", 1),
+        levelParam("V", 2, 0, kSaved, {Bytes{1, 2, 3}}),
+        levelParam("Long", 2, 0, kSaved, {Bytes(20, 5)}),
+        levelParam("R", 4, 1, kSaved, {Bytes(8, 1)}),
+        levelParam("Unsaved", 0, 0, 0),
     });
     // Without a lookup the parameters give their own values: 0xFFFFFFFF read unsigned is
     // 4294967296 as a float, which clamps to the largest integer.
@@ -108,8 +98,8 @@ TEST(LevelStateData, ValuesByType) {
         input.lookup = lookupOf({{"N", c.live}});
         Bytes value;
         putU32(value, c.stored);
-        EXPECT_EQ(save::levelStateData(levelWith({param("N", 7)}), input), levelStateRecords({{0, value}})) << c.live;
-        EXPECT_EQ(save::storyProgressOf(levelWith({param("StoryProgress", 5)}), [&] {
+        EXPECT_EQ(save::levelStateData(levelWith({levelParam("N", 7)}), input), levelStateRecords({{0, value}})) << c.live;
+        EXPECT_EQ(save::storyProgressOf(levelWith({levelParam("StoryProgress", 5)}), [&] {
                       save::LevelStateInput story;
                       story.lookup = lookupOf({{"StoryProgress", c.live}});
                       return story;
@@ -148,21 +138,21 @@ TEST(LevelStateData, RefusesWhatDoesNotFit) {
         {"live record of 256 bytes", levelWith({}), bigLive},
         {"saved record of 256 bytes", levelWith({}), bigSaved},
         {"replacement of 300 bytes", levelWith({}), bigReplacement},
-        {"variables of 256 bytes", levelWith({param("T", 1, 0, kSaved, {Bytes(255, 'a')})}), {}},
+        {"variables of 256 bytes", levelWith({levelParam("T", 1, 0, kSaved, {Bytes(255, 'a')})}), {}},
         {"ten records of 200 bytes", levelWith({}), manyRecords},
     };
     for (const Case& c : cases) EXPECT_FALSE(save::levelStateData(c.level, c.input)) << c.name;
 
     save::LevelStateInput largest;
     largest.liveRecords = {{3, Bytes(255, 1)}};
-    EXPECT_TRUE(save::levelStateData(levelWith({param("T", 1, 0, kSaved, {Bytes(254, 'a')})}), largest));
+    EXPECT_TRUE(save::levelStateData(levelWith({levelParam("T", 1, 0, kSaved, {Bytes(254, 'a')})}), largest));
 }
 
 TEST(LevelStateData, StoryProgress) {
-    EXPECT_FALSE(save::storyProgressOf(levelWith({param("Other", 0)}), {}));
-    EXPECT_EQ(save::storyProgressOf(levelWith({param("StoryProgress", 0, std::bit_cast<std::uint32_t>(7.9f))}), {}), 7);
-    EXPECT_EQ(save::storyProgressOf(levelWith({param("StoryProgress", 1), param("StoryProgress", 7, 4)}), {}), 0);
-    EXPECT_EQ(save::storyProgressOf(levelWith({param("StoryProgress", 7, 4, 0)}), {}), 4);  // saved flag not needed
+    EXPECT_FALSE(save::storyProgressOf(levelWith({levelParam("Other", 0)}), {}));
+    EXPECT_EQ(save::storyProgressOf(levelWith({levelParam("StoryProgress", 0, std::bit_cast<std::uint32_t>(7.9f))}), {}), 7);
+    EXPECT_EQ(save::storyProgressOf(levelWith({levelParam("StoryProgress", 1), levelParam("StoryProgress", 7, 4)}), {}), 0);
+    EXPECT_EQ(save::storyProgressOf(levelWith({levelParam("StoryProgress", 7, 4, 0)}), {}), 4);  // saved flag not needed
 }
 
 TEST(WriteLevelState, FillsTheBlockAndNothingElse) {
@@ -209,7 +199,7 @@ save::SlotStart saveAndRestart(const assets::Level& level, const save::LevelStat
 TEST(LevelStateRoundTrip, ALevelWithoutSavedParametersStartsAgain) {
     const assets::Level levels[] = {
         levelWith({}),
-        levelWith({param("StoryProgress", 7, 3, 0), param("Ref", 4, 0, kSaved)}),
+        levelWith({levelParam("StoryProgress", 7, 3, 0), levelParam("Ref", 4, 0, kSaved)}),
     };
     for (const assets::Level& level : levels) {
         save::LevelStateInput input;
@@ -232,11 +222,11 @@ TEST(LevelStateRoundTrip, ALevelWithoutSavedParametersStartsAgain) {
 
 TEST(LevelStateRoundTrip, SavedVariablesComeBack) {
     const assets::Level level = levelWith({
-        param("StoryProgress", 7, 0),
-        param("Speed", 0),
-        param("Name", 1, 0, kSaved, {textBytes("rooftop")}),
-        param("Spot", 2, 0, kSaved, {Bytes(12, 3)}),
-        param("Count", 5),
+        levelParam("StoryProgress", 7, 0),
+        levelParam("Speed", 0),
+        levelParam("Name", 1, 0, kSaved, {textBytes("rooftop")}),
+        levelParam("Spot", 2, 0, kSaved, {Bytes(12, 3)}),
+        levelParam("Count", 5),
     });
     save::LevelStateInput input;
     input.lookup = lookupOf({{"StoryProgress", 4.0f}, {"Speed", -1.25f}, {"Count", 17.0f}});

@@ -3,6 +3,7 @@
 #include "assets/path_name_hash.hpp"
 #include "assets/table.hpp"
 #include "tests/support/error_text.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/save_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@
 namespace vorel::testsupport {
 namespace {
 
-constexpr std::uint16_t kSaved = 0x02;
-
-assets::LevelParam param(const std::string& name, std::uint16_t type, std::uint32_t value = 0,
-                         std::uint16_t flags = kSaved, std::vector<Bytes> blocks = {}) {
-    assets::LevelParam p;
-    p.nameHash = assets::nameHash(name);
-    p.flags = flags;
-    p.type = type;
-    p.value = value;
-    p.blocks = std::move(blocks);
-    return p;
-}
 
 assets::Level levelWith(std::vector<assets::LevelParam> params) {
     assets::Level level;
@@ -214,13 +203,13 @@ TEST(LevelState, ObjectRecordsWalk) {
 
 TEST(LevelState, SavedVariablesFollowTheParameters) {
     const assets::Level level = levelWith({
-        param("Speed", 0),
-        param("NotSaved", 0, 0, 0),
-        param("Count", 7),
-        param("Label", 1),
-        param("Spot", 2),
-        param("Gone", 4),
-        param("Big", 5),
+        levelParam("Speed", 0),
+        levelParam("NotSaved", 0, 0, 0),
+        levelParam("Count", 7),
+        levelParam("Label", 1),
+        levelParam("Spot", 2),
+        levelParam("Gone", 4),
+        levelParam("Big", 5),
     });
     Bytes data = f32(1.5f);
     putU32(data, 42);
@@ -261,8 +250,8 @@ TEST(LevelState, LevelsWhoseSavedParametersTakeNoBytes) {
     // The state writer leaves the id-0 record out for these levels; reading must accept that.
     const assets::Level levels[] = {
         levelWith({}),
-        levelWith({param("Flag", 0, 0, 0)}),  // not saved
-        levelWith({param("Ref", 4), param("Pair", 8)}),
+        levelWith({levelParam("Flag", 0, 0, 0)}),  // not saved
+        levelWith({levelParam("Ref", 4), levelParam("Pair", 8)}),
     };
     for (const assets::Level& level : levels) {
         const std::optional<std::vector<save::SavedVariable>> none = save::levelVariables(level, stateOf(u32(0xFFFFFFFF)));
@@ -272,7 +261,7 @@ TEST(LevelState, LevelsWhoseSavedParametersTakeNoBytes) {
         EXPECT_TRUE(save::levelVariables(level, stateOf(levelStateRecords({{0, {}}}))));
         EXPECT_FALSE(save::levelVariables(level, stateOf(levelStateRecords({{0, {1}}}))));
     }
-    EXPECT_FALSE(save::levelVariables(levelWith({param("Speed", 0)}), stateOf(u32(0xFFFFFFFF))));
+    EXPECT_FALSE(save::levelVariables(levelWith({levelParam("Speed", 0)}), stateOf(u32(0xFFFFFFFF))));
 }
 
 class SlotStart : public ::testing::Test {
@@ -286,7 +275,7 @@ protected:
     }
 
     Bytes slot;
-    const assets::Level level = levelWith({param("Door", 0)});
+    const assets::Level level = levelWith({levelParam("Door", 0)});
 };
 
 TEST_F(SlotStart, ReadsTheSavedStateOfTheLevel) {

@@ -48,7 +48,7 @@ struct LevelFileOptions {
 Bytes levelFile(const assets::Level& level, const LevelFileOptions& options = {});
 
 // Handy builders for tests.
-assets::LevelParam levelParam(const std::string& name, std::uint16_t type, std::uint32_t value,
+assets::LevelParam levelParam(const std::string& name, std::uint16_t type, std::uint32_t value = 0,
                               std::uint16_t flags = 2, std::vector<Bytes> blocks = {});
 assets::LevelParam levelFloatParam(const std::string& name, float value, std::uint16_t flags = 2);
 assets::LevelParam levelIntParam(const std::string& name, std::int32_t value, std::uint16_t flags = 2);
