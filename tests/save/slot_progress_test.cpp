@@ -13,7 +13,6 @@
 namespace vorel::testsupport {
 namespace {
 
-
 assets::Level levelWith(std::vector<assets::LevelParam> params) {
     assets::Level level;
     level.params = std::move(params);
