@@ -9,8 +9,6 @@ namespace vorel::assets {
 
 namespace {
 
-constexpr std::uint32_t kParamFloat = 0;
-constexpr std::uint32_t kParamInt = 7;
 
 struct Names {
     std::uint32_t pickupType = nameHash("pickuptype");
@@ -32,7 +30,7 @@ const LevelParam* typedParam(const LevelObject& object, const Level& classLevel,
 }
 
 std::uint32_t intOr0(const LevelObject& object, const Level& classLevel, std::uint32_t hash) {
-    const LevelParam* p = typedParam(object, classLevel, hash, kParamInt);
+    const LevelParam* p = typedParam(object, classLevel, hash, kParamInteger);
     return p != nullptr ? p->value : 0;
 }
 

@@ -343,13 +343,20 @@ std::optional<float> levelShadowRadius(const Level& level) {
     return std::bit_cast<float>(p->value);
 }
 
+std::optional<std::array<float, 3>> vectorValue(const LevelParam* param) {
+    if (!param || param->type != kParamVector || param->blocks.empty() || param->blocks.front().size() < 12) {
+        return std::nullopt;
+    }
+    const Bytes& block = param->blocks.front();
+    return std::array<float, 3>{readF32(block, 0), readF32(block, 4), readF32(block, 8)};
+}
+
 std::array<std::uint8_t, 3> levelBackgroundColour(const Level& level) {
-    const LevelParam* p = declared(level, nameHash("BackgroundColour"));
-    if (!p || p->type != 2 || p->blocks.empty() || p->blocks.front().size() < 12) return {0, 0, 0};
-    const Bytes& block = p->blocks.front();
-    return {static_cast<std::uint8_t>(truncatedLowBits(readF32(block, 0), 8)),
-            static_cast<std::uint8_t>(truncatedLowBits(readF32(block, 4), 8)),
-            static_cast<std::uint8_t>(truncatedLowBits(readF32(block, 8), 8))};
+    const std::optional<std::array<float, 3>> colour = vectorValue(declared(level, nameHash("BackgroundColour")));
+    if (!colour) return {0, 0, 0};
+    return {static_cast<std::uint8_t>(truncatedLowBits((*colour)[0], 8)),
+            static_cast<std::uint8_t>(truncatedLowBits((*colour)[1], 8)),
+            static_cast<std::uint8_t>(truncatedLowBits((*colour)[2], 8))};
 }
 
 }  // namespace vorel::assets

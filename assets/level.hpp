@@ -94,6 +94,17 @@ struct Level {
     std::vector<NavRoom> navRooms;
 };
 
+// Parameter value types (`LevelParam::type`).
+inline constexpr std::uint16_t kParamFloat = 0;
+inline constexpr std::uint16_t kParamText = 1;
+inline constexpr std::uint16_t kParamVector = 2;
+inline constexpr std::uint16_t kParamReference = 4;
+inline constexpr std::uint16_t kParamInteger = 7;
+
+// The three floats of a type-2 parameter whose first block holds at least 12 bytes (a
+// position, an angle triple or a colour); nothing for a null, another type or a short block.
+std::optional<std::array<float, 3>> vectorValue(const LevelParam* param);
+
 // A float of the data truncated toward zero, keeping the low `bits` bits (at most 32) of that
 // integer as a wrapping conversion would; NaN and infinities give 0. The one rule for every
 // float parameter the data turns into an integer, byte or colour component.

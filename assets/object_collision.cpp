@@ -31,8 +31,6 @@ namespace {
 using Vec3 = std::array<float, 3>;
 using Matrix = std::array<float, 16>;
 
-constexpr std::uint16_t kParamFloat = 0;
-constexpr std::uint16_t kParamVector = 2;
 
 // A walk at depth d goes one class level further while d is at most this, so objects at most
 // nine class levels below a level object are visited.
@@ -101,14 +99,6 @@ ModelData loadModel(VaskArchive& archive, const std::string& path) {
         }
     }
     return data;
-}
-
-// A type-2 parameter whose first block holds at least three floats.
-std::optional<Vec3> vectorValue(const LevelParam* p) {
-    if (!p || p->type != kParamVector || p->blocks.empty() || p->blocks.front().size() < 12) return std::nullopt;
-    const std::vector<std::uint8_t>& block = p->blocks.front();
-    return Vec3{std::bit_cast<float>(readU32(block, 0)), std::bit_cast<float>(readU32(block, 4)),
-                std::bit_cast<float>(readU32(block, 8))};
 }
 
 // A float parameter's value truncated toward zero; the raw value of any other type.

@@ -11,8 +11,6 @@ namespace vorel::assets {
 
 namespace {
 
-constexpr std::uint32_t kParamFloat = 0;
-constexpr std::uint32_t kParamVec3 = 2;
 
 struct Names {
     std::uint32_t meshname = nameHash("meshname");
@@ -42,13 +40,7 @@ float floatOf(const LevelParam& p) { return std::bit_cast<float>(p.value); }
 // A three-float parameter counts only as type 2 with at least 12 bytes in its first block.
 std::optional<std::array<float, 3>> effectiveVec3(const LevelObject& object, const Level& classLevel,
                                                   std::uint32_t hash) {
-    const LevelParam* p = effectiveParam(object, classLevel, hash);
-    if (p == nullptr || p->type != kParamVec3 || p->blocks.empty() || p->blocks.front().size() < 12) {
-        return std::nullopt;
-    }
-    const std::vector<std::uint8_t>& block = p->blocks.front();
-    return std::array<float, 3>{std::bit_cast<float>(readU32(block, 0)), std::bit_cast<float>(readU32(block, 4)),
-                                std::bit_cast<float>(readU32(block, 8))};
+    return vectorValue(effectiveParam(object, classLevel, hash));
 }
 
 std::optional<float> effectiveFloat(const LevelObject& object, const Level& classLevel, std::uint32_t hash) {

@@ -4,21 +4,12 @@
 #include "assets/path_name_hash.hpp"
 #include "assets/pooled.hpp"
 
-#include <bit>
 #include <cmath>
 
 namespace vorel::assets {
 
 namespace {
 
-constexpr std::uint32_t kParamText = 1;
-constexpr std::uint32_t kParamVec3 = 2;
-constexpr std::uint32_t kParamInt = 7;
-
-std::array<float, 3> vec3At(const std::vector<std::uint8_t>& block) {
-    return {std::bit_cast<float>(readU32(block, 0)), std::bit_cast<float>(readU32(block, 4)),
-            std::bit_cast<float>(readU32(block, 8))};
-}
 
 // From the object's own parameters only: a placed object's class defaults are not seen here.
 Placement placementOf(const LevelObject& object) {
@@ -35,9 +26,9 @@ Placement placementOf(const LevelObject& object) {
         if (p.nameHash == meshHash) {
             if (p.type == kParamText) out.meshName = detail::cString(block);
         } else if (p.nameHash == positionHash) {
-            if (p.type == kParamVec3 && block.size() >= 12) out.position = vec3At(block);
+            if (const auto v = vectorValue(&p)) out.position = *v;
         } else if (p.nameHash == orientationHash) {
-            if (p.type == kParamVec3 && block.size() >= 12) out.rotation = vec3At(block);
+            if (const auto v = vectorValue(&p)) out.rotation = *v;
         }
     }
     return out;
@@ -104,7 +95,7 @@ CharacterAppearance characterAppearance(const Level& level) {
     out.lowerTexture = stringParam(level.params, "LowerTexture");
     out.upperTexture = stringParam(level.params, "UpperTexture");
     for (const LevelParam& p : level.params) {
-        if (p.nameHash == enumHash && p.type == kParamInt) out.characterEnum = p.value;
+        if (p.nameHash == enumHash && p.type == kParamInteger) out.characterEnum = p.value;
     }
     return out;
 }
