@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the game program checks before and after it makes its window and GL context.
+namespace vorel::render {
+
+// SDL window flags for a VOREL_HIDDEN_WINDOW value: 0 for null or "0", SDL_WINDOW_HIDDEN for
+// "1"; any other text throws std::runtime_error quoting it.
+std::uint32_t hiddenWindowFlags(const char* value);
+std::uint32_t hiddenWindowFlagsFromEnvironment();
+
+// "no OpenGL 4.6 context: " + reason.
+std::string noGlContextMessage(const std::string& reason);
+
+// What is wrong with a GL_VERSION string, or "" when it is 4.6 or newer. Null means the
+// driver reported nothing.
+std::string glVersionProblem(const char* version);
+
+// glVersionProblem of the current context.
+std::string currentGlContextProblem();
+
+}  // namespace vorel::render
