@@ -188,6 +188,24 @@ void layoutSeeds(const fs::path& root) {
     track.keyframes = {{}, {}};
     layout.storyboards = {{"Fade", {track}}};
     seed(root, "fuzz_layout", "tree", layoutFile(layout));
+
+    // The drawing target serves the layout as "ui/main", with "ui/sub" and "ui/pic.bpng" beside it.
+    layout.root.children[0].source = "pic.png";
+    layout.root.children[1].source = "sub";
+    layout.root.children[1].children[0].source = "pic.png";
+    vorel::assets::UiTrack move;
+    move.name = "logo";
+    move.property = 1;
+    move.repeat = 2;
+    move.duration = 1;
+    move.keyframes = {{}, {}};
+    move.keyframes[1].value = 20;
+    move.keyframes[1].time = 1;
+    layout.storyboards.push_back({"Move", {move}});
+    seed(root, "fuzz_layout_draw", "tree", layoutFile(layout));
+    Bytes canvasCalls;
+    for (int i = 0; i < 256; ++i) canvasCalls.push_back(static_cast<std::uint8_t>(i * 37));
+    seed(root, "fuzz_canvas", "bytes", canvasCalls);
 }
 
 void particleSeeds(const fs::path& root) {
