@@ -259,6 +259,34 @@ void levelSeeds(const fs::path& root) {
     seed(root, "fuzz_level", "empty", levelFile({}));
     seed(root, "fuzz_level", "full", full);
     seed(root, "fuzz_level_queries", "full", full);
+
+    // Scripts with control words, waits, self-calls, a missing callee and a few natives;
+    // triggers on both bound shapes.
+    using vorel::assets::nameHash;
+    vorel::assets::Level scripted;
+    scripted.scripts = {
+        {nameHash("startup"),
+         {{"=", {"x", "7"}}, {"=+", {"y", "x", "/", "0"}}, {"?", {"x", "=", "7"}}, {"spawnscript", {"helper"}},
+          {"callscript", {"missing"}}, {"wait", {"0"}}, {"!?", {"y"}}, {"informationbox", {"1A2B"}},
+          {"??", {}}, {"callscript", {"startup"}}}},
+        {nameHash("helper"), {{"wait", {"0.5"}}, {"=", {"z", "x"}}, {"spawnscript", {"helper"}}}},
+        {nameHash("onenter"), {{"=+", {"count", "count", "+", "1"}}}},
+    };
+    scripted.bounds = {{"BoxBound", {0, 0, 0}, {2, 2, 2}, 255, 3, 1, 0, 0, "room1"},
+                       {"Ball", {5, 0, 0}, {1, 0, 0}, 0, 2, 1, 0, 0, ""}};
+    scripted.boundMatrices = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    scripted.triggers = {{"", "onenter", "boundentered", "BoxBound", "", nameHash("t1")},
+                         {"Crate", "onenter", "objectboundinside", "Ball", "", nameHash("t2")},
+                         {"Crate", "onenter", "dead", "", "", nameHash("t3")}};
+    vorel::assets::LevelObject crate;
+    crate.className = "props/crate";
+    crate.name = "Crate";
+    crate.roomName = "room1";
+    scripted.objects = {crate};
+    seed(root, "fuzz_script", "scripts", levelFile(scripted));
+    vorel::assets::Level forks;
+    forks.scripts = {{nameHash("startup"), {{"spawnscript", {"startup"}}, {"spawnscript", {"startup"}}}}};
+    seed(root, "fuzz_script", "forks", levelFile(forks));
 }
 
 void navSeeds(const fs::path& root) {
