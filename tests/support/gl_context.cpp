@@ -14,12 +14,13 @@ std::unique_ptr<GlContext> GlContext::create(int width, int height, std::string&
         why = "no display to open an OpenGL window on (DISPLAY is not set)";
         return nullptr;
     }
-    std::unique_ptr<GlContext> gl(new GlContext());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL's video is started when needed and kept for the rest of the test program: shutting it
+    // down unloads the GL driver, and what the driver still holds would then show up as leaks.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("SDL video did not start: ") + SDL_GetError();
         return nullptr;
     }
-    gl->videoStarted_ = true;
+    std::unique_ptr<GlContext> gl(new GlContext());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 6);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -44,9 +45,21 @@ std::unique_ptr<GlContext> GlContext::create(int width, int height, std::string&
 GlContext::~GlContext() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void GlContext::swap() { SDL_GL_SwapWindow(window_); }
+
+void GlContext::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+
+GlContext* sharedGlContext(std::string& why) {
+    static std::string failure;
+    static const std::unique_ptr<GlContext> context = GlContext::create(64, 64, failure);
+    if (!context) {
+        why = failure;
+        return nullptr;
+    }
+    context->makeCurrent();
+    return context.get();
+}
 
 }  // namespace vorel::testsupport

@@ -8,7 +8,8 @@ struct SDL_Window;
 namespace vorel::testsupport {
 
 // A hidden SDL window with an OpenGL 4.6 core context and a 24-bit depth buffer, current on
-// the calling thread, for tests that draw. Everything is destroyed with the object.
+// the calling thread, for tests that draw. The window and context are destroyed with the
+// object; SDL's video stays up until the test program ends.
 //
 //     std::string why;
 //     auto gl = GlContext::create(64, 48, why);
@@ -29,15 +30,21 @@ public:
 
     // Presents the back buffer.
     void swap();
+    // Makes this window and context current again after another context was.
+    void makeCurrent();
 
 private:
     GlContext() = default;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
-    bool videoStarted_ = false;
     int width_ = 0;
     int height_ = 0;
 };
+
+// One 64x64 context for the whole test program, made current on each call, or null with the
+// reason. The renderer keeps its GL programs for the life of the process, so tests that use
+// them must all draw in the context the programs were made in.
+GlContext* sharedGlContext(std::string& why);
 
 }  // namespace vorel::testsupport
