@@ -249,6 +249,11 @@ float combineAlpha(int mode, float a0, float a1, float a2) {
     }
 }
 
+// An unsigned bit field of a stage word.
+int field(int word, int offset, int bits) {
+    return int(bitfieldExtract(uint(word), offset, bits));
+}
+
 vec4 stageSource(int code, int stage, vec4 units[3], vec4 primary, vec4 secondary, vec4 combinerBuffer, vec4 previous) {
     switch (code) {
     case 0: return vColour;
@@ -295,17 +300,17 @@ void main() {
         vec3 colourArgs[3];
         float alphaArgs[3];
         for (int k = 0; k < 3; ++k) {
-            vec4 colourSource = stageSource(bitfieldExtract(words.x, 4 * k, 4), stage, units, primary, secondary,
+            vec4 colourSource = stageSource(field(words.x, 4 * k, 4), stage, units, primary, secondary,
                                             combinerBuffer, previous);
-            vec4 alphaSource = stageSource(bitfieldExtract(words.x, 16 + 4 * k, 4), stage, units, primary,
+            vec4 alphaSource = stageSource(field(words.x, 16 + 4 * k, 4), stage, units, primary,
                                            secondary, combinerBuffer, previous);
-            colourArgs[k] = colourOperand(colourSource, bitfieldExtract(words.y, 4 * k, 4));
-            alphaArgs[k] = alphaOperand(alphaSource, bitfieldExtract(words.y, 12 + 4 * k, 3));
+            colourArgs[k] = colourOperand(colourSource, field(words.y, 4 * k, 4));
+            alphaArgs[k] = alphaOperand(alphaSource, field(words.y, 12 + 4 * k, 3));
         }
-        vec3 colour = combineColour(bitfieldExtract(words.z, 0, 4), colourArgs[0], colourArgs[1], colourArgs[2]);
-        float alpha = combineAlpha(bitfieldExtract(words.z, 16, 4), alphaArgs[0], alphaArgs[1], alphaArgs[2]);
-        colour *= float(1 << bitfieldExtract(words.w, 0, 2));
-        alpha *= float(1 << bitfieldExtract(words.w, 16, 2));
+        vec3 colour = combineColour(field(words.z, 0, 4), colourArgs[0], colourArgs[1], colourArgs[2]);
+        float alpha = combineAlpha(field(words.z, 16, 4), alphaArgs[0], alphaArgs[1], alphaArgs[2]);
+        colour *= float(1 << field(words.w, 0, 2));
+        alpha *= float(1 << field(words.w, 16, 2));
         previous = vec4(clamp(colour, 0.0, 1.0), clamp(alpha, 0.0, 1.0));
     }
     if (alphaReference >= 0.0 && !(previous.a > alphaReference)) {

@@ -1,6 +1,7 @@
 #include "runtime/world/lighting.hpp"
 
 #include "assets/placements.hpp"
+#include "runtime/world/room_number.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -10,33 +11,10 @@ namespace vorel::runtime {
 
 namespace {
 
-// Whether an object with this room name lies in `room`. A name that is not "room" followed by
-// digits (any letter case) places the object in every room.
+// An object whose room name is not a room number lies in every room.
 bool inRoom(const std::string& roomName, int room) {
-    if (roomName.size() < 5) {
-        return true;
-    }
-    static constexpr char word[] = "room";
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = roomName[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != word[i]) {
-            return true;
-        }
-    }
-    // Accumulated as a 32-bit number; unsigned so that an absurdly long digit run wraps instead
-    // of overflowing.
-    std::uint32_t number = 0;
-    for (std::size_t i = 4; i < roomName.size(); ++i) {
-        const char c = roomName[i];
-        if (c < '0' || c > '9') {
-            return true;
-        }
-        number = number * 10u + static_cast<std::uint32_t>(c - '0');
-    }
-    return static_cast<std::int32_t>(number) == room;
+    const int number = roomNumber(roomName);
+    return number == -1 || number == room;
 }
 
 // x kept in [lo, hi]; NaN counts as lo so that nothing undefined reaches an integer conversion.
