@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ T& handle(T* pointer, const char* message) {
     if (!pointer) fail(message);
     return *pointer;
 }
+// A count carried by a C int result.
+inline int countResult(std::size_t n) {
+    if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) fail("result count too large");
+    return static_cast<int>(n);
+}
+
 inline void requireOutput(const void* out) {
     if (!out) fail("null output pointer");
 }

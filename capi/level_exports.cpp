@@ -6,9 +6,11 @@
 #include "capi/file_decoder.hpp"
 #include "runtime/script/native_catalogue.hpp"
 
-#include <limits>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,11 +30,6 @@ struct FunctionTotals {
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-int countResult(std::size_t n) {
-    if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) fail("result count too large");
-    return static_cast<int>(n);
 }
 
 }  // namespace

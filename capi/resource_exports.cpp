@@ -4,8 +4,9 @@
 #include "assets/texture.hpp"
 #include "capi/boundary.hpp"
 
+#include <array>
 #include <cstring>
-#include <limits>
+#include <map>
 #include <utility>
 
 // Image and sound handles are the decoded values themselves, read-only once made.
@@ -22,12 +23,6 @@ using namespace vorel::capi;
 
 constexpr const char* kNullImage = "null image handle";
 constexpr const char* kNullSound = "null sound handle";
-
-// A count that a C int result must carry.
-int countResult(std::size_t n) {
-    if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) fail("result count too large");
-    return static_cast<int>(n);
-}
 
 }  // namespace
 
