@@ -3,7 +3,7 @@
 #include "assets/object_classes.hpp"
 #include "assets/path_name_hash.hpp"
 #include "capi/boundary.hpp"
-#include "capi/file_decoder.hpp"
+#include "assets/file_decoder.hpp"
 #include "runtime/script/native_catalogue.hpp"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "capi/file_decoder.hpp"
+#include "assets/file_decoder.hpp"
 
 #include "assets/path_name_hash.hpp"
 
