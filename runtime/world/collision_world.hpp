@@ -132,13 +132,17 @@ public:
     template <typename Visitor>
     void entriesNear(const CollisionVec3& min, const CollisionVec3& max, Visitor&& visitor) const {
         syncRoots();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const RootBox& root = roots_[i];
+        // Held in locals: the visitor may touch anything, so the compiler would reload them.
+        const RootBox* const roots = roots_.data();
+        const Entry* const list = entries.data();
+        const std::size_t count = entries.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const RootBox& root = roots[i];
             if (root.min[0] > max[0] || min[0] > root.max[0] || root.min[1] > max[1] || min[1] > root.max[1] ||
                 root.min[2] > max[2] || min[2] > root.max[2]) {
                 continue;
             }
-            visitor(entries[i]);
+            visitor(list[i]);
         }
     }
 
