@@ -567,6 +567,39 @@ TEST(CollisionWallSlide, WallMissedByTheExactTestStillCountsForCorners) {
     }
 }
 
+TEST(CollisionWallSlide, CornerRuleExcludesExactlyOppositeNormals) {
+    // Pass one: B (normal (-0.5, 0, 0), its plane inside the query box but its triangle above
+    // the box) goes on the list without touching; C (normal about (-0.6, 0, -0.8)) turns the
+    // move back toward -x. Pass two: A, a wall facing +x with normal (k, 0, 0), is touched.
+    // Stored normals need not be unit length, so a · b = -k / 2 hits -1 exactly for k = 2.
+    FixtureTriangle b;
+    b.corners = {{{0.3f, 1, -2}, {0.3f, 5, 0.5f}, {0.3f, 5, -2}}};
+    b.keepNormal = true;
+    b.normal = {-0.5f, 0, 0};
+    const auto c = wall(-1.8f, 2.3f, 3.0f, -1.3f, -1, 3);
+    for (const float k : {2.0f, 1.5f}) {
+        auto a = wall(-0.6f, -5, -0.6f, 5, -1, 3);
+        for (auto& t : a) {
+            t.keepNormal = true;
+            t.normal = {k, 0, 0};
+        }
+        CollisionWorld world;
+        world.entries.push_back(levelEntry(collisionItem({b})));
+        world.entries.push_back(levelEntry(collisionItem(c)));
+        world.entries.push_back(levelEntry(collisionItem(a)));
+        float dx = 0.1f, dz = 0.5f;
+        const int count = vorel::runtime::slideAlongWalls(world, 0, 0, 0, 0, 1, dx, dz, kBox, 0, 0);
+        EXPECT_GE(count, 1) << k;
+        if (k == 2) {
+            EXPECT_NEAR(dx, 0, 1e-5);  // A's push, and no corner stop
+            EXPECT_NEAR(dz, 0.5f - 0.8f * 0.46f, 1e-4);
+        } else {
+            EXPECT_EQ(dx, 0);
+            EXPECT_EQ(dz, 0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Ground
 
