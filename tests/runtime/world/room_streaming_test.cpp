@@ -332,8 +332,10 @@ TEST(RoomStreaming, MoverCyclesThroughTheNeighbourhood) {
     ObjectRoomMover mover;
     // Every object has moved into room 6's box; each call re-tests only the objects recorded
     // in the room of its turn (or in the extra room 5).
+    // Object 5 is recorded in room 6, outside the neighbourhood: it keeps that room though it
+    // now stands in room 1.
     const std::vector<MovingObject> objects = {
-        {0, {0, 5, 60}}, {1, {0, 5, 60}}, {2, {0, 5, 60}}, {3, {0, 5, 60}}, {4, {0, 5, 60}}, {5, {0, 5, 60}}};
+        {0, {0, 5, 60}}, {1, {0, 5, 60}}, {2, {0, 5, 60}}, {3, {0, 5, 60}}, {4, {0, 5, 60}}, {5, {0, 5, 0}}};
     std::vector<std::int32_t> objectRooms = {1, 2, 3, 4, 5, 6};
     const std::vector<std::vector<std::uint64_t>> moved = {{0, 4}, {1}, {2}, {3}, {}};
     for (std::size_t call = 0; call < moved.size(); ++call) {
@@ -348,6 +350,7 @@ TEST(RoomStreaming, MoverCyclesThroughTheNeighbourhood) {
         }
         EXPECT_EQ(indices, moved[call]) << "call " << call;
     }
+    EXPECT_EQ(objectRooms[5], 6);
     EXPECT_EQ(mover.count, 5u);
 
     // A current room that is no stream room is examined every time.
