@@ -331,6 +331,29 @@ TEST(CollisionWorldQueries, QueryEntriesFiltersByLayerSwitchAndTree) {
     }
 }
 
+TEST(CollisionWorldQueries, EntriesAppendedAfterAQueryAreSeen) {
+    CollisionWorld world;
+    world.entries.push_back(levelEntry(collisionItem(flatFloor(0, 1))));
+    const auto count = [&](const CollisionWorld& w) {
+        std::size_t seen = 0;
+        w.queryEntries({-1, -1, -1}, {1, 1, 1}, vorel::runtime::kWallGroundLayer,
+                       [&](const CollisionWorld::Entry&, const CollisionWorld::Triangle&) { ++seen; });
+        return seen;
+    };
+    EXPECT_EQ(count(world), 2u);
+    world.entries.push_back(levelEntry(collisionItem(flatFloor(0.5f, 1))));
+    world.addObject(boxObject("crate", translation(0, 0, 0), {0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(count(world), 16u);
+    // A world replaced by a fresh one, or copied, answers for its own entries.
+    CollisionWorld copy = world;
+    world = CollisionWorld{};
+    world.entries.push_back(levelEntry(collisionItem(flatFloor(5, 1))));
+    EXPECT_EQ(count(world), 0u);
+    EXPECT_EQ(count(copy), 16u);
+    ASSERT_TRUE(copy.moveObject("crate", translation(10, 0, 0)));
+    EXPECT_EQ(count(copy), 4u);
+}
+
 // ---------------------------------------------------------------------------------------
 // Primitive tests
 
