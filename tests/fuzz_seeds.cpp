@@ -206,6 +206,8 @@ void layoutSeeds(const fs::path& root) {
     Bytes canvasCalls;
     for (int i = 0; i < 256; ++i) canvasCalls.push_back(static_cast<std::uint8_t>(i * 37));
     seed(root, "fuzz_canvas", "bytes", canvasCalls);
+    seed(root, "fuzz_room_streaming", "status", textBytes("VmRSS:\t 123 kB\nVmHWM:\t 456 kB\n"));
+    seed(root, "fuzz_room_streaming", "rooms", Bytes{1, 2, 2, 1, 1, 3, 3, 1, 2, 4});
 }
 
 void particleSeeds(const fs::path& root) {
