@@ -88,6 +88,12 @@ ArchiveWriter characterArchive(bool withBase = true, bool withGenericIdle = true
     w.add("models/head_a/textures/face_green.btga", solidTexture({0, 220, 0, 255}));
     w.add("models/hat_top/hat_top.bfnmdl", modelFile(meshModel({{quadPart(m, {"base_face.btga"}, {-1, 0.8f, -0.8f, 1})}})));
     w.add("models/hat_top/textures/base_face.btga", solidTexture({90, 90, 90, 255}));
+    // A skinned body: a square left of the centre bound wholly to the root joint.
+    MaterialValues skinned = m;
+    skinned.skinning = 1;
+    w.add("models/char_skin/char_skin.bfnmdl", modelFile(meshModel({{quadPart(skinned, {"base_legs.btga"}, {-1, -0.25f, -0.5f, 0.25f})}})));
+    w.add("models/char_skin/char_skin.bfnskl", skeletonFile(bodyJoints()));
+    w.add("models/char_skin/textures/legs_red.btga", solidTexture({220, 0, 0, 255}));
     // A body whose skeleton has neither a head nor a hat joint.
     w.add("models/char_plain/char_plain.bfnmdl", modelFile(meshModel({{quadPart(m, {"base_legs.btga"})}})));
     w.add("models/char_plain/char_plain.bfnskl", skeletonFile({translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0})}));
@@ -327,6 +333,28 @@ TEST(CharacterScene, PlacingPutsHeadAndHatOnTheirJoints) {
     EXPECT_EQ(origin(scene.instanceTransform(bare.body)), (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(scene.instanceTransform(*c.hat), before);
     EXPECT_EQ(scene.instances(), 5u);
+}
+
+TEST(CharacterScene, PosingSkinsTheBodyUnderItsKey) {
+    REQUIRE_GL();
+    FixtureArchive fixture(characterArchive());
+    OffscreenTarget target;
+    Scene scene(fixture.archive(), {});
+    assets::CharacterAppearance look = wornLook();
+    look.model = "char_skin";
+    const CharacterInstance c = addCharacter(scene, baseLook(), look, "", "k", kIdentity);
+    EXPECT_EQ(scene.skinnedParts(c.bodyKey), 1u);
+    const CharacterRig rig = loadCharacterRig(fixture.archive(), "models/char_skin/char_skin.bfnmdl");
+    const assets::Animation idle = loadAnimation(fixture.archive(), "models/char_pelmin/class_generic/idle_pelmin.bfnanm");
+
+    drawScene(scene, target);
+    EXPECT_TRUE(nearRgb(target.pixel(4, 16), {220, 0, 0, 255})) << rgbText(target.pixel(4, 16));
+    EXPECT_TRUE(nearRgb(target.pixel(28, 16), {0, 0, 0, 255})) << rgbText(target.pixel(28, 16));
+    // The idle root moves 1.5 along x: the square goes from x -1..-0.5 to 0.5..1.
+    poseBody(scene, rig, c, idle, 0.0);
+    drawScene(scene, target);
+    EXPECT_TRUE(nearRgb(target.pixel(4, 16), {0, 0, 0, 255})) << rgbText(target.pixel(4, 16));
+    EXPECT_TRUE(nearRgb(target.pixel(28, 16), {220, 0, 0, 255})) << rgbText(target.pixel(28, 16));
 }
 
 assets::CharacterObject levelCharacter(const std::string& name, const std::string& model, const std::string& animationClass,
