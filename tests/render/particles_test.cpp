@@ -1,5 +1,6 @@
 #include "render/particles.hpp"
 
+#include "assets/texture.hpp"
 #include "render/frame_stats.hpp"
 #include "render/program.hpp"
 #include "tests/render/scene_gl.hpp"

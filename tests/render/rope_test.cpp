@@ -1,8 +1,10 @@
 #include "render/rope.hpp"
 
+#include "assets/texture.hpp"
 #include "render/frame_state.hpp"
 #include "render/program.hpp"
 #include "tests/render/scene_gl.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/scene_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -123,6 +125,34 @@ TEST(RopeRendererGl, TakesTheFramesFogAndLeavesItOff) {
         glGetUniformiv(particleProgram(), glGetUniformLocation(particleProgram(), "fogOn"), &fogOn);
         EXPECT_EQ(fogOn, 0);
     }
+}
+
+// A texture that is there but does not decode is an error every time it is needed, not a
+// texture remembered as missing.
+TEST(RopeRendererGl, ABadTextureThrowsTheReaderErrorEachTime) {
+    REQUIRE_GL();
+    ArchiveWriter writer = ropeArchive();
+    writer.add("rope/bad.btga", Bytes{1, 2, 3});
+    FixtureArchive fixture(writer);
+    RopeRenderer renderer(fixture.archive());
+    std::string readerError;
+    try {
+        assets::decodeTexture(Bytes{1, 2, 3});
+    } catch (const std::runtime_error& e) {
+        readerError = e.what();
+    }
+    ASSERT_FALSE(readerError.empty());
+    OffscreenTarget target;
+    beginFrame(1.0f);
+    glUseProgram(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(errorText([&] { renderer.draw(kIdentityMatrix, {rope("rope/bad.tga", 254)}); }), readerError);
+        GLint program = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        EXPECT_EQ(program, 0);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
+    EXPECT_EQ(renderer.missingTextures(), 0u);
 }
 
 TEST(RopeRendererGl, TexturesGoWithTheRenderer) {
