@@ -1,5 +1,7 @@
 #include "render/frame_state.hpp"
 
+#include "render/reflection.hpp"
+
 #include "render/program.hpp"
 #include "runtime/world/lighting.hpp"
 
@@ -31,6 +33,9 @@ void beginFrame(float brightness) {
     glUniform1i(location(program, "unit0"), 0);
     glUniform1i(location(program, "unit1"), 1);
     glUniform1i(location(program, "unit2"), 2);
+    // Left at unit 0 the cube sampler would share a unit with "unit0", and two sampler types
+    // on one unit make every draw fail until a reflective part has moved it.
+    glUniform1i(location(program, "cube0"), kReflectionCubeUnit);
     glUniform1f(location(program, "brightness"), brightness);
     glUniform1f(location(program, "instanceFade"), 1.0f);
     glUniform3f(location(program, "instanceTint"), 1.0f, 1.0f, 1.0f);

@@ -13,7 +13,7 @@ namespace {
 // Image face i goes to GL face kFaceOrder[i]: the image already stacks them in GL order.
 constexpr std::array<int, 6> kFaceOrder{0, 1, 2, 3, 4, 5};
 
-constexpr GLint kCubeUnit = 3;
+constexpr GLint kCubeUnit = kReflectionCubeUnit;
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 
 namespace vorel::render {
 
+// The texture unit the scene program's "cube0" sampler reads the reflection cube map from.
+inline constexpr int kReflectionCubeUnit = 3;
+
 // Cube images hold their six faces stacked vertically, face i in rows i * (height / 6)
 // onward; faces follow the GL order +X, -X, +Y, -Y, +Z, -Z.
 

@@ -151,9 +151,6 @@ void StudSprites::draw(const std::array<float, 16>& view, const std::array<float
     glUniform1i(glGetUniformLocation(p, "stageCount"), 0);
     glUniform1i(glGetUniformLocation(p, "fogOn"), 0);
     glUniform1i(glGetUniformLocation(p, "hasNormal"), 0);
-    // Until a reflective part was drawn the cube sampler still names unit 0, and two sampler
-    // types on one unit make the draw fail; point it at the cube unit bindCubeTexture uses.
-    glUniform1i(glGetUniformLocation(p, "cube0"), 3);
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, impl_->texture);
