@@ -87,6 +87,10 @@ TEST(UiGlyphAtlasTest, ShelvesWrapAndAFullAtlasRefuses) {
     UiGlyphAtlas tiny(16);
     EXPECT_EQ(errorText([&] { tiny.entry('W', 40); }), "UI glyph atlas is full");
     EXPECT_EQ(errorText([&] { UiGlyphAtlas(0).entry('W', 10); }), "UI glyph atlas is full");
+    // An absurd size is refused from the glyph's box, before any pixels are made.
+    UiGlyphAtlas huge(2048);
+    EXPECT_EQ(errorText([&] { layoutUiText(huge, "W", 1e9f, 0, 0, nullptr); }), "UI glyph atlas is full");
+    EXPECT_TRUE(huge.entries.empty());
 }
 
 TEST(UiGlyphAtlasTest, SpacesTakeNoRoomButMoveThePen) {
