@@ -18,8 +18,8 @@ namespace {
 
 stbtt_fontinfo loadFont() {
     stbtt_fontinfo font{};
-    const int offset = stbtt_GetFontOffsetForIndex(kNotoSansRegular, 0);
-    if (offset < 0 || stbtt_InitFont(&font, kNotoSansRegular, offset) == 0) {
+    const int offset = stbtt_GetFontOffsetForIndex(kUiFontData, 0);
+    if (offset < 0 || stbtt_InitFont(&font, kUiFontData, offset) == 0) {
         throw std::runtime_error("the built-in UI font does not load");
     }
     return font;

@@ -22,7 +22,7 @@ struct FontTables {
 };
 
 FontTables readTables() {
-    const std::uint8_t* f = kNotoSansRegular;
+    const std::uint8_t* f = kUiFontData;
     auto u16 = [&](std::size_t at) { return static_cast<int>(f[at] << 8 | f[at + 1]); };
     auto s16 = [&](std::size_t at) { return static_cast<int>(static_cast<std::int16_t>(u16(at))); };
     auto u32 = [&](std::size_t at) { return static_cast<std::size_t>(u16(at)) << 16 | static_cast<std::size_t>(u16(at + 2)); };
