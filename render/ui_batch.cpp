@@ -199,6 +199,14 @@ std::vector<UiVertex> uiRoundedOutline(const UiRect& rect, float radius, int seg
 
 UiBatch buildUiBatch(const UiDrawList& list, int windowWidth, int windowHeight) {
     UiBatch batch;
+    buildUiBatch(list, windowWidth, windowHeight, batch);
+    return batch;
+}
+
+void buildUiBatch(const UiDrawList& list, int windowWidth, int windowHeight, UiBatch& batch) {
+    batch.vertices.clear();
+    batch.ranges.clear();
+    batch.texts.clear();
     bool textCameLast = false;
     std::vector<UiVertex> shape;
     for (const UiCommand& command : list.commands()) {
@@ -241,7 +249,6 @@ UiBatch buildUiBatch(const UiDrawList& list, int windowWidth, int windowHeight) 
         batch.ranges.back().vertexCount += shape.size();
         textCameLast = false;
     }
-    return batch;
 }
 
 }  // namespace vorel::render

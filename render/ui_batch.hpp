@@ -114,5 +114,8 @@ int uiCornerSegments(float radius);
 // left end of the top-left corner.
 std::vector<UiVertex> uiRoundedOutline(const UiRect& rect, float radius, int segments);
 UiBatch buildUiBatch(const UiDrawList& list, int windowWidth, int windowHeight);
+// The same batch built into `batch`, whose vectors keep their capacity from frame to frame,
+// so a menu redrawn every frame allocates nothing once it has been drawn.
+void buildUiBatch(const UiDrawList& list, int windowWidth, int windowHeight, UiBatch& batch);
 
 }  // namespace vorel::render

@@ -101,6 +101,31 @@ TEST(UiClipTest, CommandsRecordWhatTheMenuAsked) {
     for (const auto& command : c) EXPECT_FALSE(command.clipped);
 }
 
+TEST(UiBatchTest, ABatchBuiltAgainIntoOldStorageEqualsAFreshOne) {
+    UiDrawList big;
+    big.pushClip({0, 0, 50, 50});
+    big.fill({1, 1, 30, 30}, {1, 0, 0, 1}, 5);
+    big.text("abc", 12, 2, 2, {1, 1, 1, 1});
+    big.popClip();
+    big.border({0, 0, 60, 40}, {0, 1, 0, 1}, 2, 0);
+    UiDrawList small;
+    small.fill({4, 4, 8, 8}, {0, 0, 1, 1}, 0);
+
+    UiBatch reused;
+    buildUiBatch(big, 100, 100, reused);
+    buildUiBatch(small, 100, 100, reused);
+    const UiBatch fresh = buildUiBatch(small, 100, 100);
+    ASSERT_EQ(reused.vertices.size(), fresh.vertices.size());
+    ASSERT_EQ(reused.ranges.size(), fresh.ranges.size());
+    EXPECT_TRUE(reused.texts.empty());
+    for (std::size_t i = 0; i < fresh.vertices.size(); ++i) {
+        EXPECT_EQ(reused.vertices[i].x, fresh.vertices[i].x);
+        EXPECT_EQ(reused.vertices[i].y, fresh.vertices[i].y);
+    }
+    EXPECT_EQ(reused.ranges[0].vertexCount, fresh.ranges[0].vertexCount);
+    EXPECT_EQ(reused.ranges[0].first, 0u);
+}
+
 TEST(UiShapeTest, CornerSegments) {
     const std::pair<float, int> cases[] = {{1, 2}, {7, 4}, {100, 24}, {0, 2}, {-3, 2}, {46, 23}, {47, 24}, {48, 24}, {NAN, 2}, {INFINITY, 24}};
     for (auto [radius, segments] : cases) EXPECT_EQ(uiCornerSegments(radius), segments) << radius;
