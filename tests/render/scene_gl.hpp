@@ -18,22 +18,10 @@
 
 namespace vorel::testsupport {
 
-// The test program's context made current, or null with the reason when there is no display.
-inline GlContext* sceneGl(std::string& why) {
-    static std::string failure;
-    static SDL_GLContext handle = nullptr;
-    static const std::unique_ptr<GlContext> context = [] {
-        std::unique_ptr<GlContext> made = GlContext::create(64, 64, failure);
-        if (made) handle = SDL_GL_GetCurrentContext();
-        return made;
-    }();
-    if (!context) {
-        why = failure;
-        return nullptr;
-    }
-    SDL_GL_MakeCurrent(context->window(), handle);
-    return context.get();
-}
+// The test program's one context made current, or null with the reason when there is no
+// display. It is the shared test context: the renderer's programs are process-wide, so every
+// GL test of a process must draw in the same context.
+inline GlContext* sceneGl(std::string& why) { return sharedGlContext(why); }
 
 using Pixel = std::array<int, 4>;
 
