@@ -33,16 +33,7 @@ namespace {
 std::unique_ptr<DebugOverlayImpl> makeImpl() {
     auto impl = std::make_unique<DebugOverlayImpl>();
     impl->program = compileOverlayProgram(shaders::hudVertex, shaders::hudFragment, "debug overlay");
-    glGenVertexArrays(1, &impl->vertexArray);
-    glGenBuffers(1, &impl->buffer);
-    glBindVertexArray(impl->vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(OverlayQuad), nullptr, GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<const void*>(0));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
-                          reinterpret_cast<const void*>(offsetof(OverlayVertex, u)));
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
+    makeOverlayQuadArray(impl->vertexArray, impl->buffer);
     glGenTextures(1, &impl->texture);
     glBindTexture(GL_TEXTURE_2D, impl->texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -135,16 +135,7 @@ HudOverlay::HudOverlay(int topWidth, int bottomWidth, int height) {
     impl->widths[1] = bottomWidth;
     impl->height = height;
 
-    glGenVertexArrays(1, &impl->vertexArray);
-    glGenBuffers(1, &impl->buffer);
-    glBindVertexArray(impl->vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(OverlayQuad), nullptr, GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<const void*>(0));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
-                          reinterpret_cast<const void*>(offsetof(OverlayVertex, u)));
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
+    makeOverlayQuadArray(impl->vertexArray, impl->buffer);
 
     glGenTextures(2, impl->textures);
     for (int i = 0; i < 2; ++i) {

@@ -1,9 +1,25 @@
 #include "render/overlay_quad.hpp"
 
+#include <epoxy/gl.h>
+
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
 namespace vorel::render {
+
+void makeOverlayQuadArray(unsigned& vertexArray, unsigned& buffer) {
+    glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &buffer);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(OverlayQuad), nullptr, GL_DYNAMIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
+                          reinterpret_cast<const void*>(offsetof(OverlayVertex, u)));
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+}
 
 OverlayQuad overlayQuad(const PixelRect& rect, int windowWidth, int windowHeight) {
     const float w = static_cast<float>(windowWidth);

@@ -32,6 +32,10 @@ using OverlayQuad = std::array<OverlayVertex, 4>;
 // row lands at the top. The window size must be positive.
 OverlayQuad overlayQuad(const PixelRect& rect, int windowWidth, int windowHeight);
 
+// Makes the vertex array and buffer that draw one overlay quad: position in attribute 0,
+// texture coordinate in attribute 1; leaves the vertex array bound.
+void makeOverlayQuadArray(unsigned& vertexArray, unsigned& buffer);
+
 // Throws std::runtime_error when an image cannot be uploaded into a texture of the given size:
 // a negative size, one larger than the texture, or pixels missing for a non-empty image.
 void checkScreenImage(const Pixels& image, int textureWidth, int textureHeight);
