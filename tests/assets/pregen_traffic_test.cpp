@@ -49,7 +49,7 @@ PregenCellSpec leaf(std::uint16_t size, float minX, float minZ, std::vector<std:
     return cell;
 }
 
-// The spec tree flattened in pre-order, the order the reader numbers cells in.
+// The written cell tree flattened in pre-order, the order the reader numbers cells in.
 void flatten(const PregenCellSpec& cell, std::vector<const PregenCellSpec*>& out) {
     out.push_back(&cell);
     for (const PregenCellSpec& child : cell.children) flatten(child, out);
