@@ -53,19 +53,6 @@ assets::UiElement coloured(assets::UiElement e, Rgba colour) {
     return e;
 }
 
-// A track from `from` at 0 s to `to` at 1 s, linear.
-assets::UiTrack track(const std::string& target, int property, float from, float to) {
-    assets::UiTrack t;
-    t.name = target;
-    t.property = static_cast<std::uint8_t>(property);
-    assets::UiKeyframe a, b;
-    a.value = from;
-    b.value = to;
-    b.time = 1;
-    t.keyframes = {a, b};
-    return t;
-}
-
 // ---------------------------------------------------------------------------------------
 // The expected canvas, painted pixel by pixel.
 
@@ -157,16 +144,16 @@ protected:
              coloured(element(1, "Caption", 4, 60, 60, 20), kGreen), pivot, natural,
              coloured(element(1, "Wide", 0, 70, 104, 20), kWhite)});
         topLevel = {"Panel", "Mover", "Sub", "Caption", "Pivot", "Natural", "Wide"};
-        main.storyboards = {{"Slide", {track("Mover", 1, 0, 20)}},
-                            {"Fade", {track("Mover", 6, 0.25f, 0.25f)}},
-                            {"Spin", {track("Icon", 5, kQuarterTurn, kQuarterTurn)}},
-                            {"Grow", {track("Pivot", 3, 0.5f, 0.5f)}}};
+        main.storyboards = {{"Slide", {testsupport::linearTrack("Mover", 1, 0, 20)}},
+                            {"Fade", {testsupport::linearTrack("Mover", 6, 0.25f, 0.25f)}},
+                            {"Spin", {testsupport::linearTrack("Icon", 5, kQuarterTurn, kQuarterTurn)}},
+                            {"Grow", {testsupport::linearTrack("Pivot", 3, 0.5f, 0.5f)}}};
 
         assets::UiLayout sub;
         sub.root = element(
             1, "SubRoot", 1, 1, 60, 30, "",
             {element(2, "Badge", 2, 3, 8, 8, "Badge.png"), coloured(element(1, "Title", 0, 12, 60, 10), kBlue)});
-        sub.storyboards = {{"Bounce", {track("Badge", 1, 0, 10)}}};
+        sub.storyboards = {{"Bounce", {testsupport::linearTrack("Badge", 1, 0, 10)}}};
 
         assets::UiLayout loop;
         loop.root = element(1, "L", 0, 0, 20, 20, "",

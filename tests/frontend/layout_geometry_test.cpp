@@ -28,18 +28,6 @@ assets::UiElement element(int type, const std::string& name, float x, float y, f
     return e;
 }
 
-assets::UiTrack track(const std::string& target, int property, float from, float to) {
-    assets::UiTrack t;
-    t.name = target;
-    t.property = static_cast<std::uint8_t>(property);
-    assets::UiKeyframe a, b;
-    a.value = from;
-    b.value = to;
-    b.time = 1;
-    t.keyframes = {a, b};
-    return t;
-}
-
 TEST(LayoutPaths, FolderPictureAndNestedLayout) {
     struct Case {
         std::string layout, picture, want;
@@ -70,7 +58,7 @@ TEST(LayoutBoxes, ChildBoxWithStoryboards) {
     child.originX = 0.5f;
     child.originY = 0.5f;
     layout.root = element(1, "Root", 3, 4, 400, 240, {element(1, "First", 0, 0, 1, 1), child});
-    layout.storyboards = {{"Move", {track("Panel", 1, 0, 8), track("Panel", 4, 1, 3)}}};
+    layout.storyboards = {{"Move", {testsupport::linearTrack("Panel", 1, 0, 8), testsupport::linearTrack("Panel", 4, 1, 3)}}};
 
     // Scale 0.5 about the middle of 100 pixels moves the corner right by 25.
     EXPECT_EQ(layoutChildBox(layout, {}, "Panel"), (LayoutBox{3 + 10 + 25, 4 + 20, 100, 40}));
@@ -91,7 +79,7 @@ protected:
                      element(3, "Card", 100, 50, 80, 60, {}, "Card"), element(3, "Loop", 0, 0, 10, 10, {}, "Main")});
         assets::UiLayout card;
         card.root = element(1, "CardRoot", 5, 6, 80, 60, {element(1, "Title", 7, 8, 60, 12)});
-        main.storyboards = {{"Away", {track("Label", 1, 500, 500)}}};  // ignored by the search
+        main.storyboards = {{"Away", {testsupport::linearTrack("Label", 1, 500, 500)}}};  // ignored by the search
         archive.add("ui/main.bxaml", testsupport::layoutFile(main)).add("ui/card.bxaml", testsupport::layoutFile(card));
         resources = std::make_unique<Resources>(archive.open());
     }

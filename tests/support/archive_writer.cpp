@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace vorel::testsupport {
 
@@ -181,6 +182,12 @@ std::pair<std::string, std::string> ArchiveWriter::writeTo(const std::string& fo
     c << text;
     if (!a || !c) throw std::runtime_error("cannot write archive into " + folder);
     return {qar, csv};
+}
+
+ArchiveFolder::ArchiveFolder(const std::vector<std::pair<std::string, Bytes>>& entries) {
+    ArchiveWriter writer;
+    for (const auto& [name, bytes] : entries) writer.add(name, bytes);
+    std::tie(qar, names) = writer.writeTo(dir.path().string());
 }
 
 }  // namespace vorel::testsupport

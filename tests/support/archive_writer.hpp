@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/bytes.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,16 @@ public:
 
 private:
     std::vector<ArchiveItem> items_;
+};
+
+// An archive of the given entries and its index, written into a fresh temp folder that goes
+// away with the object: the usual input of a tool run from a test.
+struct ArchiveFolder {
+    explicit ArchiveFolder(const std::vector<std::pair<std::string, Bytes>>& entries = {});
+
+    TempDir dir;
+    std::string qar;
+    std::string names;
 };
 
 }  // namespace vorel::testsupport

@@ -108,4 +108,16 @@ Bytes layoutFile(const assets::UiLayout& layout) {
     return out.finish();
 }
 
+assets::UiTrack linearTrack(const std::string& target, int property, float from, float to) {
+    assets::UiTrack t;
+    t.name = target;
+    t.property = static_cast<std::uint8_t>(property);
+    assets::UiKeyframe a, b;
+    a.value = from;
+    b.value = to;
+    b.time = 1;
+    t.keyframes = {a, b};
+    return t;
+}
+
 }  // namespace vorel::testsupport

@@ -31,6 +31,9 @@ void writeLayoutElement(PooledWriter& out, const assets::UiElement& element);
 // The storyboard list record, then each storyboard with its tracks and keyframes.
 void writeLayoutStoryboards(PooledWriter& out, const std::vector<assets::UiStoryboard>& storyboards);
 
+// A track of two keys: `from` at 0 s and `to` at 1 s, on the straight key spline.
+assets::UiTrack linearTrack(const std::string& target, int property, float from, float to);
+
 // A whole layout file: storyboard flag 1 followed by the storyboards when there are any,
 // flag 0 and no storyboard blocks otherwise.
 Bytes layoutFile(const assets::UiLayout& layout);

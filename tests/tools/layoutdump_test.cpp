@@ -50,16 +50,8 @@ UiKeyframe key(float time, float value) {
 
 // An archive of the given entries in a fresh folder, with the options that point the tool
 // at it.
-struct Fixture {
-    TempDir dir;
-    std::string qar;
-    std::string names;
-
-    explicit Fixture(const std::vector<std::pair<std::string, Bytes>>& entries) {
-        ArchiveWriter writer;
-        for (const auto& [name, bytes] : entries) writer.add(name, bytes);
-        std::tie(qar, names) = writer.writeTo(dir.path().string());
-    }
+struct Fixture : ArchiveFolder {
+    using ArchiveFolder::ArchiveFolder;
 
     ProgramResult run(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--qar", qar, "--names", names});

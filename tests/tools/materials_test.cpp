@@ -121,16 +121,8 @@ const std::string kReportB =
     "depth 4 test 1 write 1 | cull 2 | buffer 0 | units -1 -1 -1\n"
     "    stage 0 source 00e0000e operand 00000000 combiner 00010000 constant 00ffffff scale 0\n";
 
-struct Fixture {
-    TempDir dir;
-    std::string qar;
-    std::string names;
-
-    explicit Fixture(const std::vector<std::pair<std::string, Bytes>>& entries) {
-        ArchiveWriter writer;
-        for (const auto& [name, bytes] : entries) writer.add(name, bytes);
-        std::tie(qar, names) = writer.writeTo(dir.path().string());
-    }
+struct Fixture : ArchiveFolder {
+    using ArchiveFolder::ArchiveFolder;
 
     ProgramResult run(std::vector<std::string> args) const {
         args.insert(args.begin(), {qar, names});
@@ -159,7 +151,7 @@ TEST(MaterialsCommandLine, FewerThanTwoArgumentsIsTheUsage) {
 }
 
 TEST(MaterialsCommandLine, UnreadableInputsFailWithoutAPrefix) {
-    const Fixture fixture({});
+    const Fixture fixture;  // an archive without entries
     const std::string missing = (fixture.dir.path() / "missing").string();
     const struct {
         std::vector<std::string> args;
