@@ -77,6 +77,8 @@ protected:
         writer.add("tables/tablessoundfx.bxls", soundEffectTable(effects));
         writer.add("sounds/x.bwav", monoBwav(cosineSamples(), kSoundRate));
         writer.add("sounds/hum.bwav", monoBwav(std::vector<std::int16_t>(3000, 1000), 48000, true, 100));
+        // Long enough that playing it out could never pass for stopping at once on a slow machine.
+        writer.add("sounds/long.bwav", monoBwav(std::vector<std::int16_t>(80000, 1000), 8000));
         const auto paths = writer.writeTo(dir.path().string());
         dir.write("lsan.supp", std::string("leak:libdbus-1.so\n"));
         qar = paths.first;
@@ -257,9 +259,9 @@ TEST_F(SoundTest, PlayingTimeLimits) {
     } cases[] = {
         {"a loop stops at the given time", {"--seconds", "0.8", "sounds/hum.bwav"},
          "sounds/hum.bwav: 48000 Hz, 1 channel(s), 0.0625 s, loops from frame 100\n", 0.8, 5.0},
-        {"no time: stops at once", {"--seconds", "0", "sounds/hum.bwav", "sounds/x.bwav"},
+        {"no time: stops at once", {"--seconds", "0", "sounds/hum.bwav", "sounds/long.bwav"},
          "sounds/hum.bwav: 48000 Hz, 1 channel(s), 0.0625 s, loops from frame 100\n"
-         "sounds/x.bwav: 22050 Hz, 1 channel(s), 1.5 s\n", 0.0, 1.0},
+         "sounds/long.bwav: 8000 Hz, 1 channel(s), 10 s\n", 0.0, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
