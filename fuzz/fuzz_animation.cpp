@@ -33,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(animation.subTracks.size() == animation.subBlocks.size());
     check(animation.subTracks.size() == animation.subTargets.size());
     check(animation.subAspects.size() == animation.subTracks.size());
+    // The block with one frame more is none (-1) or one of the blocks; a looping clip without
+    // blocks names block 0, which is never decoded.
+    check(animation.extraFrameBlock >= -1);
     check(animation.extraFrameBlock < static_cast<std::int64_t>(animation.jointBlocks.size()) ||
-          animation.extraFrameBlock == static_cast<std::int64_t>(animation.jointBlocks.size()) - 1);
+          (animation.jointBlocks.empty() && animation.extraFrameBlock == 0));
 
     try {
         // Skinning over a flat skeleton with one joint per block, at whole and split frames.
