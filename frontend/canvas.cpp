@@ -1,5 +1,7 @@
 #include "frontend/canvas.hpp"
 
+#include "frontend/canvas_lanes.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -45,10 +47,9 @@ inline bool usable(const assets::Image& image) {
     return image.rgba.size() >= need;
 }
 
-// Four float lanes for R, G, B, A. Every lane does exactly the float arithmetic of one
-// channel, so the results are those of the per-channel formulas, four at a time.
-typedef float F4 __attribute__((vector_size(16)));
-typedef std::int32_t I4 __attribute__((vector_size(16)));
+using lanes::F4;
+using lanes::I4;
+using lanes::Taps;
 typedef std::uint8_t U4 __attribute__((vector_size(4)));
 
 inline F4 loadPixel(const std::uint8_t* p) {
@@ -77,13 +78,8 @@ inline void storePixel(std::uint8_t* p, I4 lanes) {
 #endif
 }
 
-// toByte on each lane: below one half (and NaN) 0, from 254.5 up 255.
-inline I4 toBytes(F4 v) {
-    const I4 kept = std::bit_cast<I4>(v) & (v >= 0.5f);
-    const I4 below = std::bit_cast<F4>(kept) < 254.5f;
-    const I4 capped = (kept & below) | (std::bit_cast<I4>(F4{254.5f, 254.5f, 254.5f, 254.5f}) & ~below);
-    return __builtin_convertvector(std::bit_cast<F4>(capped) + 0.5f, I4);
-}
+// toByte on each lane.
+inline I4 toBytes(F4 v) { return lanes::bytesOf<F4, I4>(v); }
 
 // "Over" with straight alpha of the colour s (lanes R, G, B; the fourth is ignored) with
 // opacity a onto the canvas pixel p. The caller has checked the bounds and that a > 0.
@@ -106,58 +102,29 @@ inline void blendPixel(std::uint8_t* p, F4 s, float a) {
 }
 
 #if defined(__SSE2__)
-typedef std::uint32_t W4 __attribute__((vector_size(16)));
-
-// The blend of four neighbouring pixels at once: v0..v3 are their sampled R, G, B, A
-// (before tint and opacity), `out` the first of the four canvas pixels. Each lane computes
-// exactly what blendPixel computes for its pixel; the paths are selected per lane.
+// The blend of four neighbouring pixels: v0..v3 are their sampled R, G, B, A, `out` the
+// first of the four canvas pixels.
 inline void blendFour(std::uint8_t* out, F4 v0, F4 v1, F4 v2, F4 v3, F4 tint, float opacity) {
     __m128 r = std::bit_cast<__m128>(v0), g = std::bit_cast<__m128>(v1), b = std::bit_cast<__m128>(v2),
            al = std::bit_cast<__m128>(v3);
     _MM_TRANSPOSE4_PS(r, g, b, al);
-    const F4 a = std::bit_cast<F4>(al) / 255.0f * opacity;
-    const I4 live = a > 0.0f;
-    const F4 sr = std::bit_cast<F4>(r) * tint[0];
-    const F4 sg = std::bit_cast<F4>(g) * tint[1];
-    const F4 sb = std::bit_cast<F4>(b) * tint[2];
-
-    W4 dest;
+    lanes::W4 dest;
     std::memcpy(&dest, out, 16);
-    const F4 dr = __builtin_convertvector(std::bit_cast<I4>(dest & 255u), F4);
-    const F4 dg = __builtin_convertvector(std::bit_cast<I4>((dest >> 8) & 255u), F4);
-    const F4 db = __builtin_convertvector(std::bit_cast<I4>((dest >> 16) & 255u), F4);
-    const I4 destAlpha = std::bit_cast<I4>(dest >> 24);
-    const F4 da = __builtin_convertvector(destAlpha, F4);
-
-    const I4 opaque = destAlpha == 255;
-    I4 nr, ng, nb, na;
-    if (_mm_movemask_ps(std::bit_cast<__m128>(a == 1.0f)) == 15) {
-        // Both paths below give the source itself: d * 0 + s * 1, divided by m = 1.
-        nr = toBytes(sr);
-        ng = toBytes(sg);
-        nb = toBytes(sb);
-        na = I4{255, 255, 255, 255};
-    } else {
-        // Over an opaque pixel.
-        const F4 keep = 1.0f - a;
-        nr = toBytes(dr * keep + sr * a);
-        ng = toBytes(dg * keep + sg * a);
-        nb = toBytes(db * keep + sb * a);
-        na = I4{255, 255, 255, 255};
-        if (_mm_movemask_ps(std::bit_cast<__m128>(opaque)) != 15) {
-            // Over a translucent one.
-            const F4 k = (da / 255.0f) * (1.0f - a);
-            const F4 m = a + k;
-            nr = (nr & opaque) | (toBytes((dr * k + sr * a) / m) & ~opaque);
-            ng = (ng & opaque) | (toBytes((dg * k + sg * a) / m) & ~opaque);
-            nb = (nb & opaque) | (toBytes((db * k + sb * a) / m) & ~opaque);
-            na = (na & opaque) | (toBytes(255.0f * m) & ~opaque);
-        }
-    }
-    const W4 blended =
-        std::bit_cast<W4>(nr) | std::bit_cast<W4>(ng) << 8 | std::bit_cast<W4>(nb) << 16 | std::bit_cast<W4>(na) << 24;
-    const W4 result = (blended & std::bit_cast<W4>(live)) | (dest & ~std::bit_cast<W4>(live));
+    const lanes::W4 result = lanes::blendLanes<F4, I4, lanes::W4>(std::bit_cast<F4>(r), std::bit_cast<F4>(g),
+                                                                  std::bit_cast<F4>(b), std::bit_cast<F4>(al), dest,
+                                                                  tint, opacity);
     std::memcpy(out, &result, 16);
+}
+#endif
+
+#if defined(VOREL_CANVAS_EIGHT)
+// Whether this processor runs the AVX2 paths; asked once.
+bool eightWide() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 }
 #endif
 
@@ -171,13 +138,6 @@ inline int tapIndex(double v, std::int64_t regionFirst, std::int64_t regionLast,
     if (v > imageLast) v = imageLast;
     return static_cast<int>(v);
 }
-
-// Two neighbouring tap indices and the weight of the second.
-struct Taps {
-    int first = 0;
-    int second = 0;
-    float fraction = 0.0f;
-};
 
 inline Taps taps(float position, int regionStart, int regionSize, int imageSize) {
     const float lower = std::floor(position);
@@ -263,6 +223,14 @@ void Canvas::draw(const assets::Image& image, const IntRect& src, int x, int y, 
         std::uint8_t* out =
             pixels.data() + (static_cast<std::size_t>(y + i) * width + static_cast<std::size_t>(x + colBegin)) * 4;
         std::int64_t j = colBegin;
+#if defined(VOREL_CANVAS_EIGHT)
+        if (eightWide()) {
+            const int done = lanes::blendSpanEight(out, in, colEnd - colBegin, tint, opacity);
+            j += done;
+            in += 4 * done;
+            out += 4 * done;
+        }
+#endif
 #if defined(__SSE2__)
         for (; j + 4 <= colEnd; j += 4, in += 16, out += 16) {
             blendFour(out, loadPixel(in), loadPixel(in + 4), loadPixel(in + 8), loadPixel(in + 12), tint, opacity);
@@ -324,7 +292,11 @@ void Canvas::drawScaledFlipped(const assets::Image& image, const IntRect& src, f
         auto fill = [&](FilteredRow& row, int source) {
             row.source = source;
             const std::uint8_t* in = imageRow(image, source);
-            for (int k = 0; k < count; ++k) {
+            int k = 0;
+#if defined(VOREL_CANVAS_EIGHT)
+            if (eightWide()) k = lanes::filterPairs(row.values, in, columns, count);
+#endif
+            for (; k < count; ++k) {
                 const float fx = columns[k].fraction;
                 row.values[k] = loadPixel(in + static_cast<std::size_t>(columns[k].first) * 4) * (1.0f - fx) +
                                 loadPixel(in + static_cast<std::size_t>(columns[k].second) * 4) * fx;
@@ -351,6 +323,12 @@ void Canvas::drawScaledFlipped(const assets::Image& image, const IntRect& src, f
             const float fy = ty.fraction;
             std::uint8_t* out = pixels.data() + (static_cast<std::size_t>(i) * width + stripBegin) * 4;
             int k = 0;
+#if defined(VOREL_CANVAS_EIGHT)
+            if (eightWide()) {
+                k = lanes::blendRowEight(out, upper, lower, fy, count, tint, opacity);
+                out += 4 * k;
+            }
+#endif
 #if defined(__SSE2__)
             for (; k + 4 <= count; k += 4, out += 16) {
                 blendFour(out, upper[k] * (1.0f - fy) + lower[k] * fy, upper[k + 1] * (1.0f - fy) + lower[k + 1] * fy,
