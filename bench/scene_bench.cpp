@@ -1,7 +1,8 @@
 // CPU time of one scene frame: 500 instances of 10 models holding 300 parts between them, so
 // 15,000 parts are queued, sorted and drawn per frame with their blend, depth, cull and
-// uniform changes. The goal is under 1 ms of CPU per frame in Scene::draw. Needs a display;
-// without one the benchmark reports itself skipped.
+// uniform changes. The goal is under 1 ms of CPU per frame in Scene::draw. With a software
+// rasteriser the whole frame mostly measures the driver, so a second figure leaves the draw
+// calls out. Needs a display; without one the benchmarks report themselves skipped.
 #include "render/frame_state.hpp"
 #include "render/program.hpp"
 #include "render/render_math.hpp"
@@ -115,6 +116,27 @@ void BM_SceneDrawFrame(benchmark::State& state) {
     timeFrames(state, *gl, [&] { scene.draw(kViewProjection); });
 }
 
+// The same frame with the draw call itself left out (Mesa checks and applies state when a
+// draw is issued), so what remains is the scene's own work (queueing, sorting, matrices, state
+// tracking) and the driver's cost of taking the calls.
+void GLAPIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*) {}
+
+void BM_SceneDrawWithoutRasterising(benchmark::State& state) {
+    std::string why;
+    const auto gl = GlContext::create(400, 240, why);
+    if (!gl) {
+        state.SkipWithError(("skipped: " + why).c_str());
+        return;
+    }
+    FixtureArchive fixture(benchArchive());
+    Scene scene(fixture.archive(), {});
+    buildBenchScene(scene);
+    const auto drawElements = epoxy_glDrawElements;
+    epoxy_glDrawElements = skipDraw;
+    timeFrames(state, *gl, [&] { scene.draw(kViewProjection); });
+    epoxy_glDrawElements = drawElements;
+}
+
 // The floor under the figure above: the same parts with only their matrices, vertex array and
 // draw call, no sorting, materials or state changes.
 void BM_SceneDrawCallFloor(benchmark::State& state) {
@@ -147,4 +169,5 @@ void BM_SceneDrawCallFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SceneDrawFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneDrawWithoutRasterising)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneDrawCallFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
