@@ -103,7 +103,10 @@ void timeFrames(benchmark::State& state, const GlContext& gl, Frame&& frame) {
     state.counters["parts"] = static_cast<double>(kInstances * kPartsPerModel);
 }
 
-void BM_SceneDrawFrame(benchmark::State& state) {
+// Makes the window, the fixture archive and the bench scene and hands window and scene to
+// `run`; without a display the benchmark reports itself skipped.
+template <typename Run>
+void withBenchScene(benchmark::State& state, Run&& run) {
     std::string why;
     const auto gl = GlContext::create(400, 240, why);
     if (!gl) {
@@ -113,7 +116,13 @@ void BM_SceneDrawFrame(benchmark::State& state) {
     FixtureArchive fixture(benchArchive());
     Scene scene(fixture.archive(), {});
     buildBenchScene(scene);
-    timeFrames(state, *gl, [&] { scene.draw(kViewProjection); });
+    run(*gl, scene);
+}
+
+void BM_SceneDrawFrame(benchmark::State& state) {
+    withBenchScene(state, [&](const GlContext& gl, Scene& scene) {
+        timeFrames(state, gl, [&] { scene.draw(kViewProjection); });
+    });
 }
 
 // The same frame with the draw call itself left out (Mesa checks and applies state when a
@@ -122,47 +131,33 @@ void BM_SceneDrawFrame(benchmark::State& state) {
 void GLAPIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*) {}
 
 void BM_SceneDrawWithoutRasterising(benchmark::State& state) {
-    std::string why;
-    const auto gl = GlContext::create(400, 240, why);
-    if (!gl) {
-        state.SkipWithError(("skipped: " + why).c_str());
-        return;
-    }
-    FixtureArchive fixture(benchArchive());
-    Scene scene(fixture.archive(), {});
-    buildBenchScene(scene);
-    const auto drawElements = epoxy_glDrawElements;
-    epoxy_glDrawElements = skipDraw;
-    timeFrames(state, *gl, [&] { scene.draw(kViewProjection); });
-    epoxy_glDrawElements = drawElements;
+    withBenchScene(state, [&](const GlContext& gl, Scene& scene) {
+        const auto drawElements = epoxy_glDrawElements;
+        epoxy_glDrawElements = skipDraw;
+        timeFrames(state, gl, [&] { scene.draw(kViewProjection); });
+        epoxy_glDrawElements = drawElements;
+    });
 }
 
 // The floor under the figure above: the same parts with only their matrices, vertex array and
 // draw call, no sorting, materials or state changes.
 void BM_SceneDrawCallFloor(benchmark::State& state) {
-    std::string why;
-    const auto gl = GlContext::create(400, 240, why);
-    if (!gl) {
-        state.SkipWithError(("skipped: " + why).c_str());
-        return;
-    }
-    FixtureArchive fixture(benchArchive());
-    Scene scene(fixture.archive(), {});
-    buildBenchScene(scene);
-    for (std::uint64_t id = 0; id < scene.instances(); ++id) scene.setInstanceShadow(id, true, false);
-    const std::vector<vorel::render::ShadowPart> parts = scene.shadowParts(true);
-    const unsigned program = vorel::render::sceneProgram();
-    timeFrames(state, *gl, [&] {
-        const GLint mvpAt = glGetUniformLocation(program, "mvp");
-        const GLint modelAt = glGetUniformLocation(program, "model");
-        for (const vorel::render::ShadowPart& part : parts) {
-            const std::array<float, 16> mvp = vorel::render::multiply(kViewProjection, part.world);
-            glUniformMatrix4fv(mvpAt, 1, GL_FALSE, mvp.data());
-            glUniformMatrix4fv(modelAt, 1, GL_FALSE, part.world.data());
-            glBindVertexArray(part.vertexArray);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT, nullptr);
-        }
-        glBindVertexArray(0);
+    withBenchScene(state, [&](const GlContext& gl, Scene& scene) {
+        for (std::uint64_t id = 0; id < scene.instances(); ++id) scene.setInstanceShadow(id, true, false);
+        const std::vector<vorel::render::ShadowPart> parts = scene.shadowParts(true);
+        const unsigned program = vorel::render::sceneProgram();
+        timeFrames(state, gl, [&] {
+            const GLint mvpAt = glGetUniformLocation(program, "mvp");
+            const GLint modelAt = glGetUniformLocation(program, "model");
+            for (const vorel::render::ShadowPart& part : parts) {
+                const std::array<float, 16> mvp = vorel::render::multiply(kViewProjection, part.world);
+                glUniformMatrix4fv(mvpAt, 1, GL_FALSE, mvp.data());
+                glUniformMatrix4fv(modelAt, 1, GL_FALSE, part.world.data());
+                glBindVertexArray(part.vertexArray);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT, nullptr);
+            }
+            glBindVertexArray(0);
+        });
     });
 }
 
