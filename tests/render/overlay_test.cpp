@@ -8,6 +8,7 @@
 #include "tests/support/error_text.hpp"
 #include "tests/support/gl_context.hpp"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -388,6 +389,60 @@ TEST_F(OverlayGl, PresentStacksScalesAndLetterboxes) {
         const Rgba got = windowPixel(window, p.x, kSize - 1 - p.yFromTop);
         EXPECT_TRUE(near(got, p.colour, 0)) << p.x << "," << p.yFromTop << ": " << text(got);
     }
+}
+
+// The picture at full size: the shared window grows to 800x600 for this test (the same
+// context, so the process-wide programs stay valid) and is put back afterwards. A 400x240
+// green top image over a 320x240 blue one: scale 1.25, top box (150, 0, 500, 300) and bottom
+// box (200, 300, 400, 300) from the top-left, black everywhere else.
+TEST_F(OverlayGl, PresentFillsAnEightHundredBySixHundredWindow) {
+    std::string why;
+    testsupport::GlContext* gl = testsupport::sharedGlContext(why);
+    ASSERT_NE(gl, nullptr) << why;
+    struct Restore {
+        testsupport::GlContext* gl;
+        ~Restore() {
+            SDL_SetWindowSize(gl->window(), kSize, kSize);
+            gl->makeCurrent();
+            setViewport({0, 0, kSize, kSize});
+        }
+    } restore{gl};
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 600;
+    SDL_SetWindowSize(gl->window(), kWidth, kHeight);
+    gl->makeCurrent();
+    // The back buffer follows the window once the display server has the new size.
+    bool grown = false;
+    for (int attempt = 0; attempt < 50 && !grown; ++attempt) {
+        setViewport({0, 0, kWidth, kHeight});
+        clearWindow(ClearColour{1, 1, 1, 1}, false);
+        const std::vector<std::uint8_t> probe = readWindowPixels(kWidth, kHeight);
+        grown = probe[0] == 255 && probe[probe.size() - 4] == 255;
+        if (!grown) {
+            SDL_Delay(20);
+            gl->swap();
+            gl->makeCurrent();
+        }
+    }
+    if (!grown) GTEST_SKIP() << "the test window did not grow to 800x600";
+
+    FrontPresenter presenter(400, 320, 240);
+    const Image top = solid(400, 240, {0, 255, 0, 255});
+    const Image bottom = solid(320, 240, {0, 0, 255, 255});
+    presenter.present(top.view(), bottom.view(), kWidth, kHeight);
+    const std::vector<std::uint8_t> window = readWindowPixels(kWidth, kHeight);
+    int faults = 0;
+    for (int y = 0; y < kHeight; ++y) {  // y from the top: the read-back's first row is the top one
+        for (int x = 0; x < kWidth; ++x) {
+            Rgba want{0, 0, 0, 255};
+            if (x >= 150 && x < 650 && y < 300) want = {0, 255, 0, 255};
+            if (x >= 200 && x < 600 && y >= 300) want = {0, 0, 255, 255};
+            const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+            const Rgba got{window[i], window[i + 1], window[i + 2], window[i + 3]};
+            if (!near(got, want, 0) && ++faults <= 5) ADD_FAILURE() << x << "," << y << ": " << text(got);
+        }
+    }
+    EXPECT_EQ(faults, 0);
 }
 
 TEST_F(OverlayGl, PresentBoxesStretchesIntoBoxesBottomOverTop) {
