@@ -1,5 +1,7 @@
 #include "qol/controls_ports.hpp"
 
+#include "assets/utf8.hpp"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -64,8 +66,11 @@ std::vector<Binding> readFrom(const std::string& path) {
 }  // namespace
 
 int sdlKeyResolver(const std::string& name) {
-    // SDL reads the name up to its first NUL; a name with one inside is not SDL's name.
-    if (name.find('\0') != std::string::npos) return 0;
+    // SDL reads the name up to its first NUL; a name with one inside is not SDL's name. SDL's
+    // names are well-formed UTF-8, while SDL itself takes an overlong or broken sequence as the
+    // key of its low bits, so such bytes would name keys ("#", "_") that no controls line can
+    // hold and that could never be written back.
+    if (name.find('\0') != std::string::npos || !vorel::assets::isUtf8(name)) return 0;
     return static_cast<int>(SDL_GetKeyFromName(name.c_str()));
 }
 

@@ -4,6 +4,8 @@
 // metrics, advances and glyph rasterising. The font is read once per process on first use.
 // Every size is an em size in pixels, snapped to whole pixels by `uiPixelSize`.
 
+#include "assets/utf8.hpp"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,7 +31,7 @@ struct UiGlyphBitmap {
 int uiPixelSize(float size);
 
 // Invalid sequences give U+FFFD and decoding goes on at the next byte.
-std::vector<std::uint32_t> decodeUtf8(std::string_view text);
+using assets::decodeUtf8;
 
 UiFontMetrics uiFontMetrics(float size);
 bool uiFontHasGlyph(std::uint32_t c);

@@ -72,6 +72,9 @@ TEST(ControlsFileRead, GivesCanonicalEntries) {
 TEST(ControlsFileRead, Failures) {
     EXPECT_EQ(errorText([] { readEntries("\n# c\nUp key W Hold\n"); }), "Invalid controls configuration at line 3");
     EXPECT_EQ(errorText([] { readEntries("# nothing\n"); }), "Controls configuration has no bindings");
+    // An overlong "_": SDL alone would read it as the underscore key, whose name no line can hold.
+    EXPECT_EQ(errorText([] { readEntries("Up key W hold\nDown key \xC1\xDF hold\n"); }),
+              "Invalid controls configuration at line 2");
     std::istringstream in("Up key W hold\n");
     EXPECT_EQ(errorText([&] { qol::readBindingEntries(in, sdlKeyResolver, [](int) { return std::string(); }); }),
               "No key name for code 119");
@@ -171,6 +174,12 @@ TEST(ControlsFileInputs, ValidatorAndNames) {
     }
     // SDL reads a name up to its first NUL; a name with one inside is no key name.
     EXPECT_FALSE(valid("key", std::string("W\0X", 3)));
+    // SDL would take the low bits of an overlong sequence as a key: these spell "#" and "_",
+    // which a controls line cannot hold. A well-formed character names its key ("é").
+    EXPECT_FALSE(valid("key", "\xC0\xA3"));
+    EXPECT_FALSE(valid("key", "\xC1\xDF"));
+    EXPECT_FALSE(valid("key", "\xE9"));
+    EXPECT_TRUE(valid("key", "\xC3\xA9"));
     EXPECT_EQ(logicErrorText([] { qol::fileInputValidator({}); }), "Controls file needs a key resolver");
 
     const char* mice[] = {"", "Left", "Middle", "Right", "X1", "X2", ""};
