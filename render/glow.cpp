@@ -1,5 +1,6 @@
 #include "render/glow.hpp"
 
+#include "render/pass_state.hpp"
 #include "render/program.hpp"
 
 #include <epoxy/gl.h>
@@ -62,14 +63,6 @@ constexpr GLsizei kShrunkWidth = 256;
 constexpr GLsizei kShrunkHeight = 128;
 constexpr GLsizei kBlurWidth = 128;
 constexpr GLsizei kBlurHeight = 64;
-
-void setSwitch(GLenum cap, bool on) {
-    if (on) {
-        glEnable(cap);
-    } else {
-        glDisable(cap);
-    }
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "assets/archive.hpp"
 #include "assets/texture.hpp"
 #include "render/frame_stats.hpp"
+#include "render/pass_state.hpp"
 #include "render/program.hpp"
 
 #include <epoxy/gl.h>
@@ -91,13 +92,6 @@ void setBlendMode(std::int32_t mode) {
     }
 }
 
-void setSwitch(GLenum cap, bool on) {
-    if (on) {
-        glEnable(cap);
-    } else {
-        glDisable(cap);
-    }
-}
 
 }  // namespace
 
@@ -140,15 +134,7 @@ std::uint64_t ParticleRenderer::missingTextures() const {
 void ParticleRenderer::draw(const std::array<float, 16>& viewProjection,
                             const std::vector<runtime::ParticleBatch>& batches) {
     if (batches.empty()) return;
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
-    const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    const bool depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    GLint depthFunction = GL_LEQUAL;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    const KeptPassState kept;
 
     const GLuint particles = particleProgram();
     glUseProgram(particles);
@@ -162,52 +148,34 @@ void ParticleRenderer::draw(const std::array<float, 16>& viewProjection,
     glDepthMask(GL_FALSE);
     glBindVertexArray(impl_->vertexArray);
 
-    const auto restore = [&] {
-        glBindVertexArray(0);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_ONE, GL_ZERO);
-        glDepthMask(depthWrites);
-        glDepthFunc(static_cast<GLenum>(depthFunction));
-        if (!depthTest) glDisable(GL_DEPTH_TEST);
-        if (culling) glEnable(GL_CULL_FACE);
-        setSwitch(GL_BLEND, blending);
-        glUseProgram(static_cast<GLuint>(program));
-    };
+    const GLint alphaTest = glGetUniformLocation(particles, "alphaTest");
+    const GLint alphaReference = glGetUniformLocation(particles, "alphaReference");
+    for (const runtime::ParticleBatch& batch : batches) {
+        const GLuint texture = impl_->texture(batch.texture);
+        if (texture == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        setBlendMode(batch.blend);
+        glUniform1i(alphaTest, batch.alphaTest ? 1 : 0);
+        glUniform1f(alphaReference, batch.alphaReference);
 
-    try {
-        const GLint alphaTest = glGetUniformLocation(particles, "alphaTest");
-        const GLint alphaReference = glGetUniformLocation(particles, "alphaReference");
-        for (const runtime::ParticleBatch& batch : batches) {
-            const GLuint texture = impl_->texture(batch.texture);
-            if (texture == 0) continue;
-            glBindTexture(GL_TEXTURE_2D, texture);
-            setBlendMode(batch.blend);
-            glUniform1i(alphaTest, batch.alphaTest ? 1 : 0);
-            glUniform1f(alphaReference, batch.alphaReference);
-
-            // Six 32-bit indices per quad must fit GL's signed count.
-            const std::size_t quads = batch.vertices.size() / 4;
-            if (quads > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max() / 6)) {
-                throw std::length_error("particle batch too large");
-            }
-            impl_->indices.clear();
-            for (std::size_t q = 0; q < quads; ++q) {
-                const auto base = static_cast<std::uint32_t>(4 * q);
-                for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) impl_->indices.push_back(base + corner);
-            }
-            glBindBuffer(GL_ARRAY_BUFFER, impl_->vertexBuffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(runtime::ParticleVertex)),
-                         batch.vertices.data(), GL_STREAM_DRAW);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(impl_->indices.size() * sizeof(std::uint32_t)),
-                         impl_->indices.data(), GL_STREAM_DRAW);
-            countDrawCall();
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl_->indices.size()), GL_UNSIGNED_INT, nullptr);
+        // Six 32-bit indices per quad must fit GL's signed count.
+        const std::size_t quads = batch.vertices.size() / 4;
+        if (quads > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max() / 6)) {
+            throw std::length_error("particle batch too large");
         }
-    } catch (...) {
-        restore();
-        throw;
+        impl_->indices.clear();
+        for (std::size_t q = 0; q < quads; ++q) {
+            const auto base = static_cast<std::uint32_t>(4 * q);
+            for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) impl_->indices.push_back(base + corner);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, impl_->vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(runtime::ParticleVertex)),
+                     batch.vertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(impl_->indices.size() * sizeof(std::uint32_t)),
+                     impl_->indices.data(), GL_STREAM_DRAW);
+        countDrawCall();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl_->indices.size()), GL_UNSIGNED_INT, nullptr);
     }
-    restore();
 }
 
 }  // namespace vorel::render

@@ -5,6 +5,7 @@
 #include "render/frame_state.hpp"
 #include "render/frame_stats.hpp"
 #include "render/particles.hpp"
+#include "render/pass_state.hpp"
 #include "render/program.hpp"
 
 #include <epoxy/gl.h>
@@ -75,13 +76,7 @@ std::uint32_t RopeRenderer::missingTextures() const { return impl_->missing; }
 
 void RopeRenderer::draw(const std::array<float, 16>& viewProjection, const std::vector<runtime::RopeDraw>& ropes) {
     if (ropes.empty()) return;
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
-    const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    const bool depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    const KeptPassState kept;
 
     const GLuint particles = particleProgram();
     glUseProgram(particles);
@@ -105,43 +100,29 @@ void RopeRenderer::draw(const std::array<float, 16>& viewProjection, const std::
     glBindVertexArray(impl_->vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, impl_->vertexBuffer);
 
-    const auto restore = [&] {
-        glBindVertexArray(0);
-        glUniform1i(fogOn, 0);
-        glBlendFunc(GL_ONE, GL_ZERO);
-        glDepthMask(depthWrites);
-        if (!depthTest) glDisable(GL_DEPTH_TEST);
-        if (culling) glEnable(GL_CULL_FACE);
-        if (blending) {
-            glEnable(GL_BLEND);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        glUseProgram(static_cast<GLuint>(program));
-    };
+    // Fog is switched off again while the particle program is still in use (before `kept`
+    // puts the caller's program back), so the particle pass draws without it.
+    struct FogOff {
+        GLint at;
+        ~FogOff() { glUniform1i(at, 0); }
+    } fogOff{fogOn};
 
-    try {
-        for (const runtime::RopeDraw& rope : ropes) {
-            const GLuint texture = impl_->texture(rope.texture);
-            if (texture == 0) continue;
-            glBindTexture(GL_TEXTURE_2D, texture);
-            if (rope.alpha == 255) {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-            } else {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-            }
-            glBufferData(GL_ARRAY_BUFFER, sizeof(rope.vertices), rope.vertices.data(), GL_STREAM_DRAW);
-            countDrawCall();
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    for (const runtime::RopeDraw& rope : ropes) {
+        const GLuint texture = impl_->texture(rope.texture);
+        if (texture == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        if (rope.alpha == 255) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
         }
-    } catch (...) {
-        restore();
-        throw;
+        glBufferData(GL_ARRAY_BUFFER, sizeof(rope.vertices), rope.vertices.data(), GL_STREAM_DRAW);
+        countDrawCall();
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    restore();
 }
 
 }  // namespace vorel::render
