@@ -5,6 +5,7 @@
 #include "render/frame_stats.hpp"
 #include "render/pass_state.hpp"
 #include "render/program.hpp"
+#include "render/scene_textures.hpp"
 
 #include <epoxy/gl.h>
 
@@ -15,15 +16,7 @@
 namespace vorel::render {
 
 unsigned uploadSpriteTexture(const assets::Image& image, int wrapT) {
-    if (image.width < 0 || image.height < 0) throw std::runtime_error("texture size is negative");
-    const std::uint64_t bytes = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) * 4;
-    if (image.rgba.size() < bytes) throw std::runtime_error("texture pixels shorter than its size");
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // RGBA8 rows are whole words, so any unpack alignment reads them right.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
+    const unsigned texture = newRgbaTexture(image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -58,10 +51,8 @@ struct ParticleRendererImpl {
     }
 };
 
-namespace {
-
 // The particle program's vertex layout over the array buffer bound now.
-void describeVertices() {
+void describeParticleVertices() {
     constexpr GLsizei stride = 24;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
@@ -70,6 +61,8 @@ void describeVertices() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(20));
 }
+
+namespace {
 
 void setBlendMode(std::int32_t mode) {
     switch (mode) {
@@ -111,7 +104,7 @@ ParticleRenderer::ParticleRenderer(assets::VaskArchive& archive, std::vector<std
     glBindVertexArray(impl_->vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, impl_->vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->indexBuffer);
-    describeVertices();
+    describeParticleVertices();
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousArray));
 }

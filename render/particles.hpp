@@ -21,6 +21,10 @@ namespace vorel::render {
 // Throws std::runtime_error when the pixels are shorter than the size says.
 unsigned uploadSpriteTexture(const assets::Image& image, int wrapT);
 
+// The particle program's vertex layout (position, texture coordinates, RGBA bytes; 24 bytes a
+// vertex) on the vertex array and array buffer bound now.
+void describeParticleVertices();
+
 struct ParticleRendererImpl;
 
 // Needs the GL context current from construction to destruction.

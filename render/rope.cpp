@@ -53,13 +53,7 @@ RopeRenderer::RopeRenderer(assets::VaskArchive& archive) : impl_(std::make_uniqu
     glGenBuffers(1, &impl_->vertexBuffer);
     glBindVertexArray(impl_->vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, impl_->vertexBuffer);
-    constexpr GLsizei stride = 24;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(20));
+    describeParticleVertices();
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousArray));
 }

@@ -32,14 +32,7 @@ bool isTextureName(const std::string& name) {
 }
 
 unsigned upload2dTexture(const assets::Image& image) {
-    if (image.width < 0 || image.height < 0) throw std::runtime_error("texture size is negative");
-    const std::uint64_t bytes = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) * 4;
-    if (image.rgba.size() < bytes) throw std::runtime_error("texture pixels shorter than its size");
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
+    const unsigned texture = newRgbaTexture(image);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -47,6 +40,19 @@ unsigned upload2dTexture(const assets::Image& image) {
 }
 
 }  // namespace
+
+unsigned newRgbaTexture(const assets::Image& image) {
+    if (image.width < 0 || image.height < 0) throw std::runtime_error("texture size is negative");
+    const std::uint64_t bytes = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) * 4;
+    if (image.rgba.size() < bytes) throw std::runtime_error("texture pixels shorter than its size");
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // RGBA8 rows are whole words, so any unpack alignment reads them right.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    return texture;
+}
 
 std::map<std::string, std::vector<std::string>> indexTextures(const assets::VaskArchive& archive) {
     std::map<std::string, std::vector<std::string>> byStem;

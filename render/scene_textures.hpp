@@ -5,10 +5,16 @@
 
 namespace vorel::assets {
 class VaskArchive;
+struct Image;
 }
 
 // How the scene finds the textures its model parts name, and the model list of a level.
 namespace vorel::render {
+
+// A new 2D texture holding the image's RGBA pixels, left bound to GL_TEXTURE_2D of the active
+// unit; the caller sets its sampling. Throws when the size is negative or the pixels are
+// fewer than the size needs, before anything is made.
+unsigned newRgbaTexture(const assets::Image& image);
 
 // The file name without its folder and its last extension, lower-cased: the stem of
 // Models/Car/Textures/Body.BTGA is body.
