@@ -16,19 +16,6 @@ namespace {
 using namespace vorel;
 using namespace vorel::testsupport;
 
-assets::UiElement uiElement(int type, const std::string& name, float x, float y, float w, float h,
-                            const std::string& source = "") {
-    assets::UiElement e;
-    e.type = type;
-    e.name = name;
-    e.source = source;
-    e.x = x;
-    e.y = y;
-    e.width = w;
-    e.height = h;
-    return e;
-}
-
 // A background over the whole screen and 39 panels in a 3 x 13 grid, each panel a stretched
 // picture with a label; a storyboard slides the first column in.
 assets::UiLayout screenLayout() {

@@ -17,6 +17,7 @@ namespace vorel::frontend {
 namespace {
 
 using testsupport::errorText;
+using testsupport::uiElement;
 using testsupport::Picture;
 using testsupport::Rgba;
 
@@ -33,20 +34,6 @@ constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kGreen{0, 255, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};
-
-assets::UiElement element(int type, const std::string& name, float x, float y, float width, float height,
-                          const std::string& source = "", std::vector<assets::UiElement> children = {}) {
-    assets::UiElement e;
-    e.type = type;
-    e.name = name;
-    e.source = source;
-    e.x = x;
-    e.y = y;
-    e.width = width;
-    e.height = height;
-    e.children = std::move(children);
-    return e;
-}
 
 assets::UiElement coloured(assets::UiElement e, Rgba colour) {
     e.colour = {colour.r, colour.g, colour.b, colour.a};
@@ -132,17 +119,17 @@ protected:
         icon = testsupport::patternPicture(8, 8);
 
         assets::UiLayout main;
-        assets::UiElement natural = element(2, "Natural", 60, 40, 0, 0, "Natural.png");
-        assets::UiElement pivot = element(2, "Pivot", 80, 60, 8, 8, "pivot.png");
+        assets::UiElement natural = uiElement(2, "Natural", 60, 40, 0, 0, "Natural.png");
+        assets::UiElement pivot = uiElement(2, "Pivot", 80, 60, 8, 8, "pivot.png");
         pivot.originX = 0.5f;
         pivot.originY = 0.5f;
         pivot.scaleX = 2;
-        main.root = element(
+        main.root = uiElement(
             1, "Root", 0, 0, 120, 90, "",
-            {coloured(element(1, "Panel", 4, 4, 40, 20, "", {element(2, "Icon", 20, 2, 0, 0, "Icon.PNG")}), kRed),
-             element(2, "Mover", 10, 30, 8, 8, "Images\\Mover.png"), element(3, "Sub", 50, 4, 60, 30, "Sub"),
-             coloured(element(1, "Caption", 4, 60, 60, 20), kGreen), pivot, natural,
-             coloured(element(1, "Wide", 0, 70, 104, 20), kWhite)});
+            {coloured(uiElement(1, "Panel", 4, 4, 40, 20, "", {uiElement(2, "Icon", 20, 2, 0, 0, "Icon.PNG")}), kRed),
+             uiElement(2, "Mover", 10, 30, 8, 8, "Images\\Mover.png"), uiElement(3, "Sub", 50, 4, 60, 30, "Sub"),
+             coloured(uiElement(1, "Caption", 4, 60, 60, 20), kGreen), pivot, natural,
+             coloured(uiElement(1, "Wide", 0, 70, 104, 20), kWhite)});
         topLevel = {"Panel", "Mover", "Sub", "Caption", "Pivot", "Natural", "Wide"};
         main.storyboards = {{"Slide", {testsupport::linearTrack("Mover", 1, 0, 20)}},
                             {"Fade", {testsupport::linearTrack("Mover", 6, 0.25f, 0.25f)}},
@@ -150,14 +137,14 @@ protected:
                             {"Grow", {testsupport::linearTrack("Pivot", 3, 0.5f, 0.5f)}}};
 
         assets::UiLayout sub;
-        sub.root = element(
+        sub.root = uiElement(
             1, "SubRoot", 1, 1, 60, 30, "",
-            {element(2, "Badge", 2, 3, 8, 8, "Badge.png"), coloured(element(1, "Title", 0, 12, 60, 10), kBlue)});
+            {uiElement(2, "Badge", 2, 3, 8, 8, "Badge.png"), coloured(uiElement(1, "Title", 0, 12, 60, 10), kBlue)});
         sub.storyboards = {{"Bounce", {testsupport::linearTrack("Badge", 1, 0, 10)}}};
 
         assets::UiLayout loop;
-        loop.root = element(1, "L", 0, 0, 20, 20, "",
-                            {element(2, "Dot", 2, 2, 8, 8, "dot.png"), element(3, "E", 10, 0, 20, 20, "Loop")});
+        loop.root = uiElement(1, "L", 0, 0, 20, 20, "",
+                            {uiElement(2, "Dot", 2, 2, 8, 8, "dot.png"), uiElement(3, "E", 10, 0, 20, 20, "Loop")});
 
         testsupport::BlockFont font = testsupport::blockFont(' ', 10, 7, std::vector<int>(95, 3));
         archive.add("ui/main.bxaml", testsupport::layoutFile(main))
@@ -407,9 +394,9 @@ TEST_F(LayoutDraw, ScenesChangeWhatAndWhereElementsDraw) {
 
 TEST_F(LayoutDraw, StaticRotationDrawsOnlyWithTransformsReplace) {
     assets::UiLayout turned;
-    assets::UiElement natural = element(2, "Natural", 60, 40, 0, 0, "Natural.png");
+    assets::UiElement natural = uiElement(2, "Natural", 60, 40, 0, 0, "Natural.png");
     natural.rotation = kQuarterTurn;
-    turned.root = element(1, "Root", 0, 0, 120, 90, "", {natural});
+    turned.root = uiElement(1, "Root", 0, 0, 120, 90, "", {natural});
     testsupport::UiArchive more;
     more.add("ui/turned.bxaml", testsupport::layoutFile(turned))
         .add("ui/natural.bpng", testsupport::pictureFile(testsupport::solidPicture(16, 8, kNatural)));
@@ -491,7 +478,7 @@ TEST_F(LayoutDraw, ASelfNestingLayoutStopsWhereTheSceneHidesIt) {
 
 TEST(LayoutDrawMissing, TextNeedsTheFont) {
     assets::UiLayout layout;
-    layout.root = element(1, "Root", 0, 0, 20, 20);
+    layout.root = uiElement(1, "Root", 0, 0, 20, 20);
     testsupport::UiArchive archive;
     archive.add("ui/a.bxaml", testsupport::layoutFile(layout));
     Resources resources(archive.open());

@@ -13,20 +13,7 @@ namespace vorel::frontend {
 namespace {
 
 using testsupport::errorText;
-
-assets::UiElement element(int type, const std::string& name, float x, float y, float width, float height,
-                          std::vector<assets::UiElement> children = {}, const std::string& source = "") {
-    assets::UiElement e;
-    e.type = type;
-    e.name = name;
-    e.source = source;
-    e.x = x;
-    e.y = y;
-    e.width = width;
-    e.height = height;
-    e.children = std::move(children);
-    return e;
-}
+using testsupport::uiElement;
 
 TEST(LayoutPaths, FolderPictureAndNestedLayout) {
     struct Case {
@@ -52,12 +39,12 @@ TEST(LayoutPaths, FolderPictureAndNestedLayout) {
 
 TEST(LayoutBoxes, ChildBoxWithStoryboards) {
     assets::UiLayout layout;
-    assets::UiElement child = element(2, "Panel", 10, 20, 100, 40, {element(1, "Deep", 1, 1, 5, 5)});
+    assets::UiElement child = uiElement(2, "Panel", 10, 20, 100, 40, "", {uiElement(1, "Deep", 1, 1, 5, 5)});
     child.scaleX = 0.5f;
     child.scaleY = 1.0f;
     child.originX = 0.5f;
     child.originY = 0.5f;
-    layout.root = element(1, "Root", 3, 4, 400, 240, {element(1, "First", 0, 0, 1, 1), child});
+    layout.root = uiElement(1, "Root", 3, 4, 400, 240, "", {uiElement(1, "First", 0, 0, 1, 1), child});
     layout.storyboards = {{"Move", {testsupport::linearTrack("Panel", 1, 0, 8), testsupport::linearTrack("Panel", 4, 1, 3)}}};
 
     // Scale 0.5 about the middle of 100 pixels moves the corner right by 25.
@@ -74,11 +61,11 @@ protected:
     void SetUp() override {
         assets::UiLayout main;
         main.root =
-            element(1, "Root", 1, 2, 400, 240,
-                    {element(1, "Box", 10, 20, 50, 50, {element(2, "Label", 3, 4, 30, 8, {}, "l.png")}),
-                     element(3, "Card", 100, 50, 80, 60, {}, "Card"), element(3, "Loop", 0, 0, 10, 10, {}, "Main")});
+            uiElement(1, "Root", 1, 2, 400, 240, "",
+                    {uiElement(1, "Box", 10, 20, 50, 50, "", {uiElement(2, "Label", 3, 4, 30, 8, "l.png")}),
+                     uiElement(3, "Card", 100, 50, 80, 60, "Card"), uiElement(3, "Loop", 0, 0, 10, 10, "Main")});
         assets::UiLayout card;
-        card.root = element(1, "CardRoot", 5, 6, 80, 60, {element(1, "Title", 7, 8, 60, 12)});
+        card.root = uiElement(1, "CardRoot", 5, 6, 80, 60, "", {uiElement(1, "Title", 7, 8, 60, 12)});
         main.storyboards = {{"Away", {testsupport::linearTrack("Label", 1, 500, 500)}}};  // ignored by the search
         archive.add("ui/main.bxaml", testsupport::layoutFile(main)).add("ui/card.bxaml", testsupport::layoutFile(card));
         resources = std::make_unique<Resources>(archive.open());
@@ -115,7 +102,7 @@ TEST_F(NestedBoxes, ElementBoxFollowsPathsThroughNestedLayouts) {
 
 TEST(LayoutBoxesMissing, AMissingNestedLayoutIsAnError) {
     assets::UiLayout main;
-    main.root = element(1, "Root", 0, 0, 10, 10, {element(3, "Ref", 0, 0, 1, 1, {}, "Gone")});
+    main.root = uiElement(1, "Root", 0, 0, 10, 10, "", {uiElement(3, "Ref", 0, 0, 1, 1, "Gone")});
     testsupport::UiArchive archive;
     archive.add("ui/main.bxaml", testsupport::layoutFile(main));
     Resources resources(archive.open());

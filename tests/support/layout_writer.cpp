@@ -108,6 +108,20 @@ Bytes layoutFile(const assets::UiLayout& layout) {
     return out.finish();
 }
 
+assets::UiElement uiElement(int type, const std::string& name, float x, float y, float width, float height,
+                            const std::string& source, std::vector<assets::UiElement> children) {
+    assets::UiElement e;
+    e.type = type;
+    e.name = name;
+    e.source = source;
+    e.x = x;
+    e.y = y;
+    e.width = width;
+    e.height = height;
+    e.children = std::move(children);
+    return e;
+}
+
 assets::UiTrack linearTrack(const std::string& target, int property, float from, float to) {
     assets::UiTrack t;
     t.name = target;

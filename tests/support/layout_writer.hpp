@@ -31,6 +31,10 @@ void writeLayoutElement(PooledWriter& out, const assets::UiElement& element);
 // The storyboard list record, then each storyboard with its tracks and keyframes.
 void writeLayoutStoryboards(PooledWriter& out, const std::vector<assets::UiStoryboard>& storyboards);
 
+// An element with its type, name and box, and optionally its source and children.
+assets::UiElement uiElement(int type, const std::string& name, float x, float y, float width, float height,
+                            const std::string& source = "", std::vector<assets::UiElement> children = {});
+
 // A track of two keys: `from` at 0 s and `to` at 1 s, on the straight key spline.
 assets::UiTrack linearTrack(const std::string& target, int property, float from, float to);
 
