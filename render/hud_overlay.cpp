@@ -2,6 +2,7 @@
 
 #include "render/frame_keep.hpp"
 #include "render/frame_stats.hpp"
+#include "render/program.hpp"
 
 #include <epoxy/gl.h>
 
@@ -33,26 +34,10 @@ void main() {
 
 }  // namespace shaders
 
-namespace {
-
-GLuint compileStage(GLenum kind, const char* text) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-}  // namespace
-
 unsigned compileOverlayProgram(const char* vertexText, const char* fragmentText, const std::string& owner) {
-    const GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexText);
-    const GLuint fragment = vertex == 0 ? 0 : compileStage(GL_FRAGMENT_SHADER, fragmentText);
+    std::string log;
+    const GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexText, log);
+    const GLuint fragment = vertex == 0 ? 0 : compileStage(GL_FRAGMENT_SHADER, fragmentText, log);
     if (fragment == 0) {
         if (vertex != 0) glDeleteShader(vertex);
         throw std::runtime_error(owner + " shader failed to compile");

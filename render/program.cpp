@@ -10,20 +10,28 @@
 
 namespace vorel::render {
 
-namespace {
-
-GLuint compileShader(GLenum kind, const char* text) {
+unsigned compileStage(unsigned kind, const char* text, std::string& log) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        std::array<char, 1024> log{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        std::array<char, 1024> info{};
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(info.size()), nullptr, info.data());
+        log = info.data();
         glDeleteShader(shader);
-        throw std::runtime_error("shader: " + std::string(log.data()));
+        return 0;
     }
+    return shader;
+}
+
+namespace {
+
+GLuint compileShader(GLenum kind, const char* text) {
+    std::string log;
+    const GLuint shader = compileStage(kind, text, log);
+    if (shader == 0) throw std::runtime_error("shader: " + log);
     return shader;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace vorel::render {
 
@@ -19,8 +20,13 @@ unsigned shadowProgram();
 
 // Compiles both texts, attaches them to a new program and links it. Throws "shader: " + the
 // driver's info log when a shader does not compile, "shader link failed" when linking fails.
-// The overlays and the UI drawing layer build their own programs through this.
+// The UI drawing layer builds its programs through this; the overlays use their own texts
+// (compileOverlayProgram) over the same compileStage.
 unsigned compileProgram(const char* vertexText, const char* fragmentText);
+
+// One compiled shader stage (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER …), or 0 with the compiler's
+// log in `log` when it does not compile; nothing is left behind then.
+unsigned compileStage(unsigned kind, const char* text, std::string& log);
 
 // Uniform uploads; locations are looked up by name at each call, a name the program does not
 // use is skipped by GL. The program must be current.
