@@ -20,11 +20,7 @@ struct DebugOverlayImpl {
         glDeleteTextures(1, &texture);
         glDeleteBuffers(1, &buffer);
         glDeleteVertexArrays(1, &vertexArray);
-        // A program deleted while current stays in use; the next pass must not inherit it.
-        GLint current = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-        if (program != 0 && static_cast<GLuint>(current) == program) glUseProgram(0);
-        glDeleteProgram(program);
+        deleteOverlayProgram(program);
     }
 };
 

@@ -34,6 +34,14 @@ void main() {
 
 }  // namespace shaders
 
+void deleteOverlayProgram(unsigned program) {
+    // A program deleted while current stays in use; the next pass must not inherit it.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (program != 0 && static_cast<GLuint>(current) == program) glUseProgram(0);
+    glDeleteProgram(program);
+}
+
 unsigned compileOverlayProgram(const char* vertexText, const char* fragmentText, const std::string& owner) {
     std::string log;
     const GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexText, log);
@@ -69,11 +77,7 @@ struct HudOverlayImpl {
         glDeleteTextures(2, textures);
         glDeleteBuffers(1, &buffer);
         glDeleteVertexArrays(1, &vertexArray);
-        // A program deleted while current stays in use; the next pass must not inherit it.
-        GLint current = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-        if (program != 0 && static_cast<GLuint>(current) == program) glUseProgram(0);
-        glDeleteProgram(program);
+        deleteOverlayProgram(program);
     }
 
     void begin(int windowWidth, int windowHeight) const {

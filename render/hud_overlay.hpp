@@ -13,6 +13,9 @@ namespace vorel::render {
 // link", having released everything it made. The shaders are deleted once the link succeeds.
 unsigned compileOverlayProgram(const char* vertexText, const char* fragmentText, const std::string& owner);
 
+// Deletes an overlay's program, taking it out of use first when it is the current one.
+void deleteOverlayProgram(unsigned program);
+
 struct HudOverlayImpl;
 
 // Draws the two handheld screen images over the 3D view as textured quads blended over the
