@@ -15,9 +15,9 @@ void storeEight(std::uint8_t* out, W8 pixels) { std::memcpy(out, &pixels, 32); }
 // pixel 0 in the low half, pixel 4 in the high half, so that an in-lane transpose of four such
 // registers gives channel rows in pixel order.
 __m256 mixedPair(const F4* upper, const F4* lower, F8 keep, F8 take) {
-    const F8 u = std::bit_cast<F8>(_mm256_set_m128(std::bit_cast<__m128>(upper[4]), std::bit_cast<__m128>(upper[0])));
-    const F8 l = std::bit_cast<F8>(_mm256_set_m128(std::bit_cast<__m128>(lower[4]), std::bit_cast<__m128>(lower[0])));
-    return std::bit_cast<__m256>(u * keep + l * take);
+    const F8 u = as<F8>(_mm256_set_m128(as<__m128>(upper[4]), as<__m128>(upper[0])));
+    const F8 l = as<F8>(_mm256_set_m128(as<__m128>(lower[4]), as<__m128>(lower[0])));
+    return as<__m256>(u * keep + l * take);
 }
 
 }  // namespace
@@ -29,10 +29,10 @@ int blendSpanEight(std::uint8_t* out, const std::uint8_t* in, std::int64_t count
         W8 dest;
         std::memcpy(&source, in, 32);
         std::memcpy(&dest, out, 32);
-        const F8 r = __builtin_convertvector(std::bit_cast<I8>(source & 255u), F8);
-        const F8 g = __builtin_convertvector(std::bit_cast<I8>((source >> 8) & 255u), F8);
-        const F8 b = __builtin_convertvector(std::bit_cast<I8>((source >> 16) & 255u), F8);
-        const F8 a = __builtin_convertvector(std::bit_cast<I8>(source >> 24), F8);
+        const F8 r = __builtin_convertvector(as<I8>(source & 255u), F8);
+        const F8 g = __builtin_convertvector(as<I8>((source >> 8) & 255u), F8);
+        const F8 b = __builtin_convertvector(as<I8>((source >> 16) & 255u), F8);
+        const F8 a = __builtin_convertvector(as<I8>(source >> 24), F8);
         storeEight(out, blendLanes<F8, I8, W8>(r, g, b, a, dest, tint, opacity));
     }
     return k;
@@ -51,10 +51,10 @@ int blendRowEight(std::uint8_t* out, const F4* upper, const F4* lower, float fy,
         const __m256 t1 = _mm256_unpackhi_ps(p0, p1);
         const __m256 t2 = _mm256_unpacklo_ps(p2, p3);
         const __m256 t3 = _mm256_unpackhi_ps(p2, p3);
-        const F8 r = std::bit_cast<F8>(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
-        const F8 g = std::bit_cast<F8>(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
-        const F8 b = std::bit_cast<F8>(_mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
-        const F8 a = std::bit_cast<F8>(_mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+        const F8 r = as<F8>(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+        const F8 g = as<F8>(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+        const F8 b = as<F8>(_mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+        const F8 a = as<F8>(_mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
         W8 dest;
         std::memcpy(&dest, out, 32);
         storeEight(out, blendLanes<F8, I8, W8>(r, g, b, a, dest, tint, opacity));
@@ -70,8 +70,8 @@ int filterPairs(F4* values, const std::uint8_t* in, const Taps* columns, int cou
         std::memcpy(&a1, in + static_cast<std::size_t>(columns[k + 1].first) * 4, 4);
         std::memcpy(&b0, in + static_cast<std::size_t>(columns[k].second) * 4, 4);
         std::memcpy(&b1, in + static_cast<std::size_t>(columns[k + 1].second) * 4, 4);
-        const F8 first = std::bit_cast<F8>(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, a1, a0))));
-        const F8 second = std::bit_cast<F8>(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, b1, b0))));
+        const F8 first = as<F8>(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, a1, a0))));
+        const F8 second = as<F8>(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, b1, b0))));
         const float f0 = columns[k].fraction;
         const float f1 = columns[k + 1].fraction;
         const F8 fx = {f0, f0, f0, f0, f1, f1, f1, f1};

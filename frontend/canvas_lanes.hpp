@@ -3,7 +3,6 @@
 // The canvas's per-pixel blend on vectors of lanes, one pixel per lane, shared by the canvas
 // itself and its AVX2 build (canvas_eight.cpp). The two are compiled for different processors,
 // so the functions here have internal linkage: each file keeps its own copy.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,18 +30,26 @@ struct Taps {
 
 namespace {
 
+// A bit-for-bit reinterpretation. Both files are compiled for different processors, so they
+// must not share an out-of-line copy of a library template (an unoptimised build keeps
+// std::bit_cast as a function); the built-in has no copy to share.
+template <typename To, typename From>
+[[gnu::always_inline]] inline To as(const From& value) {
+    return __builtin_bit_cast(To, value);
+}
+
 // toByte on each lane, for any lane count: below one half (and NaN) 0, from 254.5 up 255.
 template <typename F, typename I>
 [[gnu::always_inline]] inline I bytesOf(F v) {
-    const I kept = std::bit_cast<I>(v) & (v >= 0.5f);
-    const I below = std::bit_cast<F>(kept) < 254.5f;
-    const I capped = (kept & below) | (std::bit_cast<I>(F{} + 254.5f) & ~below);
-    return __builtin_convertvector(std::bit_cast<F>(capped) + 0.5f, I);
+    const I kept = as<I>(v) & (v >= 0.5f);
+    const I below = as<F>(kept) < 254.5f;
+    const I capped = (kept & below) | (as<I>(F{} + 254.5f) & ~below);
+    return __builtin_convertvector(as<F>(capped) + 0.5f, I);
 }
 
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline bool allLanes(I4 mask) {
-    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) == 15;
+    return _mm_movemask_ps(as<__m128>(mask)) == 15;
 }
 #endif
 
@@ -52,7 +59,7 @@ typedef std::int32_t I8 __attribute__((vector_size(32)));
 typedef std::uint32_t W8 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline bool allLanes(I8 mask) {
-    return _mm256_movemask_ps(std::bit_cast<__m256>(mask)) == 255;
+    return _mm256_movemask_ps(as<__m256>(mask)) == 255;
 }
 #endif
 
@@ -69,10 +76,10 @@ template <typename F, typename I, typename W>
     const F sg = g * tint[1];
     const F sb = b * tint[2];
 
-    const F dr = __builtin_convertvector(std::bit_cast<I>(dest & 255u), F);
-    const F dg = __builtin_convertvector(std::bit_cast<I>((dest >> 8) & 255u), F);
-    const F db = __builtin_convertvector(std::bit_cast<I>((dest >> 16) & 255u), F);
-    const I destAlpha = std::bit_cast<I>(dest >> 24);
+    const F dr = __builtin_convertvector(as<I>(dest & 255u), F);
+    const F dg = __builtin_convertvector(as<I>((dest >> 8) & 255u), F);
+    const F db = __builtin_convertvector(as<I>((dest >> 16) & 255u), F);
+    const I destAlpha = as<I>(dest >> 24);
     const F da = __builtin_convertvector(destAlpha, F);
 
     const I opaque = destAlpha == 255;
@@ -102,8 +109,8 @@ template <typename F, typename I, typename W>
         }
     }
     const W blended =
-        std::bit_cast<W>(nr) | std::bit_cast<W>(ng) << 8 | std::bit_cast<W>(nb) << 16 | std::bit_cast<W>(na) << 24;
-    return (blended & std::bit_cast<W>(live)) | (dest & ~std::bit_cast<W>(live));
+        as<W>(nr) | as<W>(ng) << 8 | as<W>(nb) << 16 | as<W>(na) << 24;
+    return (blended & as<W>(live)) | (dest & ~as<W>(live));
 }
 #endif
 
