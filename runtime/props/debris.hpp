@@ -1,0 +1,12 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vorel::runtime {
+
+// Packs a debris colour given as red, green and blue reals 0..255 into 0xRRGGBBAA with alpha
+// 255: each channel keeps the low byte of its integer part.
+std::uint32_t debrisColourOf(const std::array<float, 3>& rgb);
+
+}  // namespace vorel::runtime
