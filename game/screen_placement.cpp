@@ -5,14 +5,8 @@
 
 namespace game_hud {
 
-std::optional<ScreenRects> hiddenLayout(int /*width*/, int /*height*/) {
-    // The PC layer's widened-view hook, qol::hiddenScreens(width, height, 400, 240), is not
-    // built yet; until it is, the bottom screen is always shown.
-    return std::nullopt;
-}
-
-ScreenRects placeScreens(int width, int height, const std::optional<ScreenRects>& hidden) {
-    if (hidden) return *hidden;
+ScreenRects placeScreens(int width, int height, const qol::HiddenScreens& hidden) {
+    if (hidden.hidden) return {hidden.top, hidden.bottom};
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     const float s = std::min(h / 480.0f, w / 400.0f);
@@ -33,6 +27,8 @@ ScreenRects placeScreens(int width, int height, const std::optional<ScreenRects>
     return rects;
 }
 
-ScreenRects screensFor(int width, int height) { return placeScreens(width, height, hiddenLayout(width, height)); }
+ScreenRects screensFor(int width, int height) {
+    return placeScreens(width, height, qol::hiddenScreens(width, height, 400, 240));
+}
 
 }  // namespace game_hud

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "qol/bottom_screen.hpp"
 #include "render/window.hpp"
-
-#include <optional>
 
 namespace game_hud {
 
@@ -13,15 +12,12 @@ struct ScreenRects {
     vorel::render::PixelRect bottom;
 };
 
-// The PC layer's rectangles when its widened view hides the bottom screen, else nothing.
-std::optional<ScreenRects> hiddenLayout(int width, int height);
+// The screens for a window size given the PC layer's hidden layout: its rectangles unchanged
+// when it hides the bottom screen, else the 400x480 handheld block (the 400x240 top screen over
+// the 320x240 bottom screen, centred under it) scaled uniformly and centred in the window.
+ScreenRects placeScreens(int width, int height, const qol::HiddenScreens& hidden);
 
-// The screens for a window size given what the PC layer says: its rectangles unchanged when
-// it hides the bottom screen, else the 400x480 handheld block (the 400x240 top screen over the
-// 320x240 bottom screen, centred under it) scaled uniformly and centred in the window.
-ScreenRects placeScreens(int width, int height, const std::optional<ScreenRects>& hidden);
-
-// placeScreens under the PC layer's current settings.
+// placeScreens under the PC layer's active settings.
 ScreenRects screensFor(int width, int height);
 
 }  // namespace game_hud

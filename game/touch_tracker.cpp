@@ -21,11 +21,11 @@ bool Tracker::place(SDL_Window* window, int pointX, int pointY, bool clampOutsid
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    return place(width, height, game_hud::hiddenLayout(width, height), pointX, pointY, clampOutside);
+    return place(width, height, qol::hiddenScreens(width, height, 400, 240), pointX, pointY, clampOutside);
 }
 
-bool Tracker::place(int windowWidth, int windowHeight, const std::optional<game_hud::ScreenRects>& hidden, int pointX,
-                    int pointY, bool clampOutside) {
+bool Tracker::place(int windowWidth, int windowHeight, const qol::HiddenScreens& hidden, int pointX, int pointY,
+                    bool clampOutside) {
     const vorel::render::PixelRect screen = game_hud::placeScreens(windowWidth, windowHeight, hidden).bottom;
     if (screen.width <= 0 || screen.height <= 0) return false;
     const std::int64_t topEdge = std::int64_t{windowHeight} - screen.y - screen.height;  // down from the top

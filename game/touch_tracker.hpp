@@ -3,7 +3,6 @@
 #include "game/screen_placement.hpp"
 
 #include <cstdint>
-#include <optional>
 
 struct SDL_Window;
 
@@ -17,14 +16,14 @@ struct Tracker {
     std::int32_t y = 0;   // 0..239
 
     // Maps a window point (SDL mouse coordinates, y down) to the bottom screen of the window's
-    // current layout; see the overload.
+    // current layout under the active PC settings; see the overload.
     bool place(SDL_Window* window, int pointX, int pointY, bool clampOutside);
     // Maps a window point to the bottom screen of the layout for a window of the given size and
-    // the PC layer's hidden layout, and stores it. A point off the screen is refused (false,
+    // the PC layer's hidden layout (game_hud::placeScreens), and stores it. A point off the screen is refused (false,
     // nothing stored) unless clampOutside, which moves it onto the nearest edge. A hidden or
     // empty bottom screen takes no touches at all.
-    bool place(int windowWidth, int windowHeight, const std::optional<game_hud::ScreenRects>& hidden, int pointX,
-               int pointY, bool clampOutside);
+    bool place(int windowWidth, int windowHeight, const qol::HiddenScreens& hidden, int pointX, int pointY,
+               bool clampOutside);
 };
 
 }  // namespace game_touch

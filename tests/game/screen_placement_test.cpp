@@ -1,6 +1,8 @@
 #include "game/screen_placement.hpp"
 #include "game/touch_tracker.hpp"
 
+#include "tests/support/qol_settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -21,8 +23,10 @@ void expectRect(const PixelRect& got, const PixelRect& want) {
     EXPECT_EQ(got.height, want.height);
 }
 
-// What the PC layer hands back with the widened view on, for a 1920x1080 window.
-const ScreenRects kWidened{{60, 0, 1800, 1080}, {0, 0, 0, 0}};
+// What the PC layer hands back: nothing hidden, or with the widened view on, for a 1920x1080
+// window, the letterboxed top screen and no bottom screen.
+const qol::HiddenScreens kShown{};
+const qol::HiddenScreens kWidened{{60, 0, 1800, 1080}, {0, 0, 0, 0}, true};
 
 TEST(ScreenPlacement, StacksTheScreensScaledAndCentred) {
     struct Case {
@@ -38,10 +42,11 @@ TEST(ScreenPlacement, StacksTheScreensScaledAndCentred) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const ScreenRects rects = game_hud::placeScreens(c.width, c.height, std::nullopt);
+        const ScreenRects rects = game_hud::placeScreens(c.width, c.height, kShown);
         expectRect(rects.top, c.top);
         expectRect(rects.bottom, c.bottom);
-        // Nothing is hidden until the PC layer says so.
+        // The default PC settings hide nothing.
+        vorel::testsupport::ActiveSettingsReset defaults;
         const ScreenRects asked = game_hud::screensFor(c.width, c.height);
         expectRect(asked.top, c.top);
         expectRect(asked.bottom, c.bottom);
@@ -52,6 +57,12 @@ TEST(ScreenPlacement, TakesTheHiddenLayoutUnchanged) {
     const ScreenRects rects = game_hud::placeScreens(1920, 1080, kWidened);
     expectRect(rects.top, kWidened.top);
     expectRect(rects.bottom, kWidened.bottom);
+    // The same through the PC layer with its widened view on.
+    vorel::testsupport::ActiveSettingsReset reset;
+    vorel::testsupport::activateImproved();
+    const ScreenRects asked = game_hud::screensFor(1920, 1080);
+    expectRect(asked.top, {60, 0, 1800, 1080});
+    expectRect(asked.bottom, {0, 0, 0, 0});
 }
 
 TEST(ScreenPlacement, AnyWindowHoldsBothScreensWithTheBottomCentred) {
@@ -61,7 +72,7 @@ TEST(ScreenPlacement, AnyWindowHoldsBothScreensWithTheBottomCentred) {
         const int w = size(random);
         const int h = size(random);
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        const ScreenRects r = game_hud::placeScreens(w, h, std::nullopt);
+        const ScreenRects r = game_hud::placeScreens(w, h, kShown);
         for (const PixelRect& rect : {r.top, r.bottom}) {
             ASSERT_GE(rect.x, 0);
             ASSERT_GE(rect.y, 0);
@@ -92,7 +103,7 @@ void expectTouches(int w, int h, const TouchCase* begin, const TouchCase* end) {
     for (const TouchCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(std::to_string(c->x) + "," + std::to_string(c->y) + (c->clamp ? " clamped" : ""));
         game_touch::Tracker tracker{true, -7, -7};
-        EXPECT_EQ(tracker.place(w, h, std::nullopt, c->x, c->y, c->clamp), c->stored);
+        EXPECT_EQ(tracker.place(w, h, kShown, c->x, c->y, c->clamp), c->stored);
         EXPECT_TRUE(tracker.active);  // the caller owns it
         EXPECT_EQ(tracker.x, c->stored ? c->tx : -7);
         EXPECT_EQ(tracker.y, c->stored ? c->ty : -7);
@@ -125,7 +136,7 @@ TEST(TouchTracker, MapsTheBottomScreenAndRefusesPointsOffIt) {
 TEST(TouchTracker, AgreesWithFloorDivisionEverywhere) {
     // 1000x700: s = 1.4583, bottom rectangle from placeScreens; every point maps by floor
     // division of its offset, computed here in doubles.
-    const PixelRect screen = game_hud::placeScreens(1000, 700, std::nullopt).bottom;
+    const PixelRect screen = game_hud::placeScreens(1000, 700, kShown).bottom;
     const int topEdge = 700 - screen.y - screen.height;
     std::mt19937 random(3);
     std::uniform_int_distribution<int> px(-50, 1050), py(-50, 750);
@@ -136,7 +147,7 @@ TEST(TouchTracker, AgreesWithFloorDivisionEverywhere) {
         const double ty = std::floor((y - topEdge) * 240.0 / screen.height);
         const bool inside = tx >= 0 && tx <= 319 && ty >= 0 && ty <= 239;
         game_touch::Tracker tracker;
-        ASSERT_EQ(tracker.place(1000, 700, std::nullopt, x, y, false), inside) << x << "," << y;
+        ASSERT_EQ(tracker.place(1000, 700, kShown, x, y, false), inside) << x << "," << y;
         if (inside) {
             ASSERT_EQ(tracker.x, static_cast<int>(tx));
             ASSERT_EQ(tracker.y, static_cast<int>(ty));
@@ -151,7 +162,7 @@ TEST(TouchTracker, TakesNoTouchWhileTheBottomScreenIsHidden) {
     EXPECT_EQ(tracker.x, 5);
     EXPECT_EQ(tracker.y, 6);
     // A window too small for any bottom-screen pixel takes none either.
-    EXPECT_FALSE(tracker.place(0, 0, std::nullopt, 0, 0, true));
+    EXPECT_FALSE(tracker.place(0, 0, kShown, 0, 0, true));
 }
 
 TEST(TouchTracker, ReadsTheSizeOfAnSdlWindow) {
@@ -167,6 +178,14 @@ TEST(TouchTracker, ReadsTheSizeOfAnSdlWindow) {
     EXPECT_EQ(tracker.x, 319);
     EXPECT_EQ(tracker.y, 239);
     EXPECT_FALSE(tracker.place(window, 199, 300, false));
+    {
+        // The widened view hides the bottom screen: the mouse never starts a touch.
+        vorel::testsupport::ActiveSettingsReset reset;
+        vorel::testsupport::activateImproved();
+        EXPECT_FALSE(tracker.place(window, 400, 450, false));
+        EXPECT_FALSE(tracker.place(window, 400, 450, true));
+    }
+    EXPECT_TRUE(tracker.place(window, 400, 450, false));
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
