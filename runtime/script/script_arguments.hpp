@@ -26,4 +26,8 @@ std::string unquoted(std::string_view text);
 // range give its nearest limit.
 std::int32_t saturatedInt32(float value);
 
+// saturatedInt32 kept to its low `bits` bits (1 to 32): NaN gives 0, values at or above 2^31
+// all ones, values at or below -2^31 0, anything else the low bits of its integer part.
+std::uint32_t saturatedLowBits(float value, unsigned bits);
+
 }  // namespace vorel::runtime

@@ -16,6 +16,7 @@
 #include "assets/object_collision.hpp"
 #include "runtime/script/animation_driver.hpp"
 #include "runtime/script/bounds_triggers.hpp"
+#include "runtime/script/music_natives.hpp"
 #include "runtime/script/native_catalogue.hpp"
 #include "runtime/script/owned_sets.hpp"
 #include "runtime/script/screen_fade.hpp"
@@ -255,6 +256,10 @@ public:
     AnimationDriver* animationDriver = nullptr;  // not owned
 
     ScreenFade screenFade;
+
+    // ---- Music natives (music_natives.cpp): the requests the level session applies to its
+    // music block.
+    MusicNativeState music;
 
 private:
     using ThreadList = std::list<ScriptThread>;
