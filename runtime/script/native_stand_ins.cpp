@@ -22,7 +22,6 @@ std::uint32_t ScriptRunner::standInCalls(const std::string& lowerName) const {
 
 void ScriptRunner::objectNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::progressNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-void ScriptRunner::soundNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::textNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::objectiveNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 

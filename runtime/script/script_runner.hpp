@@ -19,6 +19,7 @@
 #include "runtime/script/music_natives.hpp"
 #include "runtime/script/native_catalogue.hpp"
 #include "runtime/script/owned_sets.hpp"
+#include "runtime/script/sound_natives.hpp"
 #include "runtime/script/screen_fade.hpp"
 #include "runtime/script/script_requests.hpp"
 #include "runtime/script/script_variables.hpp"
@@ -260,6 +261,10 @@ public:
     // ---- Music natives (music_natives.cpp): the requests the level session applies to its
     // music block.
     MusicNativeState music;
+
+    // ---- Sound natives (sound_natives.cpp): sound requests, registered sounds, vehicle
+    // sound switches and the voice handles of scripted objects.
+    SoundNativeState sound;
 
 private:
     using ThreadList = std::list<ScriptThread>;
