@@ -20,7 +20,6 @@ std::uint32_t ScriptRunner::standInCalls(const std::string& lowerName) const {
     return found == standInCounts_.end() ? 0 : found->second;
 }
 
-void ScriptRunner::objectNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::progressNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::musicNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::soundNative(const assets::ScriptCall& call) { acceptStandIn(call); }

@@ -17,6 +17,7 @@
 #include "runtime/script/animation_driver.hpp"
 #include "runtime/script/bounds_triggers.hpp"
 #include "runtime/script/native_catalogue.hpp"
+#include "runtime/script/object_natives.hpp"
 #include "runtime/script/owned_sets.hpp"
 #include "runtime/script/screen_fade.hpp"
 #include "runtime/script/script_requests.hpp"
@@ -134,7 +135,6 @@ public:
 
     // Group entries whose state is not built yet (native_stand_ins.cpp): each accepts its
     // calls, does nothing with fewer arguments than the name asks for, and counts the rest.
-    void objectNative(const assets::ScriptCall& call);
     void progressNative(const assets::ScriptCall& call);
     void musicNative(const assets::ScriptCall& call);
     void soundNative(const assets::ScriptCall& call);
@@ -156,6 +156,18 @@ public:
     void vehicleThrowObjectsNative(const assets::ScriptCall& call);
     // How many calls of a lower-cased native name a not-yet-built group accepted.
     std::uint32_t standInCalls(const std::string& lowerName) const;
+
+    // ---- Object natives (object_natives.cpp).
+
+    void objectNative(const assets::ScriptCall& call);
+    // Destroys a named object by script or by play unless it is already hidden or disabled:
+    // fires its "dead" event, queues its destroyed message and takes it out of play.
+    void destroyEntity(const std::string& name);
+    void destroyNative(const std::string& name);
+    // Shows (and for a restored placement enables) an object again after a reset.
+    void resetEntity(const std::string& name);
+    // The effect of "enableobject": any value but 0 (NaN too) shows the object, 0 hides it.
+    void showObject(const std::string& name, float value);
 
     // ---- Bounds and triggers (bounds_triggers.cpp).
 
@@ -255,6 +267,9 @@ public:
     AnimationDriver* animationDriver = nullptr;  // not owned
 
     ScreenFade screenFade;
+
+    // ---- Native group states.
+    ObjectNativeState objectNatives;
 
 private:
     using ThreadList = std::list<ScriptThread>;
