@@ -36,8 +36,6 @@ int ScriptRunner::cutsceneNative(ScriptThread&, const assets::ScriptCall& call) 
     return kCallDone;
 }
 
-void ScriptRunner::effectNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-
 int ScriptRunner::worldNative(const assets::ScriptCall& call) {
     acceptStandIn(call);
     return kCallDone;
@@ -56,9 +54,8 @@ void ScriptRunner::spawnDebris2ColourNative(const assets::ScriptCall& call) { ac
 void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool) { acceptStandIn(call); }
 void ScriptRunner::vehicleThrowObjectsNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
-// Text, effect and cutscene states step here once they exist.
+// Text and cutscene states step here once they exist.
 void ScriptRunner::stepTextNatives(float) {}
-void ScriptRunner::stepEffectNatives(float) {}
 void ScriptRunner::stepCutsceneNatives() {}
 
 // The text natives' dialog-background switch decides it; it starts off, which covers both.

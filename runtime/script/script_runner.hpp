@@ -16,6 +16,7 @@
 #include "assets/object_collision.hpp"
 #include "runtime/script/animation_driver.hpp"
 #include "runtime/script/bounds_triggers.hpp"
+#include "runtime/script/effect_natives.hpp"
 #include "runtime/script/native_catalogue.hpp"
 #include "runtime/script/object_natives.hpp"
 #include "runtime/script/owned_sets.hpp"
@@ -143,7 +144,6 @@ public:
     // Whether the call is complete (false blocks the thread).
     bool animationNative(const assets::ScriptCall& call);
     int cutsceneNative(ScriptThread& thread, const assets::ScriptCall& call);
-    void effectNative(const assets::ScriptCall& call);
     int worldNative(const assets::ScriptCall& call);
     void partyNative(const assets::ScriptCall& call);
     void playParticlesGoNative(const assets::ScriptCall& call);
@@ -168,6 +168,10 @@ public:
     void resetEntity(const std::string& name);
     // The effect of "enableobject": any value but 0 (NaN too) shows the object, 0 hides it.
     void showObject(const std::string& name, float value);
+
+    // ---- Effect natives (effect_natives.cpp).
+
+    void effectNative(const assets::ScriptCall& call);
 
     // ---- Bounds and triggers (bounds_triggers.cpp).
 
@@ -270,6 +274,7 @@ public:
 
     // ---- Native group states.
     ObjectNativeState objectNatives;
+    EffectNativeState effects;
 
 private:
     using ThreadList = std::list<ScriptThread>;
@@ -326,6 +331,7 @@ private:
 
     // Steps of the update that belong to native groups not built yet (native_stand_ins.cpp).
     void stepTextNatives(float step);
+    // The effect natives' step (effect_natives.cpp).
     void stepEffectNatives(float step);
     void stepCutsceneNatives();
     // The screens the fade words cover (the dialog background choice of the text natives).
