@@ -20,7 +20,6 @@ std::uint32_t ScriptRunner::standInCalls(const std::string& lowerName) const {
     return found == standInCounts_.end() ? 0 : found->second;
 }
 
-void ScriptRunner::progressNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::musicNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::soundNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::textNative(const assets::ScriptCall& call) { acceptStandIn(call); }
@@ -60,6 +59,10 @@ void ScriptRunner::stepCutsceneNatives() {}
 
 // The text natives' dialog-background switch decides it; it starts off, which covers both.
 FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; }
+
+// The party state learns of characters the progress natives unlocked or locked here once it
+// exists.
+void ScriptRunner::progressCharacterChanged(ProgressNativeKind, float) {}
 
 // Without a director camera no shot ever runs, so every character may act.
 bool ScriptRunner::characterMayAct(const std::string&) const { return true; }

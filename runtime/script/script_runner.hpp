@@ -20,6 +20,7 @@
 #include "runtime/script/native_catalogue.hpp"
 #include "runtime/script/object_natives.hpp"
 #include "runtime/script/owned_sets.hpp"
+#include "runtime/script/progress_natives.hpp"
 #include "runtime/script/screen_fade.hpp"
 #include "runtime/script/script_requests.hpp"
 #include "runtime/script/script_variables.hpp"
@@ -136,7 +137,6 @@ public:
 
     // Group entries whose state is not built yet (native_stand_ins.cpp): each accepts its
     // calls, does nothing with fewer arguments than the name asks for, and counts the rest.
-    void progressNative(const assets::ScriptCall& call);
     void musicNative(const assets::ScriptCall& call);
     void soundNative(const assets::ScriptCall& call);
     void textNative(const assets::ScriptCall& call);
@@ -172,6 +172,10 @@ public:
     // ---- Effect natives (effect_natives.cpp).
 
     void effectNative(const assets::ScriptCall& call);
+
+    // ---- Progress natives (progress_natives.cpp).
+
+    void progressNative(const assets::ScriptCall& call);
 
     // ---- Bounds and triggers (bounds_triggers.cpp).
 
@@ -275,6 +279,7 @@ public:
     // ---- Native group states.
     ObjectNativeState objectNatives;
     EffectNativeState effects;
+    ProgressNativeState progress;
 
 private:
     using ThreadList = std::list<ScriptThread>;
@@ -334,6 +339,8 @@ private:
     // The effect natives' step (effect_natives.cpp).
     void stepEffectNatives(float step);
     void stepCutsceneNatives();
+    // The party state's answer to a character unlocked or locked by the progress natives.
+    void progressCharacterChanged(ProgressNativeKind kind, float character);
     // The screens the fade words cover (the dialog background choice of the text natives).
     FadeScreens fadeScreensChoice() const;
     // Whether a character may act now (the director camera's say).
