@@ -35,10 +35,7 @@ int ScriptRunner::cutsceneNative(ScriptThread&, const assets::ScriptCall& call) 
     return kCallDone;
 }
 
-int ScriptRunner::worldNative(const assets::ScriptCall& call) {
-    acceptStandIn(call);
-    return kCallDone;
-}
+void ScriptRunner::setPartyCharacterNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
 void ScriptRunner::partyNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }

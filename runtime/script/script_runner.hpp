@@ -144,7 +144,6 @@ public:
     // Whether the call is complete (false blocks the thread).
     bool animationNative(const assets::ScriptCall& call);
     int cutsceneNative(ScriptThread& thread, const assets::ScriptCall& call);
-    int worldNative(const assets::ScriptCall& call);
     void partyNative(const assets::ScriptCall& call);
     void playParticlesGoNative(const assets::ScriptCall& call);
     // The director-camera words: startdcam, startdcamtrack, dcamactive, waitfordcam,
@@ -176,6 +175,14 @@ public:
     // ---- Progress natives (progress_natives.cpp).
 
     void progressNative(const assets::ScriptCall& call);
+
+    // ---- World natives (world_natives.cpp).
+
+    // kCallBlocked while a room it streams in is not loaded yet.
+    int worldNative(const assets::ScriptCall& call);
+    int streamRoomInNative(const std::string& room);
+    // "setpartycharacter", the party state's request (native_stand_ins.cpp until it lands).
+    void setPartyCharacterNative(const assets::ScriptCall& call);
 
     // ---- Bounds and triggers (bounds_triggers.cpp).
 
