@@ -1,6 +1,7 @@
 // A level's script load over 1000 updates: 200 threads that wait (from one update up to a
-// second), then assign, test, call a helper and start themselves again, and 50 bound
-// triggers checked against a player who walks through their bounds. The goal is under 20 us
+// second), then assign, test, call a helper and start themselves again, 50 bound triggers
+// checked against a player who walks through their bounds, 20 running object fades and one
+// call of the object, effect, progress and world natives per update. The goal is under 20 us
 // per update on one core; the "per_update" counter gives the time of one update (script
 // update plus trigger check).
 #include "runtime/script/script_runner.hpp"
@@ -69,6 +70,19 @@ Level benchLevel() {
         trigger.boundName = bound.name;
         level.triggers.push_back(trigger);
     }
+    // Object, effect, progress and world natives: one call of each group every update, over
+    // 19 long object fades and the one the calls restart.
+    std::vector<ScriptCall> fades;
+    for (int i = 0; i < 19; ++i) fades.push_back(call("effectfadeobject", {"lamp" + std::to_string(i), "1", "0", "100", "1"}));
+    level.scripts.push_back({nameHash("fades"), fades});
+    level.scripts.push_back({nameHash("natives"), {
+        call("toggleuseable", {"Lever", "1"}),
+        call("effectfadeobject", {"Door", "1", "0", "0.5", "1"}),
+        call("unlockability", {"step"}),
+        call("streamroomin", {"room10"}),
+        call("wait", {"0"}),
+        call("spawnscript", {"natives"}),
+    }});
     return parseLevel(levelFile(level));
 }
 
@@ -80,6 +94,8 @@ void BM_ScriptUpdates(benchmark::State& state) {
         ScriptRunner runner(level, objects);
         runner.setRoomLoaded("room10", true);
         for (int i = 0; i < kThreads; ++i) runner.start("worker" + std::to_string(i));
+        runner.start("fades");
+        runner.start("natives");
         state.ResumeTiming();
         for (int u = 0; u < kUpdates; ++u) {
             runner.update(1.0f / 30);
@@ -87,8 +103,11 @@ void BM_ScriptUpdates(benchmark::State& state) {
             const float x = 100 + 100 * std::sin(static_cast<float>(u) * 0.02f);
             runner.checkTriggers({x, 0, 0}, false);
             benchmark::DoNotOptimize(runner.takeThreadEvents());
+            benchmark::DoNotOptimize(runner.takeRoomRequests());
         }
-        if (runner.threads.size() < kThreads || !runner.takeFaults().empty()) state.SkipWithError("script load broke");
+        if (runner.threads.size() < kThreads || !runner.takeFaults().empty() || runner.effects.entries.size() != 20) {
+            state.SkipWithError("script load broke");
+        }
     }
     state.counters["per_update"] = benchmark::Counter(static_cast<double>(state.iterations()) * kUpdates,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

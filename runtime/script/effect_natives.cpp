@@ -43,6 +43,7 @@ void EffectNativeState::fadeObject(const std::string& object, float from, float 
     entry.duration = std::isnan(duration) ? 0.0f : duration;
     entry.current = from;
     entry.mode = mode;
+    entry.target = &fades[object];
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.object == object; });
     if (found != entries.end()) {
         *found = std::move(entry);
@@ -54,7 +55,7 @@ void EffectNativeState::fadeObject(const std::string& object, float from, float 
 }
 
 void EffectNativeState::apply(const Entry& entry, float value) {
-    ObjectFade& fade = fades[entry.object];
+    ObjectFade& fade = entry.target ? *entry.target : fades[entry.object];
     fade.faded = value == 0;
     // A value of 0 is drawn at the start opacity: the object is then not drawn at all.
     const float shown = value == 0 ? entry.from : value;
@@ -74,7 +75,7 @@ void EffectNativeState::evaluate(std::size_t index, float elapsedSeconds) {
 bool EffectNativeState::finishes(std::size_t index) {
     Entry& entry = entries[index];
     if (!(entry.elapsed >= entry.duration)) return false;
-    if (entry.to == 0) fades[entry.object].faded = true;
+    if (entry.to == 0) (entry.target ? *entry.target : fades[entry.object]).faded = true;
     if (index + 1 != entries.size()) entry = std::move(entries.back());
     entries.pop_back();
     return true;

@@ -38,6 +38,8 @@ public:
         float elapsed = 0;   // seconds
         float current = 0;
         std::uint8_t mode = 0;
+        // The object's fade in `fades`, found once when the entry starts (map nodes stay put).
+        ObjectFade* target = nullptr;
     };
 
     // At most this many fades run at once; a new one beyond them completes the oldest.
