@@ -5,8 +5,8 @@
 namespace vorel::runtime {
 
 std::uint32_t debrisColourOf(const std::array<float, 3>& rgb) {
-    return assets::truncatedLowBits(rgb[0], 8) << 24 | assets::truncatedLowBits(rgb[1], 8) << 16 |
-           assets::truncatedLowBits(rgb[2], 8) << 8 | 0xFFu;
+    return assets::truncatedLowBits(rgb[0], 8) | assets::truncatedLowBits(rgb[1], 8) << 8 |
+           assets::truncatedLowBits(rgb[2], 8) << 16 | 0xFF000000u;
 }
 
 }  // namespace vorel::runtime

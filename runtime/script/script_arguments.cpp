@@ -46,11 +46,4 @@ std::string unquoted(std::string_view text) {
     return std::string(text);
 }
 
-std::int32_t saturatedInt32(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 }  // namespace vorel::runtime
