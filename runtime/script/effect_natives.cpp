@@ -22,6 +22,16 @@ float quantised(float value) {
 
 }  // namespace
 
+EffectNativeState::EffectNativeState(const EffectNativeState& other)
+    : entries(other.entries), fades(other.fades), distanceFades(other.distanceFades), semiTrans_(other.semiTrans_) {
+    for (Entry& entry : entries) entry.target = &fades[entry.object];
+}
+
+EffectNativeState& EffectNativeState::operator=(const EffectNativeState& other) {
+    if (this != &other) *this = EffectNativeState(other);
+    return *this;
+}
+
 void EffectNativeState::fadeObject(const std::string& object, float from, float to, float duration, std::uint8_t mode) {
     const bool running =
         std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.object == object; }) != entries.end();

@@ -45,6 +45,13 @@ public:
     // At most this many fades run at once; a new one beyond them completes the oldest.
     static constexpr std::size_t kMaxEntries = 20;
 
+    EffectNativeState() = default;
+    // A copy's entries point at the copy's own fades.
+    EffectNativeState(const EffectNativeState& other);
+    EffectNativeState& operator=(const EffectNativeState& other);
+    EffectNativeState(EffectNativeState&&) noexcept = default;
+    EffectNativeState& operator=(EffectNativeState&&) noexcept = default;
+
     // Starts or restarts the fade of an object (names arrive lower-cased); the object takes
     // the start value at once.
     void fadeObject(const std::string& object, float from, float to, float duration, std::uint8_t mode);

@@ -127,6 +127,19 @@ TEST(EffectNatives, TwentyFirstFadeCompletesTheOldest) {
     EXPECT_EQ(effects.entries.back().object, "new");
 }
 
+TEST(EffectNatives, ACopyStepsItsOwnFades) {
+    EffectNativeState original;
+    original.fadeObject("x", 1, 0, 1, 1);
+    EffectNativeState copy(original);
+    EffectNativeState assigned;
+    assigned = original;
+    copy.update(0.5f);
+    assigned.update(0.25f);
+    EXPECT_EQ(original.fade("x")->opacity, 1.0f);
+    EXPECT_EQ(copy.fade("x")->opacity, 127.0f / 255);
+    EXPECT_EQ(assigned.fade("x")->opacity, 191.0f / 255);
+}
+
 TEST(EffectNatives, EveryEntryAdvancesOncePerUpdateWhenOthersEnd) {
     EffectNativeState effects;
     effects.fadeObject("a", 1, 0, 0.1f, 1);  // ends in the first update
