@@ -76,6 +76,7 @@ Level benchLevel() {
     for (int i = 0; i < 19; ++i) fades.push_back(call("effectfadeobject", {"lamp" + std::to_string(i), "1", "0", "100", "1"}));
     level.scripts.push_back({nameHash("fades"), fades});
     level.scripts.push_back({nameHash("natives"), {
+        call("wait", {"0"}),
         call("toggleuseable", {"Lever", "1"}),
         call("effectfadeobject", {"Door", "1", "0", "0.5", "1"}),
         call("unlockability", {"step"}),
@@ -83,7 +84,6 @@ Level benchLevel() {
         call("overridemusic", {"3"}),
         call("playsoundgo", {"5", "door", "-1"}),
         call("swapallegiance", {"thug"}),
-        call("wait", {"0"}),
         call("spawnscript", {"natives"}),
     }});
     return parseLevel(levelFile(level));
