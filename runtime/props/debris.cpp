@@ -1,6 +1,7 @@
 #include "runtime/props/debris.hpp"
 
 #include "assets/level.hpp"
+#include "runtime/props/studs.hpp"
 #include "runtime/script/script_arguments.hpp"
 
 #include <algorithm>
@@ -171,6 +172,28 @@ void debrisReflectAtPlane(const DebrisVector& position, DebrisVector& velocity, 
                                        : DebrisVector{0, 0, 1};
     const float along = dot(unit, normal);
     for (int c = 0; c < 3; ++c) velocity[c] = (unit[c] - 2 * along * normal[c]) * length;
+}
+
+void debrisMove(DebrisVector& position, DebrisVector& velocity, std::uint8_t plane, const DebrisPlaneRing& ring) {
+    if (plane < 4) debrisReflectAtPlane(position, velocity, ring.planes[plane]);
+    for (int c = 0; c < 3; ++c) position[c] += velocity[c];
+}
+
+bool debrisFall(DebrisVector& position, DebrisVector& velocity, float ground, bool slowFall, std::uint8_t& state,
+                float& timer) {
+    if (!(ground > position[1])) {
+        velocity[1] -= slowFall ? 0.0025f : 0.05f;
+        return false;
+    }
+    position[1] = ground;
+    if (velocity[0] != 0 || velocity[2] != 0) {
+        velocity[1] = -0.3f * velocity[1];
+        if (velocity[1] <= 0.05f) state = kDebrisResting;
+    } else {
+        state = kDebrisResting;
+        timer = velocity[1] == 0.5f ? 1.0f : 8.5f;
+    }
+    return true;
 }
 
 DebrisField::DebrisField() { taken.fill(kNoSlot); }
@@ -379,22 +402,9 @@ void DebrisField::update(float dt, const DebrisVector& point) {
     const DebrisPlaneRing& ringNow = planes();
     for (DebrisRecord& record : records) {
         if (record.state != kDebrisResting && record.state != kDebrisFlying) continue;
-        if (record.state == kDebrisFlying) {
-            if (record.plane < 4) debrisReflectAtPlane(record.position, record.velocity, ringNow.planes[record.plane]);
-            for (int c = 0; c < 3; ++c) record.position[c] += record.velocity[c];
-        }
-        if (record.ground > record.position[1]) {
-            record.position[1] = record.ground;
-            if (record.velocity[0] != 0 || record.velocity[2] != 0) {
-                record.velocity[1] = -0.3f * record.velocity[1];
-                if (record.velocity[1] <= 0.05f) record.state = kDebrisResting;
-            } else {
-                record.state = kDebrisResting;
-                record.timer = record.velocity[1] == 0.5f ? 1.0f : 8.5f;
-            }
-        } else {
-            record.velocity[1] -= (record.motion & kSlowFall) ? 0.0025f : 0.05f;
-        }
+        if (record.state == kDebrisFlying) debrisMove(record.position, record.velocity, record.plane, ringNow);
+        debrisFall(record.position, record.velocity, record.ground, (record.motion & kSlowFall) != 0, record.state,
+                   record.timer);
         record.timer -= dt;
         if (record.timer <= 0) {
             record.state = kDebrisFree;
@@ -479,11 +489,10 @@ DebrisPickupStep updateDebrisPickup(std::array<DebrisRecord, kDebrisRecords>& re
             if (in.magnet) {
                 r.state = kDebrisToPlayer;
                 r.timer = 1;
-            } else if (d <= 1.5f || (r.motion & kCollectAnywhere)) {
+            } else if (d <= kPickupReach || (r.motion & kCollectAnywhere)) {
                 collect();
             } else {
-                const std::int32_t wait = saturatedInt32((d - 1.5f) / 0.23f);
-                r.countdown = static_cast<std::int16_t>(std::clamp<std::int32_t>(wait, 0, 30));
+                r.countdown = static_cast<std::int16_t>(pickupWait(d));
                 continue;
             }
         }
