@@ -1,7 +1,7 @@
 #include "runtime/vehicles/vehicle_set.hpp"
 #include "runtime/vehicles/vehicle_wheels.hpp"
 
-#include "tests/runtime/vehicles/vehicle_car.hpp"
+#include "tests/support/vehicle_car.hpp"
 #include "tests/support/collision_fixture.hpp"
 
 #include <gtest/gtest.h>
