@@ -1,10 +1,9 @@
-// Collision queries over a world of 300 entries of growing size: terrain patches of 1-unit
-// squares with gentle hills and two crossing walls each, laid out side by side. The query
-// mix is the player's: wall slides, ground heights and segment tests at spread-out points.
+// Collision queries over the patch world at growing patch sizes. The query mix is the
+// player's: wall slides, ground heights and segment tests at spread-out points.
 
+#include "bench/patch_world.hpp"
 #include "runtime/player/camera_sweep.hpp"
 #include "runtime/world/collision_world.hpp"
-#include "tests/support/collision_fixture.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,30 +13,9 @@
 
 namespace {
 
-using vorel::runtime::CollisionWorld;
-
 constexpr std::size_t kQueries = 10000;
 
-struct Fixture {
-    CollisionWorld world;
-    float width = 0;  // of the whole world along x
-    float depth = 0;
-};
-
-Fixture buildWorld(std::uint32_t columns, std::uint32_t rows) {
-    vorel::testsupport::PatchWorld patches = vorel::testsupport::patchWorld(columns, rows);
-    Fixture out;
-    for (vorel::assets::CollisionItem& item : patches.items) {
-        CollisionWorld::Entry entry;
-        entry.item = std::move(item);
-        entry.layer = 1;
-        entry.defaultEnabled = true;
-        out.world.entries.push_back(std::move(entry));
-    }
-    out.width = patches.width;
-    out.depth = patches.depth;
-    return out;
-}
+using Fixture = vorel::bench::PatchWorld;
 
 struct Point {
     float x, z, heading;
@@ -59,7 +37,7 @@ void setSize(benchmark::State& state, const Fixture& fixture) {
 }
 
 void BM_WallSlide(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     for (auto _ : state) {
@@ -77,7 +55,7 @@ void BM_WallSlide(benchmark::State& state) {
 }
 
 void BM_GroundHeight(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     for (auto _ : state) {
@@ -98,7 +76,7 @@ void BM_GroundHeight(benchmark::State& state) {
 }
 
 void BM_SegmentHit(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     vorel::runtime::CameraResetProbe probe;

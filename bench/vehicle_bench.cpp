@@ -3,9 +3,8 @@
 // drive with the throttle held and start over every 60 steps (2 s), so that they stay on the
 // patches: about nine wheel rays in ten then meet the ground.
 
+#include "bench/patch_world.hpp"
 #include "runtime/vehicles/vehicle_wheels.hpp"
-#include "runtime/world/collision_world.hpp"
-#include "tests/support/collision_fixture.hpp"
 #include "tests/support/vehicle_car.hpp"
 
 #include <benchmark/benchmark.h>
@@ -22,15 +21,7 @@ struct Car {
 };
 
 void BM_VehicleStep(benchmark::State& state) {
-    CollisionWorld world;
-    vorel::testsupport::PatchWorld patches = vorel::testsupport::patchWorld(6, 5);
-    for (vorel::assets::CollisionItem& item : patches.items) {
-        CollisionWorld::Entry entry;
-        entry.item = std::move(item);
-        entry.layer = 1;
-        entry.defaultEnabled = true;
-        world.entries.push_back(std::move(entry));
-    }
+    const CollisionWorld world = vorel::bench::patchWorld(6, 5).world;
     const VehicleRecord record = vorel::testsupport::testCar();
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<Car> start;

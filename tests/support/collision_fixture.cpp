@@ -51,32 +51,6 @@ std::vector<FixtureTriangle> wall(float x0, float z0, float x1, float z1, float 
     return quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, surface);
 }
 
-PatchWorld patchWorld(std::uint32_t columns, std::uint32_t rows) {
-    constexpr int kEntries = 300;
-    constexpr int kEntriesPerRow = 20;
-    PatchWorld out;
-    for (int e = 0; e < kEntries; ++e) {
-        const float x0 = static_cast<float>(e % kEntriesPerRow) * static_cast<float>(columns);
-        const float z0 = static_cast<float>(e / kEntriesPerRow) * static_cast<float>(rows);
-        // The box tree splits triangles by list order, so the walls go first and stand at
-        // the corner where the first row starts: every leaf stays a compact box.
-        std::vector<FixtureTriangle> triangles;
-        const float cx = x0 + 1.5f, cz = z0 + 1.5f;
-        for (const auto& w : {wall(cx - 1.5f, cz, cx + 1.5f, cz, -0.5f, 2.5f), wall(cx, cz + 1.5f, cx, cz - 1.5f, -0.5f, 2.5f)}) {
-            triangles.insert(triangles.end(), w.begin(), w.end());
-        }
-        const auto ground = terrain(x0, z0, 1, columns, rows, [&](std::uint32_t ix, std::uint32_t iz) {
-            const float x = x0 + static_cast<float>(ix), z = z0 + static_cast<float>(iz);
-            return 0.4f * std::sin(x * 0.3f) * std::cos(z * 0.2f);
-        });
-        triangles.insert(triangles.end(), ground.begin(), ground.end());
-        out.items.push_back(collisionItem(triangles));
-    }
-    out.width = static_cast<float>(kEntriesPerRow * columns);
-    out.depth = static_cast<float>((kEntries / kEntriesPerRow) * rows);
-    return out;
-}
-
 std::array<float, 16> translation(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }

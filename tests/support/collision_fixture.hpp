@@ -51,16 +51,6 @@ std::vector<FixtureTriangle> terrain(float x0, float z0, float cell, std::uint32
     return out;
 }
 
-// The benchmark world: 300 patches of columns x rows squares of 1 unit with gentle hills and
-// two crossing 3-unit walls each, 20 patches to a row, side by side from the origin; each
-// patch is one item of 300 x (2 x columns x rows + 8) triangles in all.
-struct PatchWorld {
-    std::vector<assets::CollisionItem> items;
-    float width = 0;  // of the whole world along x
-    float depth = 0;
-};
-PatchWorld patchWorld(std::uint32_t columns, std::uint32_t rows);
-
 // Column-ordered matrices.
 std::array<float, 16> translation(float x, float y, float z);
 // A turn by `radians` about +y (x toward -z) followed by a move.

@@ -94,7 +94,7 @@ TEST(VehicleRecord, ParametersAndDefaults) {
                    levelFloatParam("DebrisAmount", 300), levelVec3Param("CentreOfMass", {0, 0.5f, 0})};
     const VehicleRecord plain = loadOne(spec);
     EXPECT_EQ(plain.extraFlags & vorel::runtime::kVehiclePlaysMusic, vorel::runtime::kVehiclePlaysMusic);
-    EXPECT_EQ(plain.debrisColour, 0x0A141EFFu);
+    EXPECT_EQ(plain.debrisColour, 0xFF1E140Au);  // red in the low byte, alpha in the high one
     EXPECT_EQ(plain.debrisColour2, 0xFFFF00FFu);
     EXPECT_EQ(plain.debrisAmount, 300 & 0xFF);
     EXPECT_EQ(plain.flags & vorel::runtime::kVehicleLocked, vorel::runtime::kVehicleLocked);
