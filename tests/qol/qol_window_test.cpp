@@ -208,3 +208,22 @@ TEST(FeedPadButton, NamedButtonsOnly) {
 
 }  // namespace
 }  // namespace vorel::testsupport
+
+namespace vorel::testsupport {
+namespace {
+
+TEST(QolWindowWithoutVideo, ReportsSdlsError) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "video is up in this process";
+    TempDir dir;
+    try {
+        runtime::QolWindow w((dir.path() / "qol.cfg").string(), std::nullopt);
+        ADD_FAILURE() << "no error without video";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), SDL_GetError());
+        EXPECT_NE(std::string(e.what()), "");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "qol.cfg"));
+}
+
+}  // namespace
+}  // namespace vorel::testsupport
