@@ -17,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using runtime::QolWindow;
 
-std::string fileText(const std::string& path) {
-    const Bytes bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // SDL's dummy video driver: a 1024x768 desktop, windows without a screen.
 class QolWindowTest : public ::testing::Test {
 protected:
@@ -77,7 +72,7 @@ TEST_F(QolWindowTest, FullscreenActionTogglesAndCentresTheWindow) {
     InputState input = fullscreenKey();
     input.event(Source::Key, SDLK_F11, true, false);
     w.poll(input);  // not attached: nothing
-    EXPECT_EQ(fileText(path), "master Improved\n");
+    EXPECT_EQ(readFileText(path), "master Improved\n");
 
     w.attach(window);
     int minW = 0, minH = 0;
@@ -86,7 +81,7 @@ TEST_F(QolWindowTest, FullscreenActionTogglesAndCentresTheWindow) {
     EXPECT_EQ(minH, 240);
     w.poll(input);
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode fullscreen\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\n");
     w.poll(input);  // still held: no second toggle
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 
@@ -102,7 +97,7 @@ TEST_F(QolWindowTest, FullscreenActionTogglesAndCentresTheWindow) {
     EXPECT_EQ(height, 600);
     EXPECT_EQ(x, (1024 - 800) / 2);
     EXPECT_EQ(y, (768 - 600) / 2);
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode windowed\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode windowed\n");
 }
 
 TEST_F(QolWindowTest, AnUnwritableFileDoesNotStopTheToggle) {
