@@ -262,6 +262,22 @@ void levelSeeds(const fs::path& root) {
     seed(root, "fuzz_level", "full", full);
     seed(root, "fuzz_level_queries", "full", full);
 
+    // Vehicles: a vehicle class that is its own level, with two wheel placements.
+    vorel::assets::Level car;
+    car.params = {levelIntParam("ObjectType", 183), levelIntParam("numWheels", 2),
+                  levelTextParam("meshname", "wheel"), levelVec3Param("initialposition", {0, 0, 0}),
+                  levelFloatParam("FrontWheelRadius", 0.4f), levelFloatParam("FrontShockTravelMax", 0.5f),
+                  levelFloatParam("FrontShockStiffness", 3), levelFloatParam("MaxRPM", 6000),
+                  levelFloatParam("TopSpeed", 25), levelFloatParam("Inertia", 0.5f)};
+    for (const char* name : {"Car01", "Wheel01", "wheel02"}) {
+        vorel::assets::LevelObject object;
+        object.className = "car";
+        object.name = name;
+        object.params = {levelVec3Param("initialposition", {name[0] == 'W' ? -0.8f : 0.8f, 0, 1})};
+        car.objects.push_back(object);
+    }
+    seed(root, "fuzz_vehicles", "car", levelFile(car));
+
     // Scripts with control words, waits, self-calls, a missing callee and a few natives;
     // triggers on both bound shapes.
     using vorel::assets::nameHash;

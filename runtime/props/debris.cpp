@@ -174,6 +174,17 @@ void debrisReflectAtPlane(const DebrisVector& position, DebrisVector& velocity, 
     for (int c = 0; c < 3; ++c) velocity[c] = (unit[c] - 2 * along * normal[c]) * length;
 }
 
+DebrisVector spawnDirection(std::int32_t degrees, std::int32_t local, const DebrisMatrix& m) {
+    const float a = static_cast<float>(degrees) * kPi / 180;
+    const DebrisVector spawn{std::sin(a), 0, std::cos(a)};
+    if (local == 0) return spawn;
+    const DebrisVector turned{m[0] * spawn[0] + m[4] * spawn[1] + m[8] * spawn[2],
+                              m[1] * spawn[0] + m[5] * spawn[1] + m[9] * spawn[2],
+                              m[2] * spawn[0] + m[6] * spawn[1] + m[10] * spawn[2]};
+    const float length = std::sqrt(turned[0] * turned[0] + turned[2] * turned[2]);
+    return length > kTiny ? DebrisVector{turned[0] / length, 0, turned[2] / length} : DebrisVector{0, 0, 1};
+}
+
 void debrisMove(DebrisVector& position, DebrisVector& velocity, std::uint8_t plane, const DebrisPlaneRing& ring) {
     if (plane < 4) debrisReflectAtPlane(position, velocity, ring.planes[plane]);
     for (int c = 0; c < 3; ++c) position[c] += velocity[c];
@@ -283,17 +294,7 @@ bool DebrisField::takeSuper(DebrisSuperBlock& block, DebrisRecord& record) {
     record.timer = rate > 0 ? static_cast<float>(255 / rate) : 255.0f;
 
     if (block.direction != 999) {
-        const float a = static_cast<float>(block.direction) * kPi / 180;
-        DebrisVector spawn{std::sin(a), 0, std::cos(a)};
-        if (block.local != 0) {
-            // Only the object's turn applies to a direction, not its position.
-            const DebrisMatrix& m = block.matrix;
-            const DebrisVector turned{m[0] * spawn[0] + m[4] * spawn[1] + m[8] * spawn[2],
-                                      m[1] * spawn[0] + m[5] * spawn[1] + m[9] * spawn[2],
-                                      m[2] * spawn[0] + m[6] * spawn[1] + m[10] * spawn[2]};
-            const float length = std::sqrt(turned[0] * turned[0] + turned[2] * turned[2]);
-            spawn = length > kTiny ? DebrisVector{turned[0] / length, 0, turned[2] / length} : DebrisVector{0, 0, 1};
-        }
+        const DebrisVector spawn = spawnDirection(block.direction, block.local, block.matrix);
         const std::optional<DebrisVector> quantised = studDropDirection(spawn, scale);
         const float dx = quantised ? (*quantised)[0] : 0.0f;
         const float dz = quantised ? (*quantised)[2] : scale;

@@ -180,6 +180,10 @@ void debrisMove(DebrisVector& position, DebrisVector& velocity, std::uint8_t pla
 // 0.0025 with slow fall). True when it touched the ground.
 bool debrisFall(DebrisVector& position, DebrisVector& velocity, float ground, bool slowFall, std::uint8_t& state,
                 float& timer);
+// The spawn direction of an object's "SpawnDir" degrees: (sin a, 0, cos a), or with `local` set
+// that direction turned by the object's matrix and made unit length in x and z ((0, 0, 1)
+// when too short). Only the matrix's turn applies: a direction has no position.
+DebrisVector spawnDirection(std::int32_t degrees, std::int32_t local, const DebrisMatrix& matrix);
 // Rx(x) · Ry(y) · Rz(z), column-major.
 DebrisMatrix debrisRotation(float x, float y, float z);
 // The direction quantised to 128 headings, times the speed; none for a direction with zero x
