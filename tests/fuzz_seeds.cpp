@@ -386,6 +386,13 @@ void controlsSeeds(const fs::path& root) {
     seed(root, "fuzz_controls", "mixed", textBytes(text));
 }
 
+// qol.cfg: every key once, a comment, a blank line and a CR line end.
+void qolSettingsSeeds(const fs::path& root) {
+    seed(root, "fuzz_qol_settings", "every-key",
+         textBytes("# PC settings\nmaster Custom\nwindow_mode windowed\r\n\nresolution 1280x720\n"
+                   "view_distance 2.25\nmouse_sensitivity 0.75 # slow\nwidened_view on\npc_controls off\n"));
+}
+
 void animationSeeds(const fs::path& root) {
     seed(root, "fuzz_skeleton", "two-joints",
          skeletonFile({translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0}), translatedJoint("arm", 0, {0, 1, 0}, {0, 1, 0})}));
@@ -442,6 +449,7 @@ int main(int argc, char** argv) {
         saveSeeds(root);
         cutsceneSeeds(root);
         controlsSeeds(root);
+        qolSettingsSeeds(root);
         animationSeeds(root);
         commandScriptSeeds(root);
         return 0;
