@@ -47,11 +47,6 @@ int ScriptRunner::worldNative(const assets::ScriptCall& call) {
 void ScriptRunner::partyNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
-int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, int) {
-    acceptStandIn(call);
-    return kCallDone;
-}
-
 void ScriptRunner::bulletTimeNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::spawnDebris2ColourNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool) { acceptStandIn(call); }
@@ -65,7 +60,7 @@ void ScriptRunner::stepCutsceneNatives() {}
 // The text natives' dialog-background switch decides it; it starts off, which covers both.
 FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; }
 
-// Without a director camera no shot ever runs, so every character may act.
-bool ScriptRunner::characterMayAct(const std::string&) const { return true; }
+// Without a cutscene state no cutscene ever runs.
+bool ScriptRunner::cutsceneBusy() const { return false; }
 
 }  // namespace vorel::runtime
