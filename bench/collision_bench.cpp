@@ -26,33 +26,19 @@ struct Fixture {
     float depth = 0;
 };
 
-// Patches of `columns` x `rows` squares: 300 x (2 x columns x rows + 8) triangles.
+// Patches of `columns` x `rows` squares: 300 x (2 x columns x rows + 4) triangles.
 Fixture buildWorld(std::uint32_t columns, std::uint32_t rows) {
     Fixture out;
-    for (int e = 0; e < kEntries; ++e) {
-        const float x0 = static_cast<float>(e % kEntriesPerRow) * columns;
-        const float z0 = static_cast<float>(e / kEntriesPerRow) * rows;
-        // The fixture's box tree splits triangles by list order, so the walls go first and
-        // stand at the corner where the first row starts: every leaf stays a compact box.
-        std::vector<vorel::testsupport::FixtureTriangle> triangles;
-        const float cx = x0 + 1.5f, cz = z0 + 1.5f;
-        for (const auto& w : {vorel::testsupport::wall(cx - 1.5f, cz, cx + 1.5f, cz, -0.5f, 2.5f),
-                              vorel::testsupport::wall(cx, cz + 1.5f, cx, cz - 1.5f, -0.5f, 2.5f)}) {
-            triangles.insert(triangles.end(), w.begin(), w.end());
-        }
-        const auto ground = vorel::testsupport::terrain(x0, z0, 1, columns, rows, [&](std::uint32_t ix, std::uint32_t iz) {
-            const float x = x0 + ix, z = z0 + iz;
-            return 0.4f * std::sin(x * 0.3f) * std::cos(z * 0.2f);
-        });
-        triangles.insert(triangles.end(), ground.begin(), ground.end());
+    vorel::testsupport::PatchField field = vorel::testsupport::patchField(columns, rows, kEntries, kEntriesPerRow);
+    for (auto& item : field.items) {
         CollisionWorld::Entry entry;
-        entry.item = vorel::testsupport::collisionItem(triangles);
+        entry.item = std::move(item);
         entry.layer = 1;
         entry.defaultEnabled = true;
         out.world.entries.push_back(std::move(entry));
     }
-    out.width = static_cast<float>(kEntriesPerRow * columns);
-    out.depth = static_cast<float>((kEntries / kEntriesPerRow) * rows);
+    out.width = field.width;
+    out.depth = field.depth;
     return out;
 }
 
