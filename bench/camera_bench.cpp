@@ -6,7 +6,7 @@
 #include "assets/level.hpp"
 #include "runtime/player/camera_rig.hpp"
 #include "runtime/world/collision_world.hpp"
-#include "tests/support/collision_fixture.hpp"
+#include "bench/patch_world.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,19 +21,8 @@ using vorel::runtime::FollowCameraInput;
 
 constexpr int kWalkSteps = 600;
 
-CollisionWorld wallWorld() {
-    // 4 x 8 squares a patch: 300 x 68 = 20400 triangles.
-    vorel::testsupport::PatchField field = vorel::testsupport::patchField(4, 8);
-    CollisionWorld world;
-    for (auto& item : field.items) {
-        CollisionWorld::Entry entry;
-        entry.item = std::move(item);
-        entry.layer = 1;
-        entry.defaultEnabled = true;
-        world.entries.push_back(std::move(entry));
-    }
-    return world;
-}
+// 4 x 8 squares a patch: 300 x 68 = 20400 triangles.
+CollisionWorld wallWorld() { return vorel::bench::patchWorld(4, 8).world; }
 
 // A circle of radius 2 around the wall crossing of the middle patch, walked at 3.6 units a
 // second, facing along the walk.

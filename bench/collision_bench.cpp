@@ -1,10 +1,9 @@
-// Collision queries over a world of 300 entries of growing size: terrain patches of 1-unit
-// squares with gentle hills and two crossing walls each, laid out side by side. The query
-// mix is the player's: wall slides, ground heights and segment tests at spread-out points.
+// Collision queries over the patch world at growing patch sizes. The query mix is the
+// player's: wall slides, ground heights and segment tests at spread-out points.
 
+#include "bench/patch_world.hpp"
 #include "runtime/player/camera_sweep.hpp"
 #include "runtime/world/collision_world.hpp"
-#include "tests/support/collision_fixture.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,33 +13,9 @@
 
 namespace {
 
-using vorel::runtime::CollisionWorld;
-
-constexpr int kEntries = 300;
-constexpr int kEntriesPerRow = 20;
 constexpr std::size_t kQueries = 10000;
 
-struct Fixture {
-    CollisionWorld world;
-    float width = 0;  // of the whole world along x
-    float depth = 0;
-};
-
-// Patches of `columns` x `rows` squares: 300 x (2 x columns x rows + 4) triangles.
-Fixture buildWorld(std::uint32_t columns, std::uint32_t rows) {
-    Fixture out;
-    vorel::testsupport::PatchField field = vorel::testsupport::patchField(columns, rows, kEntries, kEntriesPerRow);
-    for (auto& item : field.items) {
-        CollisionWorld::Entry entry;
-        entry.item = std::move(item);
-        entry.layer = 1;
-        entry.defaultEnabled = true;
-        out.world.entries.push_back(std::move(entry));
-    }
-    out.width = field.width;
-    out.depth = field.depth;
-    return out;
-}
+using Fixture = vorel::bench::PatchWorld;
 
 struct Point {
     float x, z, heading;
@@ -62,7 +37,7 @@ void setSize(benchmark::State& state, const Fixture& fixture) {
 }
 
 void BM_WallSlide(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     for (auto _ : state) {
@@ -80,7 +55,7 @@ void BM_WallSlide(benchmark::State& state) {
 }
 
 void BM_GroundHeight(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     for (auto _ : state) {
@@ -101,7 +76,7 @@ void BM_GroundHeight(benchmark::State& state) {
 }
 
 void BM_SegmentHit(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     vorel::runtime::CameraResetProbe probe;

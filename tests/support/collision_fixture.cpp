@@ -61,26 +61,4 @@ std::array<float, 16> turnY(float radians, float x, float y, float z) {
     return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, x, y, z, 1};
 }
 
-PatchField patchField(std::uint32_t columns, std::uint32_t rows, int patches, int perRow) {
-    PatchField out;
-    for (int e = 0; e < patches; ++e) {
-        const float x0 = static_cast<float>(e % perRow) * static_cast<float>(columns);
-        const float z0 = static_cast<float>(e / perRow) * static_cast<float>(rows);
-        std::vector<FixtureTriangle> triangles;
-        const float cx = x0 + 1.5f, cz = z0 + 1.5f;
-        for (const auto& w : {wall(cx - 1.5f, cz, cx + 1.5f, cz, -0.5f, 2.5f), wall(cx, cz + 1.5f, cx, cz - 1.5f, -0.5f, 2.5f)}) {
-            triangles.insert(triangles.end(), w.begin(), w.end());
-        }
-        const auto ground = terrain(x0, z0, 1, columns, rows, [&](std::uint32_t ix, std::uint32_t iz) {
-            const float x = x0 + static_cast<float>(ix), z = z0 + static_cast<float>(iz);
-            return 0.4f * std::sin(x * 0.3f) * std::cos(z * 0.2f);
-        });
-        triangles.insert(triangles.end(), ground.begin(), ground.end());
-        out.items.push_back(collisionItem(triangles));
-    }
-    out.width = static_cast<float>(perRow) * static_cast<float>(columns);
-    out.depth = static_cast<float>((patches + perRow - 1) / perRow) * static_cast<float>(rows);
-    return out;
-}
-
 }  // namespace vorel::testsupport

@@ -51,17 +51,6 @@ std::vector<FixtureTriangle> terrain(float x0, float z0, float cell, std::uint32
     return out;
 }
 
-// The benchmark ground: `patches` side-by-side patches, `perRow` to a row, each of
-// columns x rows 1-unit squares with gentle hills and two crossing 3-unit walls at the corner
-// where its first row starts (2 x columns x rows + 4 triangles a patch). The walls go first
-// in each patch's list, so the box tree keeps every leaf compact.
-struct PatchField {
-    std::vector<assets::CollisionItem> items;  // one per patch
-    float width = 0;  // of the whole field along x
-    float depth = 0;  // along z
-};
-PatchField patchField(std::uint32_t columns, std::uint32_t rows, int patches = 300, int perRow = 20);
-
 // Column-ordered matrices.
 std::array<float, 16> translation(float x, float y, float z);
 // A turn by `radians` about +y (x toward -z) followed by a move.
