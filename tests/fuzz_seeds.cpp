@@ -158,6 +158,21 @@ void configSeeds(const fs::path& root) {
                           {}};
     const std::string text = writeConfigText({{"CameraFollow", {}, {bound, bound}}});
     seed(root, "fuzz_config_text", "camera", textBytes(text));
+
+    // Camera records: a count byte, 20 bytes a bound (name, shape, transform and switch
+    // choices, x, z, size, reach), then a camera file configuring "Camera1".
+    Bytes records{3};
+    const float values[3][4] = {{0, 20, 5, 10}, {6, 20, 5, 10}, {0, -40, 5, 0}};
+    const std::uint8_t choices[3][4] = {{0, 3, 1, 1}, {5, 3, 1, 1}, {2, 2, 0, 1}};
+    for (int b = 0; b < 3; ++b) {
+        records.insert(records.end(), choices[b], choices[b] + 4);
+        for (const float v : values[b]) putF32(records, v);
+    }
+    const std::string camera = cameraFollowText({cameraFollowEntry(
+        "Bound", "Camera1", {{"Type", "7"}, {"Location", "0,10,20"}, {"FOV", "50"}, {"BlendTime", "0.5"}})});
+    const Bytes cameraBytes = textBytes(camera);
+    records.insert(records.end(), cameraBytes.begin(), cameraBytes.end());
+    seed(root, "fuzz_camera_records", "three", records);
 }
 
 void pregenSeeds(const fs::path& root) {

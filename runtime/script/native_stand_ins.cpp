@@ -37,11 +37,6 @@ void ScriptRunner::setPartyCharacterNative(const assets::ScriptCall& call) { acc
 
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
-int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, int) {
-    acceptStandIn(call);
-    return kCallDone;
-}
-
 void ScriptRunner::bulletTimeNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::spawnDebris2ColourNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool) { acceptStandIn(call); }
@@ -58,7 +53,7 @@ FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; 
 // exists.
 void ScriptRunner::progressCharacterChanged(ProgressNativeKind, float) {}
 
-// Without a director camera no shot ever runs, so every character may act.
-bool ScriptRunner::characterMayAct(const std::string&) const { return true; }
+// Without a cutscene state no cutscene ever runs.
+bool ScriptRunner::cutsceneBusy() const { return false; }
 
 }  // namespace vorel::runtime
