@@ -33,8 +33,6 @@ int ScriptRunner::cutsceneNative(ScriptThread&, const assets::ScriptCall& call) 
     return kCallDone;
 }
 
-void ScriptRunner::setPartyCharacterNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
 int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, int) {
@@ -53,10 +51,6 @@ void ScriptRunner::stepCutsceneNatives() {}
 
 // The text natives' dialog-background switch decides it; it starts off, which covers both.
 FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; }
-
-// The party state learns of characters the progress natives unlocked or locked here once it
-// exists.
-void ScriptRunner::progressCharacterChanged(ProgressNativeKind, float) {}
 
 // Without a director camera no shot ever runs, so every character may act.
 bool ScriptRunner::characterMayAct(const std::string&) const { return true; }

@@ -141,14 +141,11 @@ public:
 
     // Group entries whose state is not built yet (native_stand_ins.cpp): each accepts its
     // calls, does nothing with fewer arguments than the name asks for, and counts the rest.
-    void musicNative(const assets::ScriptCall& call);
-    void soundNative(const assets::ScriptCall& call);
     void textNative(const assets::ScriptCall& call);
     void objectiveNative(const assets::ScriptCall& call);
     // Whether the call is complete (false blocks the thread).
     bool animationNative(const assets::ScriptCall& call);
     int cutsceneNative(ScriptThread& thread, const assets::ScriptCall& call);
-    void partyNative(const assets::ScriptCall& call);
     void playParticlesGoNative(const assets::ScriptCall& call);
     // The director-camera words: startdcam, startdcamtrack, dcamactive, waitfordcam,
     // enddcam, snapcamera, shakescreen, setdcamstartwait and setdcamendwait.
@@ -185,7 +182,7 @@ public:
     // kCallBlocked while a room it streams in is not loaded yet.
     int worldNative(const assets::ScriptCall& call);
     int streamRoomInNative(const std::string& room);
-    // "setpartycharacter", the party state's request (native_stand_ins.cpp until it lands).
+    // "setpartycharacter", the party state's request (party_natives.cpp).
     void setPartyCharacterNative(const assets::ScriptCall& call);
 
     // ---- Bounds and triggers (bounds_triggers.cpp).
@@ -296,10 +293,12 @@ public:
     // ---- Music natives (music_natives.cpp): the requests the level session applies to its
     // music block.
     MusicNativeState music;
+    void musicNative(const assets::ScriptCall& call);
 
     // ---- Sound natives (sound_natives.cpp): sound requests, registered sounds, vehicle
     // sound switches and the voice handles of scripted objects.
     SoundNativeState sound;
+    void soundNative(const assets::ScriptCall& call);
 
     // ---- Party natives (party_natives.cpp): the party manager with the records scripts
     // leave about characters, and the queue of requests to put a character into a player
@@ -307,6 +306,7 @@ public:
     PartyNativeState party;
     std::vector<PartyRequest> partyRequests;
     std::vector<PartyRequest> takePartyRequests();
+    void partyNative(const assets::ScriptCall& call);
 
 private:
     using ThreadList = std::list<ScriptThread>;
