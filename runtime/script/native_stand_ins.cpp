@@ -20,7 +20,6 @@ std::uint32_t ScriptRunner::standInCalls(const std::string& lowerName) const {
     return found == standInCounts_.end() ? 0 : found->second;
 }
 
-void ScriptRunner::textNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::objectiveNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
 bool ScriptRunner::animationNative(const assets::ScriptCall& call) {
@@ -45,12 +44,13 @@ void ScriptRunner::spawnDebris2ColourNative(const assets::ScriptCall& call) { ac
 void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool) { acceptStandIn(call); }
 void ScriptRunner::vehicleThrowObjectsNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
-// Text and cutscene states step here once they exist.
-void ScriptRunner::stepTextNatives(float) {}
+// The cutscene state steps here once it exists.
 void ScriptRunner::stepCutsceneNatives() {}
 
-// The text natives' dialog-background switch decides it; it starts off, which covers both.
-FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; }
+
+// The objective state's blacked-out map holds the dialog background; no map is blacked out
+// until the objective state exists.
+bool ScriptRunner::mapBlackedOut() const { return false; }
 
 // Without a director camera no shot ever runs, so every character may act.
 bool ScriptRunner::characterMayAct(const std::string&) const { return true; }

@@ -24,6 +24,7 @@
 #include "runtime/script/party_natives.hpp"
 #include "runtime/script/progress_natives.hpp"
 #include "runtime/script/sound_natives.hpp"
+#include "runtime/script/text_natives.hpp"
 #include "runtime/script/screen_fade.hpp"
 #include "runtime/script/script_requests.hpp"
 #include "runtime/script/script_variables.hpp"
@@ -141,7 +142,6 @@ public:
 
     // Group entries whose state is not built yet (native_stand_ins.cpp): each accepts its
     // calls, does nothing with fewer arguments than the name asks for, and counts the rest.
-    void textNative(const assets::ScriptCall& call);
     void objectiveNative(const assets::ScriptCall& call);
     // Whether the call is complete (false blocks the thread).
     bool animationNative(const assets::ScriptCall& call);
@@ -308,6 +308,12 @@ public:
     std::vector<PartyRequest> takePartyRequests();
     void partyNative(const assets::ScriptCall& call);
 
+    // ---- Text natives (text_natives.cpp): the tip, dialogue and heading boxes, mission
+    // texts and the dialog background the level session draws.
+    ScriptTextState textState;
+    // kCallFault for a text key of more digits than 64 bits hold.
+    int textNative(const assets::ScriptCall& call);
+
 private:
     using ThreadList = std::list<ScriptThread>;
 
@@ -362,13 +368,17 @@ private:
     void fault(std::string text);
 
     // Steps of the update that belong to native groups not built yet (native_stand_ins.cpp).
+    // The text natives' step (text_natives.cpp).
     void stepTextNatives(float step);
+    // Whether the objective state has blacked out the map (native_stand_ins.cpp until it lands).
+    bool mapBlackedOut() const;
     // The effect natives' step (effect_natives.cpp).
     void stepEffectNatives(float step);
     void stepCutsceneNatives();
     // The party state's answer to a character unlocked or locked by the progress natives.
     void progressCharacterChanged(ProgressNativeKind kind, float character);
-    // The screens the fade words cover (the dialog background choice of the text natives).
+    // The screens the fade words cover: the text natives' dialog background choice
+    // (text_natives.cpp).
     FadeScreens fadeScreensChoice() const;
     // The progress image the party natives read (progress_natives.cpp).
     std::span<const std::uint8_t> progressImage() const;
