@@ -109,3 +109,43 @@ assets::Level navLevel(const std::vector<NavRoomSpec>& rooms) {
 }
 
 }  // namespace vorel::testsupport
+
+namespace vorel::testsupport {
+
+NavRoomSpec navLatticeRoom(int columns, int rows, int cells, std::uint16_t firstGridId) {
+    NavRoomSpec room;
+    room.firstGridId = firstGridId;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            NavGridSpec grid;
+            grid.x = static_cast<std::uint16_t>(column * cells);
+            grid.z = static_cast<std::uint16_t>(row * cells);
+            grid.width = grid.depth = static_cast<std::uint16_t>(cells);
+            grid.cells.assign(static_cast<std::size_t>(cells * cells), 0);
+            const struct {
+                int dc, dr;
+            } sides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            int slot = 0;
+            for (const auto& side : sides) {
+                const int nc = column + side.dc, nr = row + side.dr;
+                if (nc < 0 || nr < 0 || nc >= columns || nr >= rows) continue;
+                grid.link(slot, static_cast<std::uint16_t>(firstGridId + nr * columns + nc));
+                const auto entry = static_cast<std::uint8_t>(grid.gates.size());
+                grid.gates.push_back({static_cast<std::uint8_t>(slot), 0, static_cast<std::uint8_t>(side.dc),
+                                      static_cast<std::uint8_t>(side.dr)});
+                for (int i = 0; i < cells; ++i) {
+                    const int c = side.dc < 0 ? 0 : side.dc > 0 ? cells - 1 : i;
+                    const int r = side.dr < 0 ? 0 : side.dr > 0 ? cells - 1 : i;
+                    // A corner cell faces two neighbours; it keeps its first portal.
+                    std::uint8_t& byte = grid.cells[static_cast<std::size_t>(r * cells + c)];
+                    if ((byte & 0x04) == 0) byte = static_cast<std::uint8_t>(0x04 | (entry << 3));
+                }
+                ++slot;
+            }
+            room.grids.push_back(std::move(grid));
+        }
+    }
+    return room;
+}
+
+}  // namespace vorel::testsupport

@@ -59,3 +59,13 @@ NavPathValues navIndexBoxValues(const std::array<float, 3>& centre, const std::a
 assets::Level navLevel(const std::vector<NavRoomSpec>& rooms);
 
 }  // namespace vorel::testsupport
+
+namespace vorel::testsupport {
+
+// A room of columns x rows grids of cells x cells each, laid edge to edge from the origin
+// (grid id row x columns + column, from `firstGridId`), each linked to its four neighbours
+// (slots packed in the order west, east, north, south) through one open gate entry per
+// link whose portals are all the edge cells facing that neighbour.
+NavRoomSpec navLatticeRoom(int columns, int rows, int cells, std::uint16_t firstGridId = 0);
+
+}  // namespace vorel::testsupport
