@@ -1,8 +1,9 @@
 // A level's script load over 1000 updates: 200 threads that wait (from one update up to a
-// second), then assign, test, call a helper and start themselves again, and 50 bound
-// triggers checked against a player who walks through their bounds. The goal is under 20 us
-// per update on one core; the "per_update" counter gives the time of one update (script
-// update plus trigger check).
+// second), then assign, test, call a helper and start themselves again, 50 bound triggers
+// checked against a player who walks through their bounds, and one thread that calls a
+// music, a sound and a party native every update while the session takes their requests.
+// The goal is under 20 us per update on one core; the "per_update" counter gives the time of
+// one update (script update, trigger check and takes).
 #include "runtime/script/script_runner.hpp"
 
 #include "assets/object_collision.hpp"
@@ -53,6 +54,14 @@ Level benchLevel() {
             call("spawnscript", {self}),
         }});
     }
+    // One call of each of these native groups per update.
+    level.scripts.push_back({nameHash("natives"), {
+        call("wait", {"0"}),
+        call("overridemusic", {"3"}),
+        call("playsoundgo", {"5", "door", "-1"}),
+        call("swapallegiance", {"thug"}),
+        call("spawnscript", {"natives"}),
+    }});
     for (int i = 0; i < kBounds; ++i) {
         LevelBound bound;
         bound.name = "bound" + std::to_string(i);
@@ -79,7 +88,13 @@ void BM_ScriptUpdates(benchmark::State& state) {
         PlacedObjectState objects;
         ScriptRunner runner(level, objects);
         runner.setRoomLoaded("room10", true);
+        runner.objectPosition = [](const std::string& name, float* out) {
+            if (name != "door") return false;
+            out[0] = out[1] = out[2] = 1;
+            return true;
+        };
         for (int i = 0; i < kThreads; ++i) runner.start("worker" + std::to_string(i));
+        runner.start("natives");
         state.ResumeTiming();
         for (int u = 0; u < kUpdates; ++u) {
             runner.update(1.0f / 30);
@@ -87,8 +102,14 @@ void BM_ScriptUpdates(benchmark::State& state) {
             const float x = 100 + 100 * std::sin(static_cast<float>(u) * 0.02f);
             runner.checkTriggers({x, 0, 0}, false);
             benchmark::DoNotOptimize(runner.takeThreadEvents());
+            benchmark::DoNotOptimize(runner.music.takeRequests());
+            benchmark::DoNotOptimize(runner.sound.takeRequests());
+            benchmark::DoNotOptimize(runner.takePartyRequests());
         }
-        if (runner.threads.size() < kThreads || !runner.takeFaults().empty()) state.SkipWithError("script load broke");
+        if (runner.threads.size() < kThreads + 1 || !runner.takeFaults().empty() ||
+            runner.party.allegianceSwaps("thug") != kUpdates) {
+            state.SkipWithError("script load broke");
+        }
     }
     state.counters["per_update"] = benchmark::Counter(static_cast<double>(state.iterations()) * kUpdates,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -58,6 +58,17 @@ std::vector<std::string> words(const std::string& text) {
     return result;
 }
 
+std::vector<std::string> pieces(const std::string& text, char separator) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t cut = text.find(separator); cut != std::string::npos; cut = text.find(separator, start)) {
+        result.push_back(text.substr(start, cut - start));
+        start = cut + 1;
+    }
+    result.push_back(text.substr(start));
+    return result;
+}
+
 std::string nextValue(int argc, char** argv, int& index) {
     if (index + 1 >= argc) reject("missing value", "");
     ++index;

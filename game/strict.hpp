@@ -11,6 +11,9 @@ namespace strict {
 double real(const std::string& text, double low, double high);
 long long integer(const std::string& text, long long low, long long high);
 std::vector<std::string> words(const std::string& text);
+// The text cut at every separator, left to right. Empty pieces count: "a;" and ";" give two
+// pieces, a text without the separator gives itself.
+std::vector<std::string> pieces(const std::string& text, char separator);
 
 // The argument after argv[index]; advances index. Fails with "missing value" when there is
 // none and "empty value" when it is empty.

@@ -1,6 +1,7 @@
 #include "qol/controls_ports.hpp"
 
 #include "assets/utf8.hpp"
+#include "qol/settings.hpp"
 
 #include <SDL.h>
 
@@ -25,6 +26,9 @@ std::unique_ptr<ControlsPort> made(const ReloadingControls::Factory& factory, Co
 
 ReloadingControls::ReloadingControls(Factory factory, std::function<bool()> canSwitch)
     : factory_(std::move(factory)), canSwitch_(std::move(canSwitch)), inner_(made(factory_, ControlsSet::OnFoot)) {}
+
+ReloadingControls::ReloadingControls(Factory factory)
+    : ReloadingControls(std::move(factory), [] { return enabled(Feature::PcControls); }) {}
 
 void ReloadingControls::reload() {
     std::unique_ptr<ControlsPort> fresh = made(factory_, current_);
@@ -163,6 +167,14 @@ std::unique_ptr<qol::ControlsPort> makeActiveControls(const std::string& path, s
         return std::make_unique<QolControlsBindings>(active.path);
     };
     return std::make_unique<qol::ReloadingControls>(std::move(factory), std::move(pcControlsOn));
+}
+
+std::unique_ptr<qol::ControlsPort> makeActiveControls(const std::string& path) {
+    return makeActiveControls(path, [] { return qol::enabled(qol::Feature::PcControls); });
+}
+
+std::vector<Binding> readActiveBindings(const std::string& path) {
+    return readActiveBindings(path, qol::enabled(qol::Feature::PcControls));
 }
 
 std::vector<Binding> readActiveBindings(const std::string& path, bool pcControlsOn) {

@@ -67,6 +67,8 @@ public:
 
     // `canSwitch` says whether the two sets are offered; an empty one offers none.
     ReloadingControls(Factory factory, std::function<bool()> canSwitch);
+    // Offers the sets while the active settings have the PC controls on, asked at each call.
+    explicit ReloadingControls(Factory factory);
 
     const ControlsTab& tab() const override { return inner_->tab(); }
     ControlsResult activate(std::uint64_t row, std::uint64_t slot) override { return inner_->activate(row, slot); }
@@ -142,10 +144,13 @@ private:
 // the file in force for each set; `pcControlsOn` says, each time it is asked, whether the PC
 // controls are on.
 std::unique_ptr<qol::ControlsPort> makeActiveControls(const std::string& path, std::function<bool()> pcControlsOn);
+// The same, asking the active settings whether the PC controls are on.
+std::unique_ptr<qol::ControlsPort> makeActiveControls(const std::string& path);
 
 // The bindings in force on foot: the (kept) PC on-foot file with the PC controls on, else the
 // file itself.
 std::vector<Binding> readActiveBindings(const std::string& path, bool pcControlsOn);
+std::vector<Binding> readActiveBindings(const std::string& path);
 // The bindings of the (kept) PC vehicle file.
 std::vector<Binding> readVehicleBindings(const std::string& path);
 

@@ -1,5 +1,7 @@
 #include "qol/pc_controls.hpp"
 
+#include "qol/settings.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -142,6 +144,10 @@ ActiveControls activeControls(const std::string& controlsPath, bool pcOn, const 
     return ActiveControls{path, std::move(defaults)};
 }
 
+ActiveControls activeControls(const std::string& controlsPath, const KeyResolver& resolveKey, const KeyNamer& nameKey) {
+    return activeControls(controlsPath, enabled(Feature::PcControls), resolveKey, nameKey);
+}
+
 std::string vehicleControlsPath(const std::string& controlsPath, const KeyResolver& resolveKey,
                                 const KeyNamer& nameKey) {
     const std::string path = pcVehiclePathFor(controlsPath);
@@ -155,6 +161,11 @@ ActiveControls activeControlsForSet(const std::string& controlsPath, ControlsSet
         return ActiveControls{vehicleControlsPath(controlsPath, resolveKey, nameKey), pcVehicleDefaults()};
     }
     return activeControls(controlsPath, pcOn, resolveKey, nameKey);
+}
+
+ActiveControls activeControlsForSet(const std::string& controlsPath, ControlsSet set, const KeyResolver& resolveKey,
+                                    const KeyNamer& nameKey) {
+    return activeControlsForSet(controlsPath, set, enabled(Feature::PcControls), resolveKey, nameKey);
 }
 
 std::optional<bool> SeatedControls::update(bool pcOn, bool seated) {

@@ -46,6 +46,8 @@ void keepControlsFile(const std::string& path, const std::vector<BindingEntry>& 
 // on-foot PC file with its defaults.
 ActiveControls activeControls(const std::string& controlsPath, bool pcOn, const KeyResolver& resolveKey,
                               const KeyNamer& nameKey);
+// The same, with the PC controls as the active settings have them now.
+ActiveControls activeControls(const std::string& controlsPath, const KeyResolver& resolveKey, const KeyNamer& nameKey);
 
 // Keeps the vehicle PC file and gives its path.
 std::string vehicleControlsPath(const std::string& controlsPath, const KeyResolver& resolveKey,
@@ -55,6 +57,8 @@ std::string vehicleControlsPath(const std::string& controlsPath, const KeyResolv
 // vehicle set while the PC controls are on, else what activeControls gives.
 ActiveControls activeControlsForSet(const std::string& controlsPath, ControlsSet set, bool pcOn,
                                     const KeyResolver& resolveKey, const KeyNamer& nameKey);
+ActiveControls activeControlsForSet(const std::string& controlsPath, ControlsSet set, const KeyResolver& resolveKey,
+                                    const KeyNamer& nameKey);
 
 // Tracks whether the vehicle set is in force; starts on foot.
 class SeatedControls {

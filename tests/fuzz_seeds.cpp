@@ -395,6 +395,16 @@ void animationSeeds(const fs::path& root) {
     seed(root, "fuzz_animation", "joints", animationFile(animation));
 }
 
+void commandScriptSeeds(const fs::path& root) {
+    seed(root, "fuzz_command_scripts", "pad", textBytes("0 0 10 AS;at 1 2 3 90;touch 160 120 5;left-vehicle a b"));
+    seed(root, "fuzz_command_scripts", "front", textBytes("run 5; press A; until slot 30; shot a.bmp"));
+    const std::string line[] = {"--level", "x.blvl", "--script", "60 0 30", "--window", "1280x720", "--start",
+                                "1 2 3", "--set-variable", "a=1", "--front-save", "f.dat"};
+    std::string args;
+    for (const std::string& arg : line) args += (args.empty() ? "" : std::string(1, '\0')) + arg;
+    seed(root, "fuzz_command_scripts", "arguments", textBytes(args));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,6 +427,7 @@ int main(int argc, char** argv) {
         cutsceneSeeds(root);
         controlsSeeds(root);
         animationSeeds(root);
+        commandScriptSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';

@@ -22,8 +22,6 @@ std::uint32_t ScriptRunner::standInCalls(const std::string& lowerName) const {
 
 void ScriptRunner::objectNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::progressNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-void ScriptRunner::musicNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-void ScriptRunner::soundNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::textNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::objectiveNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
@@ -44,7 +42,6 @@ int ScriptRunner::worldNative(const assets::ScriptCall& call) {
     return kCallDone;
 }
 
-void ScriptRunner::partyNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
 int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, int) {
@@ -64,6 +61,9 @@ void ScriptRunner::stepCutsceneNatives() {}
 
 // The text natives' dialog-background switch decides it; it starts off, which covers both.
 FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; }
+
+// The progress group keeps no slot image yet, so the party natives read an empty one.
+std::span<const std::uint8_t> ScriptRunner::progressImage() const { return {}; }
 
 // Without a director camera no shot ever runs, so every character may act.
 bool ScriptRunner::characterMayAct(const std::string&) const { return true; }

@@ -4,7 +4,9 @@
 // one pair of double quotes a name may carry, and the saturating float-to-integer rule.
 // Nothing here looks at the process locale.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,15 @@ std::string unquoted(std::string_view text);
 
 // A float cut toward zero to a signed 32-bit integer; NaN gives 0 and values beyond the
 // range give its nearest limit.
-std::int32_t saturatedInt32(float value);
+inline std::int32_t saturatedInt32(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+// saturatedInt32 kept to its low `bits` bits (1 to 32): NaN gives 0, values at or above 2^31
+// all ones, values at or below -2^31 0, anything else the low bits of its integer part.
+std::uint32_t saturatedLowBits(float value, unsigned bits);
 
 }  // namespace vorel::runtime

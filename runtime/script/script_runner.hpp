@@ -16,8 +16,11 @@
 #include "assets/object_collision.hpp"
 #include "runtime/script/animation_driver.hpp"
 #include "runtime/script/bounds_triggers.hpp"
+#include "runtime/script/music_natives.hpp"
 #include "runtime/script/native_catalogue.hpp"
 #include "runtime/script/owned_sets.hpp"
+#include "runtime/script/party_natives.hpp"
+#include "runtime/script/sound_natives.hpp"
 #include "runtime/script/screen_fade.hpp"
 #include "runtime/script/script_requests.hpp"
 #include "runtime/script/script_variables.hpp"
@@ -31,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -256,6 +260,21 @@ public:
 
     ScreenFade screenFade;
 
+    // ---- Music natives (music_natives.cpp): the requests the level session applies to its
+    // music block.
+    MusicNativeState music;
+
+    // ---- Sound natives (sound_natives.cpp): sound requests, registered sounds, vehicle
+    // sound switches and the voice handles of scripted objects.
+    SoundNativeState sound;
+
+    // ---- Party natives (party_natives.cpp): the party manager with the records scripts
+    // leave about characters, and the queue of requests to put a character into a player
+    // slot, taken by the level session once per update.
+    PartyNativeState party;
+    std::vector<PartyRequest> partyRequests;
+    std::vector<PartyRequest> takePartyRequests();
+
 private:
     using ThreadList = std::list<ScriptThread>;
 
@@ -315,6 +334,8 @@ private:
     void stepCutsceneNatives();
     // The screens the fade words cover (the dialog background choice of the text natives).
     FadeScreens fadeScreensChoice() const;
+    // The progress image the party natives read (the progress group's slot copy).
+    std::span<const std::uint8_t> progressImage() const;
     // Whether a character may act now (the director camera's say).
     bool characterMayAct(const std::string& name) const;
     // The common frame of a group not built yet: false when the call has too few

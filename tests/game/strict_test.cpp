@@ -68,6 +68,21 @@ TEST(StrictWords, SplitsOnAnyWhiteSpace) {
     EXPECT_TRUE(strict::words(" \t\n ").empty());
 }
 
+TEST(StrictPieces, CountsEveryPieceBetweenSeparators) {
+    using Pieces = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Pieces pieces;
+    } cases[] = {{"", {""}},
+                 {"a b", {"a b"}},
+                 {"a; b", {"a", " b"}},
+                 {"a;", {"a", ""}},
+                 {";", {"", ""}},
+                 {";;x", {"", "", "x"}},
+                 {" ; ", {" ", " "}}};
+    for (const Case& c : cases) EXPECT_EQ(strict::pieces(c.text, ';'), c.pieces) << c.text;
+}
+
 TEST(StrictReject, QuotesTheValueUnchanged) {
     EXPECT_EQ(errorText([] { strict::reject("empty value", ""); }), "empty value: ''");
     EXPECT_EQ(errorText([] { strict::reject("expected X Y Z", "it's\nodd"); }), "expected X Y Z: 'it's\nodd'");

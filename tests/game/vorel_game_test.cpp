@@ -1,0 +1,102 @@
+// The game program as a user runs it: exit codes, standard error and standard output.
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorel::testsupport {
+namespace {
+
+ProgramResult runGame(const std::vector<std::string>& args) { return runProgram(VOREL_GAME, args); }
+
+// Runs the program and expects exit 1, nothing on standard output and exactly the line
+// "vorel-game: " + text on standard error.
+void expectFailure(const std::vector<std::string>& args, const std::string& text) {
+    const ProgramResult result = runGame(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vorel-game: " + text + "\n");
+}
+
+TEST(VorelGame, BadValuesFailNamingTheOption) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{"--frames", "ten"}, "--frames: not a whole number: 'ten'"},
+        {{"--slot", "2"}, "--slot: out of range, allowed 0 to 1: '2'"},
+        {{"--gameplay", "--level"}, "--level: missing value: ''"},
+        {{"--script", "0 0 10 AZ"}, "--script: unknown button: 'Z'"},
+        {{"--script", "60 0 30;"}, "--script: expected X Y COUNT [BUTTONS]: ''"},
+        {{"--script", "at 1 2"}, "--script: expected at X Y Z [FACING]: 'at 1 2'"},
+        {{"--script", "0 157 1"}, "--script: out of range, allowed -156 to 156: '157'"},
+        {{"--window", "1280X720"}, "--window: expected WIDTHxHEIGHT: '1280X720'"},
+        {{"--window", "199x300"}, "--window: out of range, allowed 200 to 16384: '199'"},
+        {{"--window", "1280x720x5"}, "--window: not a whole number: '720x5'"},
+        {{"--set-variable", "a b=1"}, "--set-variable: expected a variable name before '=': 'a b=1'"},
+        {{"--front-script", "run 5;"}, "--front-script: empty command: ''"},
+        {{"--front-script", "run 5; run 1 2"}, "--front-script: wrong number of fields: ' run 1 2'"},
+        {{"--front-script", "press a"}, "--front-script: unknown button: 'a'"},
+        {{"--front-script", "until nowhere"}, "--front-script: unknown screen: 'nowhere'"},
+        {{"--front-script", "run -1"}, "--front-script: out of range, allowed 0 to 3600: '-1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        expectFailure(c.args, c.text);
+    }
+}
+
+TEST(VorelGame, AnUnknownArgumentPrintsTheUsageLine) {
+    const ProgramResult result = runGame({"--help"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    const std::string head = "vorel-game: --help: unknown option: '--help'\n";
+    ASSERT_EQ(result.err.compare(0, head.size(), head), 0) << result.err;
+    ASSERT_EQ(result.err.back(), '\n');
+    const std::string usage = result.err.substr(head.size(), result.err.size() - head.size() - 1);
+    // The usage line is one line, and its bytes are fixed: checked by its length and CRC-32.
+    EXPECT_EQ(usage.find('\n'), std::string::npos);
+    EXPECT_EQ(usage.size(), 668u);
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(usage.data()), static_cast<uInt>(usage.size()));
+    EXPECT_EQ(crc, 0xC6E2DBF7u);
+    EXPECT_EQ(usage.rfind("usage: vorel-game [--qar F] ", 0), 0u);
+}
+
+TEST(VorelGame, SaveOutNamingTheSaveFileIsRefused) {
+    TempDir dir;
+    const std::string save = dir.write("s.dat", std::string("save"));
+    std::filesystem::create_hard_link(save, dir.path() / "second.dat");
+    for (const std::string& out : {(dir.path() / "." / "s.dat").string(), (dir.path() / "d" / ".." / "s.dat").string(),
+                                   (dir.path() / "second.dat").string()}) {
+        SCOPED_TRACE(out);
+        expectFailure({"--save", save, "--save-out", out}, "--save-out: must not be the file given with --save: '" +
+                                                               out + "'");
+    }
+    // Two different files that do not exist yet are a valid line: it reaches the level run.
+    expectFailure({"--save", (dir.path() / "a.dat").string(), "--save-out", (dir.path() / "b.dat").string()},
+                  "level runs are not built yet");
+}
+
+TEST(VorelGame, FrontSaveWithALevelRunIsRefused) {
+    const std::string text =
+        "--front-save: only the front end reads it, not a level run (--gameplay, --script, --level, --start, "
+        "--save): 'f.dat'";
+    expectFailure({"--front-save", "f.dat", "--gameplay"}, text);
+    expectFailure({"--front-save", "f.dat", "--particle", "1 0 0 0"}, text);
+}
+
+TEST(VorelGame, AValidLineReachesTheRunItAsksFor) {
+    expectFailure({}, "the front end is not built yet");
+    expectFailure({"--front-save", "f.dat", "--front-script", "run 1e2", "--window", "1280x720"},
+                  "the front end is not built yet");
+    expectFailure({"--level", "levels/levels/x/x_main.blvl"}, "level runs are not built yet");
+    expectFailure({"--script", "0 0 10 AS;at 1 2 3 90;touch 160 120 5"}, "level runs are not built yet");
+}
+
+}  // namespace
+}  // namespace vorel::testsupport
