@@ -32,7 +32,7 @@ SuperJumpPlan planSuperJump(const std::array<float, 3>& from, const std::array<f
 }
 
 std::pair<float, float> stepSuperJumpHorizontal(const SuperJumpPlan& plan, std::uint16_t heading, float dt) {
-    const float angle = static_cast<float>(heading) * 9.58738e-5f;
+    const float angle = static_cast<float>(heading) * kRadiansPerHeading;
     const float length = dt * 30.0f * plan.step;
     return {gameSin(angle) * length, gameCos(angle) * length};
 }

@@ -1,4 +1,5 @@
 #include "runtime/ai/ai.hpp"
+#include "runtime/ai/ai_heading.hpp"
 #include "runtime/ai/ai_move_watch.hpp"
 #include "runtime/ai/ai_script_core.hpp"
 
@@ -45,6 +46,14 @@ struct Core {
 std::uint16_t oracleHeading(const Point& from, const Point& to) {
     const double turns = std::atan2(double{to[0]} - from[0], double{to[2]} - from[2]) / (2 * std::numbers::pi);
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(std::trunc(turns * 65536)));
+}
+
+TEST(AiHeading, TruncatedTurnsWrappedIntoSixteenBits) {
+    const Point origin{1, 0, 2};
+    const Point targets[] = {{1, 5, 7}, {4, 0, 2}, {1, 0, -3}, {-2, 0, 2}, {-2, 0, -1.5f}, {3, 0, -0.25f}, {0.9f, 0, 2.5f}};
+    for (const Point& target : targets) EXPECT_EQ(aiHeading(origin, target), oracleHeading(origin, target)) << target[0];
+    EXPECT_EQ(aiHeading(origin, {-2, 0, 2}), 49152);  // -pi/2 wraps
+    EXPECT_EQ(aiHeading(origin, {std::nanf(""), 0, 0}), 0);
 }
 
 TEST(AiNatives, TheTableAndItsSimplifiedAnswers) {
