@@ -46,7 +46,15 @@ NavWorld NavWorld::fromRooms(const std::vector<assets::NavRoom>& rooms, const st
     }
     for (NavWorldRoom& room : world.rooms) {
         room.states.resize(room.mesh.grids.size());
-        for (std::size_t g = 0; g < room.mesh.grids.size(); ++g) room.states[g].gates = room.mesh.grids[g].gates;
+        for (std::size_t g = 0; g < room.mesh.grids.size(); ++g) {
+            const assets::NavGrid& grid = room.mesh.grids[g];
+            NavGridState& state = room.states[g];
+            state.gates = grid.gates;
+            if (!navGridFits(grid)) continue;
+            for (std::size_t cell = 0; cell < grid.cells.size(); ++cell) {
+                if (navCellPortal(grid.cells[cell])) state.portals.push_back(static_cast<std::uint8_t>(cell));
+            }
+        }
     }
     return world;
 }

@@ -58,6 +58,9 @@ struct NavGridState {
     std::uint32_t closedLinks = 0;  // bit i: link slot i may not be used
     float stamp = 0;                // world clock of the follower's last replan here
     std::vector<std::array<std::uint8_t, 4>> gates;  // copied at build; the search edits these
+    // The grid's portal cells in cell order, listed at build so searches need not scan every
+    // cell. Nothing sets a portal bit later; a cleared one is checked where the list is read.
+    std::vector<std::uint8_t> portals;
 };
 
 struct NavWorldRoom {

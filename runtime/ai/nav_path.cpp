@@ -93,15 +93,18 @@ bool entryCellFrom(NavWorld& world, NavPathRecord& record, std::uint16_t id) {
     const int backEntry = record.entryCells[back];
     const int bx = backGrid->x + backEntry % backGrid->width;
     const int bz = backGrid->z + backEntry / backGrid->width;
+    // Which of the (at most 32) entries a portal can name lead to B, decided once.
+    std::array<bool, 32> namesBack{};
+    const std::size_t gates = std::min<std::size_t>(usableGateCount(*grid, *state), namesBack.size());
+    for (std::size_t e = 0; e < gates; ++e) namesBack[e] = grid->links[state->gates[e][0] & 0x0F] == back;
     int best = -1;
     long long bestScore = 0;
-    for (std::size_t cell = 0; cell < grid->cells.size(); ++cell) {
+    const int width = grid->width;
+    for (const std::uint8_t cell : state->portals) {
         const std::uint8_t byte = grid->cells[cell];
-        if (!navCellPortal(byte)) continue;
-        const auto* gate = cellGate(*grid, *state, byte);
-        if (!gate || grid->links[(*gate)[0] & 0x0F] != back) continue;
-        const long long dx = grid->x + static_cast<int>(cell) % grid->width - bx;
-        const long long dz = grid->z + static_cast<int>(cell) / grid->width - bz;
+        if (!navCellPortal(byte) || !namesBack[navCellEntry(byte)]) continue;
+        const long long dx = grid->x + static_cast<int>(cell) % width - bx;
+        const long long dz = grid->z + static_cast<int>(cell) / width - bz;
         const long long score = dx * dx + dz * dz;
         if (best < 0 || score < bestScore) {
             best = static_cast<int>(cell);
@@ -310,7 +313,7 @@ bool navSelectExitCell(NavWorld& world, NavPathRecord& record) {
     const bool checkCrossing = world.clock - nextState->stamp <= 1.0f;
     int best = -1;
     long long bestScore = 0;
-    for (std::size_t cell = 0; cell < start->cells.size(); ++cell) {
+    for (const std::uint8_t cell : state->portals) {
         const std::uint8_t byte = start->cells[cell];
         if (!navCellPortal(byte) || !navCellWalkable(record, byte)) continue;
         const auto* gate = cellGate(*start, *state, byte);

@@ -229,4 +229,30 @@ TEST(NavFollow, FinalStatesAndAMissingGrid) {
     EXPECT_EQ(record.followState, 1);
 }
 
+// Portal cells naming entries past the gates, gate steps far out of the grid and links past
+// the world's ids are passed over, never read out of bounds.
+TEST(NavFollow, DamagedTablesAreSkipped) {
+    NavRoomSpec room = testsupport::navLatticeRoom(2, 2, 4);
+    for (std::uint8_t& cell : room.grids[0].cells) {
+        if ((cell & 0x04) != 0) cell = static_cast<std::uint8_t>(0x04 | (31 << 3));
+    }
+    room.grids[1].gates[0][2] = 0x7F;
+    room.grids[1].gates[0][3] = 0x80;
+    room.grids[2].link(2, 40000);
+    NavWorld world = worldOf(room);
+    NavPathRecord record = newRecord();
+    // From grid 0, whose portals all name missing entries: no exit, the leg fails.
+    const auto from = at(1.5f, 1.5f), to = at(6.5f, 6.5f);
+    EXPECT_EQ(navFindPath(world, record, from.data(), to.data()), 1);
+    // From grid 1 toward grid 0: its crossing steps land nowhere near grid 0, so that link
+    // closes and the walk goes round through grids 3 and 2.
+    NavPathRecord other = newRecord();
+    const auto start = at(6.5f, 1.5f), goal = at(1.5f, 1.5f);
+    ASSERT_EQ(navFindPath(world, other, start.data(), goal.data()), 3);
+    EXPECT_EQ(other.gridNodes[1].back, 3);
+    const WalkResult result = walk(world, other, start, 400);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.finalStatus, 0);
+}
+
 }  // namespace
