@@ -255,4 +255,32 @@ TEST(NavFollow, DamagedTablesAreSkipped) {
     EXPECT_EQ(result.finalStatus, 0);
 }
 
+TEST(NavFollow, AReplanMarksTheExitAsAvoidForEveryLegBuiltWithinASecond) {
+    NavWorld world = worldOf(twoGrids(0, 0));
+    world.clock = 5;
+    NavPathRecord record = newRecord();
+    const auto from = at(0.5f, 2.5f), to = at(6.5f, 2.5f);
+    ASSERT_EQ(navFindPath(world, record, from.data(), to.data()), 3);
+    ASSERT_EQ(record.exitCell, 11);
+    const NavPathRecord other = record;  // a second character with the same plan
+    record.cellNodes[record.startCell].h = 10000;  // the way from here was lost
+    const NavFollowStep step = navFollow(world, record, from.data(), false);
+    EXPECT_EQ(step.status, 4);
+    const auto& cells = world.rooms[0].mesh.grids[0].cells;
+    EXPECT_EQ(cells[11] & 3, 2);
+    EXPECT_EQ(world.rooms[0].states[0].stamp, 5.0f);
+    EXPECT_NE(record.exitCell, 11);
+    EXPECT_EQ(cells[record.exitCell] & 3, 0);
+
+    NavPathRecord second = other;
+    world.clock = 5.9f;
+    ASSERT_TRUE(navBuildLegs(world, second));
+    EXPECT_EQ(cells[11] & 3, 2);
+    EXPECT_NE(second.exitCell, 11);
+    world.clock = 6.1f;
+    ASSERT_TRUE(navBuildLegs(world, second));
+    EXPECT_EQ(cells[11] & 3, 0);
+    EXPECT_EQ(second.exitCell, 11);
+}
+
 }  // namespace

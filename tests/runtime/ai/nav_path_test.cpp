@@ -383,4 +383,53 @@ TEST(NavBuildLegs, AroundAnLShapedWallTheCostIsTheShortestPathAndRunsAreStraight
     }
 }
 
+TEST(NavResetGrids, OpensLinksOfPlainEntriesAndClearsDisabledBitsAfterTwoSeconds) {
+    NavGridSpec g = openGrid(0, 0, 4);
+    g.link(0, 1).link(1, 2).link(2, 3);
+    g.portal(0, 0, 0, -1, 0, 0, 0x40);  // disabled
+    g.portal(1, 0, 1, 0, -1, 0, 0x10);  // a kind bit: opens nothing, stays disabled
+    g.gates.push_back({0x40 | 0x02, 0, 0, 0});  // disabled, no portal
+    NavRoomSpec room;
+    room.grids = {g};
+    struct Case {
+        float stamp, clock;
+        bool cleared;
+    };
+    const Case cases[] = {{1, 3, false}, {1, 3.01f, true}, {0, 1.5f, false}, {5, 7.5f, true}};
+    for (const Case& c : cases) {
+        NavWorld world = worldOf(room);
+        world.clock = c.clock;
+        NavGridState& state = world.rooms[0].states[0];
+        state.gates[1][0] |= 0x40;
+        state.stamp = c.stamp;
+        navResetGrids(world);
+        EXPECT_EQ(state.closedLinks, ~((1u << 0) | (1u << 2))) << c.clock;
+        EXPECT_EQ((state.gates[0][0] & 0x40) == 0, c.cleared) << c.clock;
+        EXPECT_EQ((state.gates[2][0] & 0x40) == 0, c.cleared) << c.clock;
+        EXPECT_NE(state.gates[1][0] & 0x40, 0) << c.clock;
+        EXPECT_NE(world.rooms[0].mesh.grids[0].gates[0][0] & 0x40, 0);  // the mesh is never changed
+    }
+}
+
+TEST(NavBuildLegs, AvoidCellsOfTheStartGridLastOneSecondPastItsStamp) {
+    struct Case {
+        float clock;
+        bool cleared;
+    };
+    for (const Case c : {Case{0.5f, false}, Case{1.0f, false}, Case{1.01f, true}}) {
+        NavGridSpec g = openGrid(0, 0, 8);
+        g.cell(4, 4, 0x02).cell(6, 1, 0x06);
+        NavRoomSpec room;
+        room.grids = {g};
+        NavWorld world = worldOf(room);
+        world.clock = c.clock;
+        NavPathRecord record = newRecord();
+        const auto from = centreOf(0, 0), to = centreOf(7, 7);
+        ASSERT_EQ(navFindPath(world, record, from.data(), to.data()), 3);
+        const auto& cells = world.rooms[0].mesh.grids[0].cells;
+        EXPECT_EQ(cells[4 * 8 + 4], c.cleared ? 0x00 : 0x02) << c.clock;
+        EXPECT_EQ(cells[1 * 8 + 6], c.cleared ? 0x04 : 0x06) << c.clock;
+    }
+}
+
 }  // namespace
