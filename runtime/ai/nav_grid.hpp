@@ -16,7 +16,7 @@ inline constexpr std::uint16_t kNavNone = 0xFFFF;
 // The path search counts a grid's cells in bytes and steps between them with signed-byte
 // index offsets, so a grid must fit both; one that does not is treated as blocked.
 inline constexpr std::size_t kNavMaxGridCells = 256;
-inline constexpr std::uint16_t kNavMaxGridWidth = 127;
+inline constexpr std::uint16_t kNavMaxGridWidth = 126;  // w + 1 still fits a signed byte
 
 // Grid flag bits and cell byte fields.
 inline constexpr std::uint16_t kNavGridBlocked = 0x8000;

@@ -217,12 +217,16 @@ TEST(NavLocate, InsideOnFacesAboveWithinTheDropAndNearByWidenedBox) {
 TEST(NavLocate, GridsTooLargeForTheSearchAreNeverStoodOnAndCountAsBlocked) {
     NavRoomSpec room;
     room.firstGridId = 9000;
-    room.grids = {grid(0, 0, 20, 15), grid(0, 20, 200, 1), grid(30, 0, 16, 16)};
+    // 300 cells; a width past the signed-byte offsets; the widest grid that fits them.
+    room.grids = {grid(0, 0, 20, 15), grid(0, 20, 127, 2), grid(30, 0, 16, 16), grid(0, 30, 126, 2)};
     const NavWorld world = worldOf({room});
-    for (const std::array<float, 3> point : {std::array<float, 3>{5.5f, 0.5f, 5.5f}, {150.5f, 0.5f, 20.5f}}) {
+    for (const std::array<float, 3> point : {std::array<float, 3>{5.5f, 0.5f, 5.5f}, {100.5f, 0.5f, 20.5f}}) {
         EXPECT_FALSE(navLocate(world, point.data(), 1, false).found);
     }
     for (std::uint16_t id : {9000, 9001}) EXPECT_TRUE(navGridBlocked(*navGridById(world, id)));
+    EXPECT_FALSE(navGridBlocked(*navGridById(world, 9003)));
+    const std::array<float, 3> wide{125.5f, 0.5f, 31.5f};
+    EXPECT_EQ(navLocate(world, wide.data(), 1, false).cell, 126 + 125);
     const std::array<float, 3> fine{35.5f, 0.5f, 2.5f};
     const NavLocation at = navLocate(world, fine.data(), 1, false);
     EXPECT_TRUE(at.found);
