@@ -351,6 +351,56 @@ TEST(AiMoves, NavigationMovesFollowTheWorldAndFallBackToStraight) {
     EXPECT_TRUE(c.core.takeMovesEnded().empty());
 }
 
+// Two grids side by side whose facing columns are portals to each other through gates that
+// need the given ability.
+std::shared_ptr<std::vector<NavWorld>> gateWorld(std::uint8_t ability, std::uint16_t flagsOfSecond) {
+    testsupport::NavGridSpec a, b;
+    a.width = a.depth = b.width = b.depth = 4;
+    b.x = 4;
+    b.flags = flagsOfSecond;
+    a.link(0, 1);
+    b.link(0, 0);
+    for (int row = 0; row < 4; ++row) {
+        a.portal(3, row, 0, 1, 0, ability);
+        b.portal(0, row, 0, -1, 0, ability);
+    }
+    testsupport::NavRoomSpec room;
+    room.grids = {a, b};
+    auto worlds = std::make_shared<std::vector<NavWorld>>();
+    worlds->push_back(NavWorld::fromRooms({room.room()}, {room.mesh()}));
+    return worlds;
+}
+
+TEST(AiMoves, NavigationStatusesThreeWaitsAndAboveFiveWalksStraight) {
+    struct Case {
+        std::uint8_t ability;
+        std::uint16_t flags;
+        std::uint32_t extraPassage;
+        bool released;
+        float x;
+    };
+    const Case cases[] = {
+        {0, 0x8000, 0, false, 3.5f},  // into a blocked grid: wait where it stands
+        {1, 0, 2, true, 3.61f},       // a gate needing ability 1 (status 6): straight from then on
+        {1, 0, 0, true, 3.61f},       // a gate the character cannot pass (status 2): the same
+    };
+    for (const Case& c : cases) {
+        Core core;
+        core.core.navWorlds = gateWorld(c.ability, c.flags);
+        core.core.setPosition("guard", std::array<float, 3>{3.5f, 0.5f, 2.5f}.data());
+        core.core.startMove("guard", {{6.5f, 0.5f, 2.5f}}, false, false, false);
+        const AiCharacter* guard = core.core.character("guard");
+        ASSERT_TRUE(guard->order && guard->order->navPath) << int{c.ability};
+        guard->order->navPath->passageAbilities |= c.extraPassage;
+        core.core.update(1.0f / 30);
+        EXPECT_EQ(guard->order->navPath == nullptr, c.released) << int{c.ability};
+        EXPECT_EQ(*guard->position, (Point{3.5f, 0.5f, 2.5f}));
+        core.core.update(1.0f / 30);
+        EXPECT_NEAR((*guard->position)[0], c.x, 1e-5f) << int{c.ability};
+        EXPECT_TRUE(guard->order.has_value());
+    }
+}
+
 TEST(AiSuperJump, PlansFramesFromTheRise) {
     struct Case {
         Point to;
