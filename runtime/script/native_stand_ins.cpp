@@ -34,11 +34,6 @@ int ScriptRunner::cutsceneNative(ScriptThread&, const assets::ScriptCall& call) 
 
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
-int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, int) {
-    acceptStandIn(call);
-    return kCallDone;
-}
-
 void ScriptRunner::bulletTimeNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::spawnDebris2ColourNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool) { acceptStandIn(call); }
@@ -52,7 +47,7 @@ void ScriptRunner::stepCutsceneNatives() {}
 // until the objective state exists.
 bool ScriptRunner::mapBlackedOut() const { return false; }
 
-// Without a director camera no shot ever runs, so every character may act.
-bool ScriptRunner::characterMayAct(const std::string&) const { return true; }
+// Without a cutscene state no cutscene ever runs.
+bool ScriptRunner::cutsceneBusy() const { return false; }
 
 }  // namespace vorel::runtime

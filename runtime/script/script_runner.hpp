@@ -16,6 +16,7 @@
 #include "assets/object_collision.hpp"
 #include "runtime/script/animation_driver.hpp"
 #include "runtime/script/bounds_triggers.hpp"
+#include "runtime/script/director_camera.hpp"
 #include "runtime/script/effect_natives.hpp"
 #include "runtime/script/music_natives.hpp"
 #include "runtime/script/native_catalogue.hpp"
@@ -314,6 +315,10 @@ public:
     // kCallFault for a text key of more digits than 64 bits hold.
     int textNative(const assets::ScriptCall& call);
 
+    // ---- Director camera (director_natives.cpp): the scripted camera shot; the level session
+    // advances it and hands its pose and requests to the camera rig.
+    DirectorCamera director;
+
 private:
     using ThreadList = std::list<ScriptThread>;
 
@@ -384,6 +389,8 @@ private:
     std::span<const std::uint8_t> progressImage() const;
     // Whether a character may act now (the director camera's say).
     bool characterMayAct(const std::string& name) const;
+    // Whether the cutscene state is busy with any cutscene ("waitfordcam" waits for it).
+    bool cutsceneBusy() const;
     // The common frame of a group not built yet: false when the call has too few
     // arguments, else counts it.
     bool acceptStandIn(const assets::ScriptCall& call);
