@@ -241,6 +241,49 @@ TEST(PlayerMotion, NoSteeringJustAfterSlidingOffAnEdge) {
     }
 }
 
+TEST(PlayerMotion, SlideFacesDownTheSlopeAndTheStickSteersAcross) {
+    // Ground rising toward +z with normal y 0.5: too steep to stand on.
+    const float top = 17.320508f;
+    const CollisionWorld world = worldOf({vorel::testsupport::quad({-30, 0, 0}, {-30, top, 10}, {30, top, 10}, {30, 0, 0})});
+    LocomotionState locomotion;
+    locomotion.position = {0, 6};
+    VerticalState vertical;
+    vertical.mode = 4;
+    vertical.y = 1.7320508f * 6;
+    vertical.fallSpeed = 0.3f;
+    vertical.groundNormal = {0, 0.5f, -0.8660254f};
+    vertical.slideVelocity = {0, -0.225f, -0.13f};
+    PlayerMotionStep step;
+    for (int i = 0; i < 4; ++i) {
+        const std::array<float, 2> before = locomotion.position;
+        step = playerMotionUpdate(locomotion, vertical, {}, world, stick(16384), false, kDt);
+        ASSERT_EQ(vertical.mode, 4) << i;
+        EXPECT_EQ(step.locomotion.mode, 2);
+        // The stick straight across the slope steers fully along +x at the run speed.
+        EXPECT_NEAR(locomotion.position[0] - before[0], 6.9 / 30, 1e-4) << i;
+        EXPECT_LT(locomotion.position[1], before[1]) << i;  // the slide carries it down
+        EXPECT_EQ(locomotion.running, 0);
+    }
+    // Facing turns toward down the slope (heading 32768): by 6400, 6400, 5991 and 4194.
+    EXPECT_EQ(locomotion.targetHeading, -32768);
+    EXPECT_EQ(locomotion.heading, 65536 - 6400 - 6400 - 5991 - 4194);
+}
+
+TEST(PlayerMotion, ReportsTheFallDistanceBeforeTheStep) {
+    const CollisionWorld world = worldOf({floorAt(0, 100, 120)});
+    LocomotionState locomotion;
+    VerticalState vertical;
+    vertical.mode = 2;
+    vertical.y = 30;
+    vertical.fallSpeed = 0.2f;
+    vertical.fallDistance = 3;
+    const PlayerMotionStep step = playerMotionUpdate(locomotion, vertical, {}, world, stick(0), false, kDt);
+    EXPECT_EQ(step.fallDistance, 3.0f);
+    EXPECT_FLOAT_EQ(vertical.fallDistance, 3.25f);
+    EXPECT_EQ(locomotion.running, 0);  // no run while falling
+    EXPECT_EQ(locomotion.runTimer, 0.0f);
+}
+
 TEST(PlayerMotion, RunningUphillSlowsByTheSlopeFactor) {
     // A walkable ramp rising toward +z with normal y 0.8: rise 0.75 per unit.
     const CollisionWorld world =

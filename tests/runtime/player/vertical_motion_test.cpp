@@ -80,6 +80,9 @@ TEST(VerticalMotion, FallGainsSpeedUpToTheCap) {
         y -= want;
         distance += want;
         EXPECT_NEAR(state.fallSpeed, want, 1e-6) << update;
+        if (update >= 16) {
+            EXPECT_EQ(state.fallSpeed, 0.8f) << update;
+        }
         EXPECT_EQ(state.mode, 2);
         EXPECT_EQ(state.probed, 1);
         EXPECT_EQ(state.onGround, 0);
