@@ -1,10 +1,9 @@
-// Collision queries over a world of 300 entries of growing size: terrain patches of 1-unit
-// squares with gentle hills and two crossing walls each, laid out side by side. The query
-// mix is the player's: wall slides, ground heights and segment tests at spread-out points.
+// Collision queries over the patch world at growing patch sizes. The query mix is the
+// player's: wall slides, ground heights and segment tests at spread-out points.
 
+#include "bench/patch_world.hpp"
 #include "runtime/player/camera_sweep.hpp"
 #include "runtime/world/collision_world.hpp"
-#include "tests/support/collision_fixture.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,47 +13,9 @@
 
 namespace {
 
-using vorel::runtime::CollisionWorld;
-
-constexpr int kEntries = 300;
-constexpr int kEntriesPerRow = 20;
 constexpr std::size_t kQueries = 10000;
 
-struct Fixture {
-    CollisionWorld world;
-    float width = 0;  // of the whole world along x
-    float depth = 0;
-};
-
-// Patches of `columns` x `rows` squares: 300 x (2 x columns x rows + 8) triangles.
-Fixture buildWorld(std::uint32_t columns, std::uint32_t rows) {
-    Fixture out;
-    for (int e = 0; e < kEntries; ++e) {
-        const float x0 = static_cast<float>(e % kEntriesPerRow) * columns;
-        const float z0 = static_cast<float>(e / kEntriesPerRow) * rows;
-        // The fixture's box tree splits triangles by list order, so the walls go first and
-        // stand at the corner where the first row starts: every leaf stays a compact box.
-        std::vector<vorel::testsupport::FixtureTriangle> triangles;
-        const float cx = x0 + 1.5f, cz = z0 + 1.5f;
-        for (const auto& w : {vorel::testsupport::wall(cx - 1.5f, cz, cx + 1.5f, cz, -0.5f, 2.5f),
-                              vorel::testsupport::wall(cx, cz + 1.5f, cx, cz - 1.5f, -0.5f, 2.5f)}) {
-            triangles.insert(triangles.end(), w.begin(), w.end());
-        }
-        const auto ground = vorel::testsupport::terrain(x0, z0, 1, columns, rows, [&](std::uint32_t ix, std::uint32_t iz) {
-            const float x = x0 + ix, z = z0 + iz;
-            return 0.4f * std::sin(x * 0.3f) * std::cos(z * 0.2f);
-        });
-        triangles.insert(triangles.end(), ground.begin(), ground.end());
-        CollisionWorld::Entry entry;
-        entry.item = vorel::testsupport::collisionItem(triangles);
-        entry.layer = 1;
-        entry.defaultEnabled = true;
-        out.world.entries.push_back(std::move(entry));
-    }
-    out.width = static_cast<float>(kEntriesPerRow * columns);
-    out.depth = static_cast<float>((kEntries / kEntriesPerRow) * rows);
-    return out;
-}
+using Fixture = vorel::bench::PatchWorld;
 
 struct Point {
     float x, z, heading;
@@ -76,7 +37,7 @@ void setSize(benchmark::State& state, const Fixture& fixture) {
 }
 
 void BM_WallSlide(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     for (auto _ : state) {
@@ -94,7 +55,7 @@ void BM_WallSlide(benchmark::State& state) {
 }
 
 void BM_GroundHeight(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     for (auto _ : state) {
@@ -115,7 +76,7 @@ void BM_GroundHeight(benchmark::State& state) {
 }
 
 void BM_SegmentHit(benchmark::State& state) {
-    const Fixture fixture = buildWorld(static_cast<std::uint32_t>(state.range(0)),
+    const Fixture fixture = vorel::bench::patchWorld(static_cast<std::uint32_t>(state.range(0)),
                                        static_cast<std::uint32_t>(state.range(1)));
     const std::vector<Point> points = queryPoints(fixture);
     vorel::runtime::CameraResetProbe probe;

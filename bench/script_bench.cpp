@@ -1,8 +1,9 @@
 // A level's script load over 1000 updates: 200 threads that wait (from one update up to a
-// second), then assign, test, call a helper and start themselves again, and 50 bound
-// triggers checked against a player who walks through their bounds. The goal is under 20 us
-// per update on one core; the "per_update" counter gives the time of one update (script
-// update plus trigger check).
+// second), then assign, test, call a helper and start themselves again, 50 bound triggers
+// checked against a player who walks through their bounds, 20 running object fades, and one
+// call of the object, effect, progress, world, music, sound, party and text natives per update
+// while the session takes their requests; the text boxes step every update. The goal is under 20 us per update on one core; the
+// "per_update" counter gives the time of one update (script update, trigger check and takes).
 #include "runtime/script/script_runner.hpp"
 
 #include "assets/object_collision.hpp"
@@ -69,6 +70,23 @@ Level benchLevel() {
         trigger.boundName = bound.name;
         level.triggers.push_back(trigger);
     }
+    // One call of each native group every update, over 19 long object fades and the one the
+    // calls restart.
+    std::vector<ScriptCall> fades;
+    for (int i = 0; i < 19; ++i) fades.push_back(call("effectfadeobject", {"lamp" + std::to_string(i), "1", "0", "100", "1"}));
+    level.scripts.push_back({nameHash("fades"), fades});
+    level.scripts.push_back({nameHash("natives"), {
+        call("wait", {"0"}),
+        call("toggleuseable", {"Lever", "1"}),
+        call("effectfadeobject", {"Door", "1", "0", "0.5", "1"}),
+        call("unlockability", {"step"}),
+        call("streamroomin", {"room10"}),
+        call("overridemusic", {"3"}),
+        call("playsoundgo", {"5", "door", "-1"}),
+        call("swapallegiance", {"thug"}),
+        call("showdialoguetext", {"77", "9", "guard"}),
+        call("spawnscript", {"natives"}),
+    }});
     return parseLevel(levelFile(level));
 }
 
@@ -79,7 +97,14 @@ void BM_ScriptUpdates(benchmark::State& state) {
         PlacedObjectState objects;
         ScriptRunner runner(level, objects);
         runner.setRoomLoaded("room10", true);
+        runner.objectPosition = [](const std::string& name, float* out) {
+            if (name != "door") return false;
+            out[0] = out[1] = out[2] = 1;
+            return true;
+        };
         for (int i = 0; i < kThreads; ++i) runner.start("worker" + std::to_string(i));
+        runner.start("fades");
+        runner.start("natives");
         state.ResumeTiming();
         for (int u = 0; u < kUpdates; ++u) {
             runner.update(1.0f / 30);
@@ -87,8 +112,16 @@ void BM_ScriptUpdates(benchmark::State& state) {
             const float x = 100 + 100 * std::sin(static_cast<float>(u) * 0.02f);
             runner.checkTriggers({x, 0, 0}, false);
             benchmark::DoNotOptimize(runner.takeThreadEvents());
+            benchmark::DoNotOptimize(runner.music.takeRequests());
+            benchmark::DoNotOptimize(runner.sound.takeRequests());
+            benchmark::DoNotOptimize(runner.takePartyRequests());
+            benchmark::DoNotOptimize(runner.takeRoomRequests());
         }
-        if (runner.threads.size() < kThreads || !runner.takeFaults().empty()) state.SkipWithError("script load broke");
+        if (runner.threads.size() < kThreads + 1 || !runner.takeFaults().empty() ||
+            runner.party.allegianceSwaps("thug") != kUpdates ||
+            !runner.textState.dialogue.active || runner.effects.entries.size() != 20) {
+            state.SkipWithError("script load broke");
+        }
     }
     state.counters["per_update"] = benchmark::Counter(static_cast<double>(state.iterations()) * kUpdates,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -31,6 +31,14 @@ inline constexpr std::size_t kFlagBits = 20986;
 inline constexpr std::size_t kLevelRow = 20993;
 inline constexpr std::size_t kStudType = 21003;   // bits 2..4; bit 5 set in a new game
 inline constexpr std::size_t kFirstUnlock = 21009;
+// What the last save request saved shares its word with the super bricks.
+inline constexpr std::size_t kSaveRequestKind = kSuperBricks;  // uint32
+inline constexpr std::size_t kRedBricksBought = 20920;        // bit n: red brick n bought
+inline constexpr std::size_t kRacingCarCheck = 20968;         // bit 1 tested when the racing car is awarded
+inline constexpr std::size_t kRacingCarMark = 20973;          // bit 0 set when it is awarded
+inline constexpr std::size_t kRacesWon = 20992;               // bit r - 2: race r won
+inline constexpr std::size_t kRacingCarAwarded = 21004;       // bit 0
+inline constexpr std::size_t kRacingCarNotice = 21032;        // bit 1 set on an award while 20968 bit 1 is clear
 
 inline constexpr std::uint32_t kCharacterCount = 141;
 inline constexpr std::uint8_t kInUse = 0x04;

@@ -158,6 +158,21 @@ void configSeeds(const fs::path& root) {
                           {}};
     const std::string text = writeConfigText({{"CameraFollow", {}, {bound, bound}}});
     seed(root, "fuzz_config_text", "camera", textBytes(text));
+
+    // Camera records: a count byte, 20 bytes a bound (name, shape, transform and switch
+    // choices, x, z, size, reach), then a camera file configuring "Camera1".
+    Bytes records{3};
+    const float values[3][4] = {{0, 20, 5, 10}, {6, 20, 5, 10}, {0, -40, 5, 0}};
+    const std::uint8_t choices[3][4] = {{0, 3, 1, 1}, {5, 3, 1, 1}, {2, 2, 0, 1}};
+    for (int b = 0; b < 3; ++b) {
+        records.insert(records.end(), choices[b], choices[b] + 4);
+        for (const float v : values[b]) putF32(records, v);
+    }
+    const std::string camera = cameraFollowText({cameraFollowEntry(
+        "Bound", "Camera1", {{"Type", "7"}, {"Location", "0,10,20"}, {"FOV", "50"}, {"BlendTime", "0.5"}})});
+    const Bytes cameraBytes = textBytes(camera);
+    records.insert(records.end(), cameraBytes.begin(), cameraBytes.end());
+    seed(root, "fuzz_camera_records", "three", records);
 }
 
 void pregenSeeds(const fs::path& root) {
@@ -261,6 +276,22 @@ void levelSeeds(const fs::path& root) {
     seed(root, "fuzz_level", "empty", levelFile({}));
     seed(root, "fuzz_level", "full", full);
     seed(root, "fuzz_level_queries", "full", full);
+
+    // Vehicles: a vehicle class that is its own level, with two wheel placements.
+    vorel::assets::Level car;
+    car.params = {levelIntParam("ObjectType", 183), levelIntParam("numWheels", 2),
+                  levelTextParam("meshname", "wheel"), levelVec3Param("initialposition", {0, 0, 0}),
+                  levelFloatParam("FrontWheelRadius", 0.4f), levelFloatParam("FrontShockTravelMax", 0.5f),
+                  levelFloatParam("FrontShockStiffness", 3), levelFloatParam("MaxRPM", 6000),
+                  levelFloatParam("TopSpeed", 25), levelFloatParam("Inertia", 0.5f)};
+    for (const char* name : {"Car01", "Wheel01", "wheel02"}) {
+        vorel::assets::LevelObject object;
+        object.className = "car";
+        object.name = name;
+        object.params = {levelVec3Param("initialposition", {name[0] == 'W' ? -0.8f : 0.8f, 0, 1})};
+        car.objects.push_back(object);
+    }
+    seed(root, "fuzz_vehicles", "car", levelFile(car));
 
     // Scripts with control words, waits, self-calls, a missing callee and a few natives;
     // triggers on both bound shapes.
@@ -370,6 +401,13 @@ void controlsSeeds(const fs::path& root) {
     seed(root, "fuzz_controls", "mixed", textBytes(text));
 }
 
+// qol.cfg: every key once, a comment, a blank line and a CR line end.
+void qolSettingsSeeds(const fs::path& root) {
+    seed(root, "fuzz_qol_settings", "every-key",
+         textBytes("# PC settings\nmaster Custom\nwindow_mode windowed\r\n\nresolution 1280x720\n"
+                   "view_distance 2.25\nmouse_sensitivity 0.75 # slow\nwidened_view on\npc_controls off\n"));
+}
+
 void animationSeeds(const fs::path& root) {
     seed(root, "fuzz_skeleton", "two-joints",
          skeletonFile({translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0}), translatedJoint("arm", 0, {0, 1, 0}, {0, 1, 0})}));
@@ -426,6 +464,7 @@ int main(int argc, char** argv) {
         saveSeeds(root);
         cutsceneSeeds(root);
         controlsSeeds(root);
+        qolSettingsSeeds(root);
         animationSeeds(root);
         commandScriptSeeds(root);
         return 0;

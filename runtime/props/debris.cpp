@@ -1,6 +1,7 @@
 #include "runtime/props/debris.hpp"
 
 #include "assets/level.hpp"
+#include "runtime/props/studs.hpp"
 #include "runtime/script/script_arguments.hpp"
 
 #include <algorithm>
@@ -173,6 +174,39 @@ void debrisReflectAtPlane(const DebrisVector& position, DebrisVector& velocity, 
     for (int c = 0; c < 3; ++c) velocity[c] = (unit[c] - 2 * along * normal[c]) * length;
 }
 
+DebrisVector spawnDirection(std::int32_t degrees, std::int32_t local, const DebrisMatrix& m) {
+    const float a = static_cast<float>(degrees) * kPi / 180;
+    const DebrisVector spawn{std::sin(a), 0, std::cos(a)};
+    if (local == 0) return spawn;
+    const DebrisVector turned{m[0] * spawn[0] + m[4] * spawn[1] + m[8] * spawn[2],
+                              m[1] * spawn[0] + m[5] * spawn[1] + m[9] * spawn[2],
+                              m[2] * spawn[0] + m[6] * spawn[1] + m[10] * spawn[2]};
+    const float length = std::sqrt(turned[0] * turned[0] + turned[2] * turned[2]);
+    return length > kTiny ? DebrisVector{turned[0] / length, 0, turned[2] / length} : DebrisVector{0, 0, 1};
+}
+
+void debrisMove(DebrisVector& position, DebrisVector& velocity, std::uint8_t plane, const DebrisPlaneRing& ring) {
+    if (plane < 4) debrisReflectAtPlane(position, velocity, ring.planes[plane]);
+    for (int c = 0; c < 3; ++c) position[c] += velocity[c];
+}
+
+bool debrisFall(DebrisVector& position, DebrisVector& velocity, float ground, bool slowFall, std::uint8_t& state,
+                float& timer) {
+    if (!(ground > position[1])) {
+        velocity[1] -= slowFall ? 0.0025f : 0.05f;
+        return false;
+    }
+    position[1] = ground;
+    if (velocity[0] != 0 || velocity[2] != 0) {
+        velocity[1] = -0.3f * velocity[1];
+        if (velocity[1] <= 0.05f) state = kDebrisResting;
+    } else {
+        state = kDebrisResting;
+        timer = velocity[1] == 0.5f ? 1.0f : 8.5f;
+    }
+    return true;
+}
+
 DebrisField::DebrisField() { taken.fill(kNoSlot); }
 
 float DebrisField::unit() { return static_cast<float>(random->next() & 0xFFFF) / 65536.0f; }
@@ -260,17 +294,7 @@ bool DebrisField::takeSuper(DebrisSuperBlock& block, DebrisRecord& record) {
     record.timer = rate > 0 ? static_cast<float>(255 / rate) : 255.0f;
 
     if (block.direction != 999) {
-        const float a = static_cast<float>(block.direction) * kPi / 180;
-        DebrisVector spawn{std::sin(a), 0, std::cos(a)};
-        if (block.local != 0) {
-            // Only the object's turn applies to a direction, not its position.
-            const DebrisMatrix& m = block.matrix;
-            const DebrisVector turned{m[0] * spawn[0] + m[4] * spawn[1] + m[8] * spawn[2],
-                                      m[1] * spawn[0] + m[5] * spawn[1] + m[9] * spawn[2],
-                                      m[2] * spawn[0] + m[6] * spawn[1] + m[10] * spawn[2]};
-            const float length = std::sqrt(turned[0] * turned[0] + turned[2] * turned[2]);
-            spawn = length > kTiny ? DebrisVector{turned[0] / length, 0, turned[2] / length} : DebrisVector{0, 0, 1};
-        }
+        const DebrisVector spawn = spawnDirection(block.direction, block.local, block.matrix);
         const std::optional<DebrisVector> quantised = studDropDirection(spawn, scale);
         const float dx = quantised ? (*quantised)[0] : 0.0f;
         const float dz = quantised ? (*quantised)[2] : scale;
@@ -379,22 +403,9 @@ void DebrisField::update(float dt, const DebrisVector& point) {
     const DebrisPlaneRing& ringNow = planes();
     for (DebrisRecord& record : records) {
         if (record.state != kDebrisResting && record.state != kDebrisFlying) continue;
-        if (record.state == kDebrisFlying) {
-            if (record.plane < 4) debrisReflectAtPlane(record.position, record.velocity, ringNow.planes[record.plane]);
-            for (int c = 0; c < 3; ++c) record.position[c] += record.velocity[c];
-        }
-        if (record.ground > record.position[1]) {
-            record.position[1] = record.ground;
-            if (record.velocity[0] != 0 || record.velocity[2] != 0) {
-                record.velocity[1] = -0.3f * record.velocity[1];
-                if (record.velocity[1] <= 0.05f) record.state = kDebrisResting;
-            } else {
-                record.state = kDebrisResting;
-                record.timer = record.velocity[1] == 0.5f ? 1.0f : 8.5f;
-            }
-        } else {
-            record.velocity[1] -= (record.motion & kSlowFall) ? 0.0025f : 0.05f;
-        }
+        if (record.state == kDebrisFlying) debrisMove(record.position, record.velocity, record.plane, ringNow);
+        debrisFall(record.position, record.velocity, record.ground, (record.motion & kSlowFall) != 0, record.state,
+                   record.timer);
         record.timer -= dt;
         if (record.timer <= 0) {
             record.state = kDebrisFree;
@@ -479,11 +490,10 @@ DebrisPickupStep updateDebrisPickup(std::array<DebrisRecord, kDebrisRecords>& re
             if (in.magnet) {
                 r.state = kDebrisToPlayer;
                 r.timer = 1;
-            } else if (d <= 1.5f || (r.motion & kCollectAnywhere)) {
+            } else if (d <= kPickupReach || (r.motion & kCollectAnywhere)) {
                 collect();
             } else {
-                const std::int32_t wait = saturatedInt32((d - 1.5f) / 0.23f);
-                r.countdown = static_cast<std::int16_t>(std::clamp<std::int32_t>(wait, 0, 30));
+                r.countdown = static_cast<std::int16_t>(pickupWait(d));
                 continue;
             }
         }

@@ -172,6 +172,18 @@ float debrisAheadGround(const DebrisBurstRays& rays, const DebrisVector& velocit
                         const DebrisLineQuery& ground, float fallback);
 // Mirrors the velocity about the plane when the next position would lie behind it.
 void debrisReflectAtPlane(const DebrisVector& position, DebrisVector& velocity, const std::array<float, 4>& plane);
+// One update's move of a flying piece: mirrored at its wall plane (255: none), then moved.
+void debrisMove(DebrisVector& position, DebrisVector& velocity, std::uint8_t plane, const DebrisPlaneRing& ring);
+// The fall of a piece after its move: on reaching its ground it bounces (−0.3) and rests once
+// the rebound is at most 0.05, or without horizontal speed rests at once (timer 1 when its
+// vertical speed is exactly 0.5, else 8.5); above the ground gravity pulls (0.05 per update,
+// 0.0025 with slow fall). True when it touched the ground.
+bool debrisFall(DebrisVector& position, DebrisVector& velocity, float ground, bool slowFall, std::uint8_t& state,
+                float& timer);
+// The spawn direction of an object's "SpawnDir" degrees: (sin a, 0, cos a), or with `local` set
+// that direction turned by the object's matrix and made unit length in x and z ((0, 0, 1)
+// when too short). Only the matrix's turn applies: a direction has no position.
+DebrisVector spawnDirection(std::int32_t degrees, std::int32_t local, const DebrisMatrix& matrix);
 // Rx(x) · Ry(y) · Rz(z), column-major.
 DebrisMatrix debrisRotation(float x, float y, float z);
 // The direction quantised to 128 headings, times the speed; none for a direction with zero x

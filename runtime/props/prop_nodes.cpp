@@ -4,6 +4,8 @@
 
 namespace vorel::runtime {
 
+NodeMatrix nodeProduct(const NodeMatrix& a, const NodeMatrix& b) { return assets::multiply(b, a); }
+
 NodeMatrix nodeMatrixOf(const NodePose& pose) {
     const float x = pose.rotation[0], y = pose.rotation[1], z = pose.rotation[2], w = pose.rotation[3];
     NodeMatrix m{};
@@ -91,25 +93,8 @@ PropNodes PropNodes::of(const assets::Model& model) {
     return nodes;
 }
 
-namespace {
-
-// a × b for column vectors: b applies first.
-NodeMatrix product(const NodeMatrix& a, const NodeMatrix& b) {
-    NodeMatrix out{};
-    for (int col = 0; col < 4; ++col) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
-            out[col * 4 + row] = sum;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 NodeMatrix PropNodes::world(std::uint64_t node, const NodeMatrix& placement) const {
-    return product(placement, matrices.at(node));
+    return nodeProduct(placement, matrices.at(node));
 }
 
 NodeMatrix nodeRelativeTo(const NodeMatrix& m, const NodeMatrix& parent) {
@@ -121,7 +106,7 @@ NodeMatrix nodeRelativeTo(const NodeMatrix& m, const NodeMatrix& parent) {
         inverse[12 + row] = -(inverse[row] * parent[12] + inverse[4 + row] * parent[13] + inverse[8 + row] * parent[14]);
     }
     inverse[15] = 1;
-    return product(inverse, m);
+    return nodeProduct(inverse, m);
 }
 
 namespace {

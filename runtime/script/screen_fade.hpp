@@ -11,6 +11,12 @@ namespace vorel::runtime {
 enum class FadeScreens : std::uint8_t { Both = 0, TopOnly = 1, BottomOnly = 2 };
 enum class DisplayScreen : std::uint8_t { Top = 0, Bottom = 1 };
 
+// The screens the fade words cover: only the top one while the dialog background is shown
+// (the bottom screen keeps the dialogue), else both.
+constexpr FadeScreens fadeScreensFor(bool dialogBackground) {
+    return dialogBackground ? FadeScreens::TopOnly : FadeScreens::Both;
+}
+
 struct ScreenFade {
     bool running = false;
     float duration = 0;  // seconds, never negative

@@ -46,4 +46,11 @@ std::string unquoted(std::string_view text) {
     return std::string(text);
 }
 
+std::uint32_t saturatedLowBits(float value, unsigned bits) {
+    const std::uint32_t mask = bits >= 32 ? 0xffffffffu : (1u << bits) - 1u;
+    if (std::isnan(value) || value <= -2147483648.0f) return 0;
+    if (value >= 2147483648.0f) return mask;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) & mask;
+}
+
 }  // namespace vorel::runtime

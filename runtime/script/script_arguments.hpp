@@ -33,4 +33,8 @@ inline std::int32_t saturatedInt32(float value) {
     return static_cast<std::int32_t>(value);
 }
 
+// saturatedInt32 kept to its low `bits` bits (1 to 32): NaN gives 0, values at or above 2^31
+// all ones, values at or below -2^31 0, anything else the low bits of its integer part.
+std::uint32_t saturatedLowBits(float value, unsigned bits);
+
 }  // namespace vorel::runtime

@@ -62,14 +62,7 @@ int ScriptRunner::native(ScriptThread& thread, const assets::ScriptCall& call, i
     const bool rerun = (thread.flags & kThreadRerun) != 0;
     switch (word) {
     case kWordEnableObject:
-        if (a.size() >= 2) {
-            const std::string name = lowerAscii(a[0]);
-            if (read(a[1]) != 0) {
-                objects.hidden.erase(name);
-            } else {
-                objects.hidden.insert(name);
-            }
-        }
+        if (a.size() >= 2) showObject(lowerAscii(a[0]), read(a[1]));
         return kCallDone;
     case kWordEnableCollision:
         if (a.size() >= 2) objects.collisionSwitches[lowerAscii(a[0])] = read(a[1]) != 0;
@@ -171,7 +164,7 @@ int ScriptRunner::native(ScriptThread& thread, const assets::ScriptCall& call, i
     case kWordProgressGroup: progressNative(call); return kCallDone;
     case kWordMusicGroup: musicNative(call); return kCallDone;
     case kWordSoundGroup: soundNative(call); return kCallDone;
-    case kWordTextGroup: textNative(call); return kCallDone;
+    case kWordTextGroup: return textNative(call);
     case kWordObjectiveGroup: objectiveNative(call); return kCallDone;
     case kWordAiGroup: aiNative(call); return kCallDone;
     case kWordAnimationGroup: return animationNative(call) ? kCallDone : kCallBlocked;

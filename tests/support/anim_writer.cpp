@@ -281,4 +281,20 @@ Bytes animationFile(const assets::Animation& animation, const AnimationFileOptio
     return animationFile(animationBlocks(animation, options));
 }
 
+assets::Animation rootMotionAnimation(const std::vector<std::array<double, 3>>& positions, std::uint32_t rateIndex) {
+    if (positions.empty()) throw std::invalid_argument("rootMotionAnimation: no frames");
+    PackedBlockSpec spec;
+    for (std::uint32_t axis = 0; axis < 3; ++axis) {
+        PackedChannel& channel = spec.channels[9 + axis];
+        for (const auto& p : positions) channel.quanta.push_back(std::llround(p[axis] * 100));
+    }
+    const auto frames = static_cast<std::uint32_t>(positions.size());
+    assets::Animation animation;
+    animation.frames = frames;
+    animation.hasJointTable = true;
+    animation.jointFlags = jointFlagsWord(0, rateIndex, frames, true, false);
+    animation.jointBlocks = {packedBlock(spec, frames)};
+    return animation;
+}
+
 }  // namespace vorel::testsupport

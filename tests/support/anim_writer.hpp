@@ -103,4 +103,8 @@ AnimationBlocks animationBlocks(const assets::Animation& animation, const Animat
 Bytes animationFile(const AnimationBlocks& blocks);
 Bytes animationFile(const assets::Animation& animation, const AnimationFileOptions& options = {});
 
+// A clip whose only joint block is its root track: one root position per frame (units, kept
+// to whole 0.01 quanta), not looping, at the rate of `rateIndex` (0 15 fps, 1 30, 2 60, 3 none).
+assets::Animation rootMotionAnimation(const std::vector<std::array<double, 3>>& positions, std::uint32_t rateIndex);
+
 }  // namespace vorel::testsupport

@@ -1,5 +1,7 @@
 #include "runtime/player/stick_intent.hpp"
 
+#include "runtime/player/pad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,6 +77,37 @@ TEST(StickIntent, CentreShapingExceptInTheStraightStates) {
             const int got = stickIntent(input(c.x, c.y, 0, state)).heading;
             EXPECT_LE(std::abs(static_cast<std::int16_t>(got - straight)), 1) << c.x << "," << c.y;
         }
+    }
+}
+
+TEST(StickIntent, FromThePadAsTheSessionFillsIt) {
+    // The game program's stick lengths: 145, or 90 while Walk is held.
+    struct Case {
+        std::int16_t x, y;
+        float yaw;
+        std::uint16_t heading, moveFlags;
+    };
+    const Case cases[] = {
+        {145, 0, 0, 16384, 1}, {90, 0, 0, 16384, 9}, {0, 145, 0, 0, 1}, {0, -90, 0, 32768, 9},
+        {145, 0, 5.0f, 2999, 1}, {-145, 0, 0, 49152, 1}, {20, 30, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        vorel::runtime::PadDevice pad;
+        vorel::runtime::PadState state;
+        state.stickX = c.x;
+        state.stickY = c.y;
+        pad.poll(state);
+        StickIntentInput in;
+        in.x = pad.slot(14).value;
+        in.thresholdX = pad.slot(14).deadZone;
+        in.y = pad.slot(15).value;
+        in.thresholdY = pad.slot(15).deadZone;
+        in.state = 3;
+        in.cameraYaw = c.yaw;
+        const StickIntent got = stickIntent(in);
+        EXPECT_EQ(got.heading, c.heading) << c.x << "," << c.y;
+        EXPECT_EQ(got.moveFlags, c.moveFlags) << c.x << "," << c.y;
+        EXPECT_EQ(got.active, c.moveFlags != 0 ? 1 : 0) << c.x << "," << c.y;
     }
 }
 

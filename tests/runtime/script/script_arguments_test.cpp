@@ -59,6 +59,22 @@ TEST(ScriptArguments, QuotesAndSaturation) {
     EXPECT_EQ(saturatedInt32(std::numeric_limits<float>::infinity()), 2147483647);
 }
 
+TEST(ScriptArguments, SaturatedLowBitsKeepTheLowBitsOfTheSaturatedInteger) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        unsigned bits;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {70000.0f, 16, 70000u - 65536u}, {65537.9f, 16, 1},   {-1.0f, 16, 0xffff}, {-5.5f, 8, 256 - 5},
+        {3e9f, 16, 0xffff},              {3e9f, 8, 0xff},     {3e9f, 32, 0xffffffffu},
+        {-3e9f, 16, 0},                  {inf, 16, 0xffff},   {-inf, 16, 0},       {std::nanf(""), 16, 0},
+        {2147483520.0f, 32, 2147483520u},  // the largest float below 2^31 is still an integer
+    };
+    for (const Case& c : cases) EXPECT_EQ(saturatedLowBits(c.value, c.bits), c.expected) << c.value << " " << c.bits;
+}
+
 // Restores the process locale whatever the test does.
 struct LocaleGuard {
     std::string saved = std::setlocale(LC_ALL, nullptr);

@@ -6,6 +6,7 @@
 #include "assets/level.hpp"
 #include "assets/object_collision.hpp"
 #include "assets/path_name_hash.hpp"
+#include "runtime/script/music_block.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "tests/support/level_writer.hpp"
 
@@ -170,5 +171,22 @@ inline std::function<bool(const std::string&, float*)> positionsOf(std::map<std:
         return true;
     };
 }
+
+// ---- Music: records what a music block asks of its output, one line per call, and tells
+// it that the open track ended when `ended` is set.
+struct RecordingMusicStreams final : runtime::MusicStreams {
+    std::vector<std::string> calls;
+    std::vector<float> volumes;  // every volume set, in order
+    bool accept = true;          // open's answer
+    bool ended = false;          // finished's answer
+
+    bool open(unsigned track, bool streamFlag) override {
+        calls.push_back("open " + std::to_string(track) + (streamFlag ? " stream" : ""));
+        return accept;
+    }
+    void close() override { calls.push_back("close"); }
+    void setVolume(float volume) override { volumes.push_back(volume); }
+    bool finished() override { return ended; }
+};
 
 }  // namespace vorel::testsupport
