@@ -6,6 +6,7 @@
 #include "runtime/world/effective_param.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 
 namespace vorel::runtime {
@@ -33,7 +34,8 @@ public:
     bool flag(const std::string& name) const {
         const assets::LevelParam* p = find(name);
         if (p == nullptr) return false;
-        if (p->type == assets::kParamFloat) return assets::truncatedLowBits(std::bit_cast<float>(p->value), 32) != 0;
+        // Truncation toward zero is non-zero exactly from 1 on (NaN is not).
+        if (p->type == assets::kParamFloat) return std::fabs(std::bit_cast<float>(p->value)) >= 1;
         if (isInteger(*p)) return p->value != 0;
         return false;
     }
