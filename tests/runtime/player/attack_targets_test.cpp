@@ -144,6 +144,23 @@ TEST(AttackTargets, NearListMarksAtMostOneHundred) {
     EXPECT_EQ(two[1].near, 0);
 }
 
+TEST(AttackTargets, NearListUsesTheWorldBoundsOfTurnedBoxes) {
+    // A long box turned a quarter turn about Y: its length lies along X in the world.
+    const std::array<float, 16> turned{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 0, 1};
+    AttackCandidate candidate = ts::candidateAt(0, 0, 0, ts::propEntity(155));
+    candidate.body = attackBody(turned, {0, 0, 0}, {0.5f, 1, 3});
+    struct Case {
+        std::array<float, 3> point;
+        bool near;
+    };
+    for (const Case c : {Case{{17.9f, 0, 0}, true}, Case{{18.1f, 0, 0}, false}, Case{{10, 0, 5.4f}, true},
+                         Case{{10, 0, 5.6f}, false}, Case{{10, 5.9f, 0}, true}, Case{{10, 6.1f, 0}, false}}) {
+        std::vector<AttackCandidate> list{candidate};
+        markAttackNearList(list, c.point);
+        EXPECT_EQ(list[0].near != 0, c.near) << c.point[0] << " " << c.point[1] << " " << c.point[2];
+    }
+}
+
 TEST(AttackTargets, FightMovesFromTableAndTheirChoice) {
     ts::TableSheetSpec moves;
     moves.types = {1, 1, 1, 1, 1, 1, 1};
