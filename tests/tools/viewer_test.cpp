@@ -141,6 +141,11 @@ protected:
         RunSettings limited = settings;
         limited.limitSeconds = 60;
         limited.environment.emplace_back("VOREL_HIDDEN_WINDOW", "1");
+        // The viewer ends SDL, which unloads the GL driver; what the driver kept until then is
+        // left to the leak checker as leaks of a module that is gone, which no suppression can
+        // name. Every other sanitizer check stays on.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        limited.environment.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
         return runProgram(kProgram, args, limited);
     }
 
