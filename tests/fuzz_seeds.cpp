@@ -11,6 +11,7 @@
 #include "tests/support/material_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/nav_writer.hpp"
+#include "tests/support/nav_world_builder.hpp"
 #include "tests/support/particle_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
 #include "tests/support/pregen_writer.hpp"
@@ -346,6 +347,36 @@ void navSeeds(const fs::path& root) {
     seed(root, "fuzz_nav", "empty", navFile({}));
 }
 
+// Navigation worlds: two bytes of first grid id, then a navigation file.
+Bytes navWorldSeed(std::uint16_t firstGridId, const NavRoomSpec& room) {
+    Bytes out;
+    putU16(out, firstGridId);
+    putBytes(out, room.file());
+    return out;
+}
+
+void navWorldSeeds(const fs::path& root) {
+    seed(root, "fuzz_nav_world", "lattice", navWorldSeed(0, navLatticeRoom(3, 2, 6)));
+    // A grid of 300 cells among grids numbered from 9000.
+    NavRoomSpec large = navLatticeRoom(2, 1, 8, 9000);
+    NavGridSpec wide;
+    wide.x = 16;
+    wide.width = 20;
+    wide.depth = 15;
+    large.grids[1].link(1, 9002);
+    wide.link(0, 9001);
+    wide.portal(0, 0, 0, -1, 0);
+    large.grids.push_back(wide);
+    seed(root, "fuzz_nav_world", "large-grid-9000", navWorldSeed(9000, large));
+    // Portals naming entries past the gates, gate steps far out of the grid, a link past
+    // the world's ids.
+    NavRoomSpec damaged = navLatticeRoom(2, 2, 4);
+    damaged.grids[0].cells[5] = 0x04 | (31 << 3);
+    damaged.grids[0].gates[0][2] = 0x7F;
+    damaged.grids[1].link(2, 40000);
+    seed(root, "fuzz_nav_world", "damaged-tables", navWorldSeed(0, damaged));
+}
+
 void modelSeeds(const fs::path& root) {
     seed(root, "fuzz_model", "empty", modelFile(vorel::assets::Model{}));
     vorel::assets::Model model;
@@ -460,6 +491,7 @@ int main(int argc, char** argv) {
         particleSeeds(root);
         levelSeeds(root);
         navSeeds(root);
+        navWorldSeeds(root);
         modelSeeds(root);
         saveSeeds(root);
         cutsceneSeeds(root);
