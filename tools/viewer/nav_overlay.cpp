@@ -1,6 +1,7 @@
 #include "tools/viewer/nav_overlay.hpp"
 
-#include <bit>
+#include "runtime/ai/nav_grid.hpp"
+
 #include <cstdint>
 
 namespace viewer {
@@ -19,13 +20,12 @@ constexpr std::size_t kMaxVertices = 65535;
 }  // namespace
 
 vorel::assets::ModelPart navOverlay(const vorel::assets::NavRoom& room, const vorel::assets::NavMesh& mesh) {
-    // The room keeps its five values as stored words: height scale, cell size, origin x, base
-    // height and origin z, each a float.
-    const float heightScale = std::bit_cast<float>(room.roomValues[0]);
-    const float cellSize = std::bit_cast<float>(room.roomValues[1]);
-    const float originX = std::bit_cast<float>(room.roomValues[2]);
-    const float baseHeight = std::bit_cast<float>(room.roomValues[3]);
-    const float originZ = std::bit_cast<float>(room.roomValues[4]);
+    const vorel::runtime::NavRoomFields fields = vorel::runtime::navRoomFields(room);
+    const float heightScale = fields.heightScale;
+    const float cellSize = fields.cellSize;
+    const float originX = fields.origin[0];
+    const float baseHeight = fields.origin[1];
+    const float originZ = fields.origin[2];
 
     vorel::assets::ModelPart part;
     part.vertexFlags = vorel::assets::kVertexColour;
