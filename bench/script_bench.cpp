@@ -1,8 +1,8 @@
 // A level's script load over 1000 updates: 200 threads that wait (from one update up to a
 // second), then assign, test, call a helper and start themselves again, 50 bound triggers
 // checked against a player who walks through their bounds, 20 running object fades, and one
-// call of the object, effect, progress, world, music, sound and party natives per update while
-// the session takes their requests. The goal is under 20 us per update on one core; the
+// call of the object, effect, progress, world, music, sound, party and text natives per update
+// while the session takes their requests; the text boxes step every update. The goal is under 20 us per update on one core; the
 // "per_update" counter gives the time of one update (script update, trigger check and takes).
 #include "runtime/script/script_runner.hpp"
 
@@ -84,6 +84,7 @@ Level benchLevel() {
         call("overridemusic", {"3"}),
         call("playsoundgo", {"5", "door", "-1"}),
         call("swapallegiance", {"thug"}),
+        call("showdialoguetext", {"77", "9", "guard"}),
         call("spawnscript", {"natives"}),
     }});
     return parseLevel(levelFile(level));
@@ -117,7 +118,8 @@ void BM_ScriptUpdates(benchmark::State& state) {
             benchmark::DoNotOptimize(runner.takeRoomRequests());
         }
         if (runner.threads.size() < kThreads + 1 || !runner.takeFaults().empty() ||
-            runner.party.allegianceSwaps("thug") != kUpdates || runner.effects.entries.size() != 20) {
+            runner.party.allegianceSwaps("thug") != kUpdates ||
+            !runner.textState.dialogue.active || runner.effects.entries.size() != 20) {
             state.SkipWithError("script load broke");
         }
     }

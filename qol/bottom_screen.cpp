@@ -10,8 +10,6 @@ namespace qol {
 
 namespace {
 
-using vorel::render::PixelRect;
-
 std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 Corner cornerOf(HudPart part) {
@@ -42,7 +40,9 @@ bool bottomScreenHidden(const Settings& settings) { return settings.enabled(Feat
 
 bool minimapOn(const Settings& settings) { return settings.enabled(Feature::WidenedView); }
 
-PixelRect hiddenTopArea(int w, int h) { return PixelRect{0, 0, std::max(w, 0), std::max(h, 0)}; }
+vorel::render::PixelRect hiddenTopArea(int w, int h) {
+    return vorel::render::PixelRect{0, 0, std::max(w, 0), std::max(h, 0)};
+}
 
 HiddenScreens hiddenScreensFor(const Settings& settings, int windowW, int windowH, int viewW, int viewH) {
     if (!bottomScreenHidden(settings) || windowW < 1 || windowH < 1 || viewW < 1 || viewH < 1) return {};
@@ -56,7 +56,7 @@ HiddenScreens hiddenScreensFor(const Settings& settings, int windowW, int window
     const long y0 = std::lroundf((fh - vh * s) * 0.5f);
     const long y1 = std::lroundf(0.5f * (fh + vh * s));
     HiddenScreens out;
-    out.top = PixelRect{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+    out.top = vorel::render::PixelRect{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
                         static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
     out.hidden = true;
     return out;
@@ -76,20 +76,21 @@ CameraKind cameraKindFor(bool cutsceneCamera, bool directorCamera, bool scanning
 
 bool cameraWidens(CameraKind kind) { return kind == CameraKind::Follow; }
 
-vorel::render::ViewRegion topViewRegion(int windowW, int windowH, const PixelRect& top, CameraKind kind) {
+vorel::render::ViewRegion topViewRegion(int windowW, int windowH, const vorel::render::PixelRect& top,
+                                        CameraKind kind) {
     const Settings& settings = activeSettings();
     if (!cameraWidens(kind) || !settings.enabled(Feature::WidenedView) || top.width < 1 || top.height < 1) {
         return vorel::render::originalViewRegion(top);
     }
-    const PixelRect area = bottomScreenHidden(settings) ? hiddenTopArea(windowW, windowH)
-                                                        : PixelRect{0, top.y, windowW, top.height};
+    const vorel::render::PixelRect area = bottomScreenHidden(settings) ? hiddenTopArea(windowW, windowH)
+                                                        : vorel::render::PixelRect{0, top.y, windowW, top.height};
     return widenedViewRegion(area);
 }
 
-vorel::render::ViewRegion widenedViewRegion(const PixelRect& area) {
+vorel::render::ViewRegion widenedViewRegion(const vorel::render::PixelRect& area) {
     const ViewLayout layout = layoutInArea(area.width, area.height);
-    const PixelRect rect{area.x + layout.view.x, area.y + area.height - layout.view.y - layout.view.h, layout.view.w,
-                         layout.view.h};
+    const vorel::render::PixelRect rect{area.x + layout.view.x, area.y + area.height - layout.view.y - layout.view.h,
+                                        layout.view.w, layout.view.h};
     return vorel::render::makeViewRegion(rect, layout.aspectWidth, layout.aspectHeight);
 }
 
@@ -148,7 +149,7 @@ std::pair<double, double> hudPosition(const HudAnchor& anchor, double x, double 
     return {anchor.originX + x * anchor.scale, anchor.originY + y * anchor.scale};
 }
 
-PixelRect hudPartRect(HudPart part, int windowW, const PixelRect& top, CameraKind kind) {
+vorel::render::PixelRect hudPartRect(HudPart part, int windowW, const vorel::render::PixelRect& top, CameraKind kind) {
     if (!activeSettings().enabled(Feature::WidenedView) || !cameraWidens(kind) || top.width < 1 || top.height < 1) {
         return top;
     }
@@ -156,10 +157,10 @@ PixelRect hudPartRect(HudPart part, int windowW, const PixelRect& top, CameraKin
     const std::pair<double, double> p = hudPosition(anchor, 0, 0);
     const std::int32_t w = roundToInt(anchor.scale * 400);
     const std::int32_t h = roundToInt(anchor.scale * 240);
-    return PixelRect{roundToInt(p.first), top.y + top.height - roundToInt(p.second) - h, w, h};
+    return vorel::render::PixelRect{roundToInt(p.first), top.y + top.height - roundToInt(p.second) - h, w, h};
 }
 
-std::vector<HudPartDraw> hudPartDraws(int windowW, const PixelRect& top, CameraKind kind) {
+std::vector<HudPartDraw> hudPartDraws(int windowW, const vorel::render::PixelRect& top, CameraKind kind) {
     std::vector<HudPartDraw> out;
     if (!activeSettings().enabled(Feature::WidenedView)) return out;
     for (HudPart part : {HudPart::Hearts, HudPart::Portrait, HudPart::Studs, HudPart::SuperBricks,
@@ -181,7 +182,7 @@ MinimapPlacement minimapPlacement(int windowW, int windowH) {
     const int g = room < 1 ? 0 : std::clamp(roundToInt(p.second), 0, room);
     MinimapPlacement out;
     out.size = c;
-    out.rect = PixelRect{windowW - e, windowH - g - c, d, c};
+    out.rect = vorel::render::PixelRect{windowW - e, windowH - g - c, d, c};
     out.shown = true;
     return out;
 }

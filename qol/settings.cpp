@@ -216,7 +216,9 @@ void writeSettings(std::ostream& out, const Settings& s) {
     out << "window_mode " << windowModeName(s.windowMode) << '\n';
     if (s.resolution) out << "resolution " << resolutionText(*s.resolution) << '\n';
     if (s.viewDistanceStep != 0) out << "view_distance " << viewDistanceText(s.viewDistanceStep) << '\n';
-    if (s.mouseSensitivityStep != 3) out << "mouse_sensitivity " << mouseSensitivityText(s.mouseSensitivityStep) << '\n';
+    if (s.mouseSensitivityStep != 3) {
+        out << "mouse_sensitivity " << mouseSensitivityText(s.mouseSensitivityStep) << '\n';
+    }
     if (s.hasMix) {
         for (const FeatureRow& row : featureTable) {
             out << row.key << ' ' << (s.switches[static_cast<std::size_t>(row.feature)] ? "on" : "off") << '\n';

@@ -11,6 +11,7 @@
 #include "tests/support/material_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/nav_writer.hpp"
+#include "tests/support/nav_world_builder.hpp"
 #include "tests/support/particle_writer.hpp"
 #include "tests/support/pooled_writer.hpp"
 #include "tests/support/pregen_writer.hpp"
@@ -158,6 +159,21 @@ void configSeeds(const fs::path& root) {
                           {}};
     const std::string text = writeConfigText({{"CameraFollow", {}, {bound, bound}}});
     seed(root, "fuzz_config_text", "camera", textBytes(text));
+
+    // Camera records: a count byte, 20 bytes a bound (name, shape, transform and switch
+    // choices, x, z, size, reach), then a camera file configuring "Camera1".
+    Bytes records{3};
+    const float values[3][4] = {{0, 20, 5, 10}, {6, 20, 5, 10}, {0, -40, 5, 0}};
+    const std::uint8_t choices[3][4] = {{0, 3, 1, 1}, {5, 3, 1, 1}, {2, 2, 0, 1}};
+    for (int b = 0; b < 3; ++b) {
+        records.insert(records.end(), choices[b], choices[b] + 4);
+        for (const float v : values[b]) putF32(records, v);
+    }
+    const std::string camera = cameraFollowText({cameraFollowEntry(
+        "Bound", "Camera1", {{"Type", "7"}, {"Location", "0,10,20"}, {"FOV", "50"}, {"BlendTime", "0.5"}})});
+    const Bytes cameraBytes = textBytes(camera);
+    records.insert(records.end(), cameraBytes.begin(), cameraBytes.end());
+    seed(root, "fuzz_camera_records", "three", records);
 }
 
 void pregenSeeds(const fs::path& root) {
@@ -331,6 +347,36 @@ void navSeeds(const fs::path& root) {
     seed(root, "fuzz_nav", "empty", navFile({}));
 }
 
+// Navigation worlds: two bytes of first grid id, then a navigation file.
+Bytes navWorldSeed(std::uint16_t firstGridId, const NavRoomSpec& room) {
+    Bytes out;
+    putU16(out, firstGridId);
+    putBytes(out, room.file());
+    return out;
+}
+
+void navWorldSeeds(const fs::path& root) {
+    seed(root, "fuzz_nav_world", "lattice", navWorldSeed(0, navLatticeRoom(3, 2, 6)));
+    // A grid of 300 cells among grids numbered from 9000.
+    NavRoomSpec large = navLatticeRoom(2, 1, 8, 9000);
+    NavGridSpec wide;
+    wide.x = 16;
+    wide.width = 20;
+    wide.depth = 15;
+    large.grids[1].link(1, 9002);
+    wide.link(0, 9001);
+    wide.portal(0, 0, 0, -1, 0);
+    large.grids.push_back(wide);
+    seed(root, "fuzz_nav_world", "large-grid-9000", navWorldSeed(9000, large));
+    // Portals naming entries past the gates, gate steps far out of the grid, a link past
+    // the world's ids.
+    NavRoomSpec damaged = navLatticeRoom(2, 2, 4);
+    damaged.grids[0].cells[5] = 0x04 | (31 << 3);
+    damaged.grids[0].gates[0][2] = 0x7F;
+    damaged.grids[1].link(2, 40000);
+    seed(root, "fuzz_nav_world", "damaged-tables", navWorldSeed(0, damaged));
+}
+
 void modelSeeds(const fs::path& root) {
     seed(root, "fuzz_model", "empty", modelFile(vorel::assets::Model{}));
     vorel::assets::Model model;
@@ -386,6 +432,13 @@ void controlsSeeds(const fs::path& root) {
     seed(root, "fuzz_controls", "mixed", textBytes(text));
 }
 
+// qol.cfg: every key once, a comment, a blank line and a CR line end.
+void qolSettingsSeeds(const fs::path& root) {
+    seed(root, "fuzz_qol_settings", "every-key",
+         textBytes("# PC settings\nmaster Custom\nwindow_mode windowed\r\n\nresolution 1280x720\n"
+                   "view_distance 2.25\nmouse_sensitivity 0.75 # slow\nwidened_view on\npc_controls off\n"));
+}
+
 void animationSeeds(const fs::path& root) {
     seed(root, "fuzz_skeleton", "two-joints",
          skeletonFile({translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0}), translatedJoint("arm", 0, {0, 1, 0}, {0, 1, 0})}));
@@ -438,10 +491,12 @@ int main(int argc, char** argv) {
         particleSeeds(root);
         levelSeeds(root);
         navSeeds(root);
+        navWorldSeeds(root);
         modelSeeds(root);
         saveSeeds(root);
         cutsceneSeeds(root);
         controlsSeeds(root);
+        qolSettingsSeeds(root);
         animationSeeds(root);
         commandScriptSeeds(root);
         return 0;

@@ -4,22 +4,13 @@
 
 namespace vorel::runtime {
 
+NodeMatrix nodeProduct(const NodeMatrix& a, const NodeMatrix& b) { return assets::multiply(b, a); }
+
 NodeMatrix nodeMatrixOf(const NodePose& pose) {
-    const float x = pose.rotation[0], y = pose.rotation[1], z = pose.rotation[2], w = pose.rotation[3];
-    NodeMatrix m{};
-    m[0] = 1 - 2 * (y * y + z * z);
-    m[1] = 2 * (x * y - w * z);
-    m[2] = 2 * (x * z + w * y);
-    m[4] = 2 * (x * y + w * z);
-    m[5] = 1 - 2 * (x * x + z * z);
-    m[6] = 2 * (y * z - w * x);
-    m[8] = 2 * (x * z - w * y);
-    m[9] = 2 * (y * z + w * x);
-    m[10] = 1 - 2 * (x * x + y * y);
+    NodeMatrix m = assets::quaternionMatrix(pose.rotation);
     m[12] = pose.translation[0];
     m[13] = pose.translation[1];
     m[14] = pose.translation[2];
-    m[15] = 1;
     return m;
 }
 
@@ -91,25 +82,8 @@ PropNodes PropNodes::of(const assets::Model& model) {
     return nodes;
 }
 
-namespace {
-
-// a × b for column vectors: b applies first.
-NodeMatrix product(const NodeMatrix& a, const NodeMatrix& b) {
-    NodeMatrix out{};
-    for (int col = 0; col < 4; ++col) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
-            out[col * 4 + row] = sum;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 NodeMatrix PropNodes::world(std::uint64_t node, const NodeMatrix& placement) const {
-    return product(placement, matrices.at(node));
+    return nodeProduct(placement, matrices.at(node));
 }
 
 NodeMatrix nodeRelativeTo(const NodeMatrix& m, const NodeMatrix& parent) {
@@ -121,7 +95,7 @@ NodeMatrix nodeRelativeTo(const NodeMatrix& m, const NodeMatrix& parent) {
         inverse[12 + row] = -(inverse[row] * parent[12] + inverse[4 + row] * parent[13] + inverse[8 + row] * parent[14]);
     }
     inverse[15] = 1;
-    return product(inverse, m);
+    return nodeProduct(inverse, m);
 }
 
 namespace {

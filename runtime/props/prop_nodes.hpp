@@ -14,6 +14,9 @@ namespace vorel::runtime {
 // Matrices are 16 floats in column order (translation in 12..14).
 using NodeMatrix = std::array<float, 16>;
 
+// a × b for column vectors: b applies first.
+NodeMatrix nodeProduct(const NodeMatrix& a, const NodeMatrix& b);
+
 // A node's rotation (quaternion x, y, z, w) and translation.
 struct NodePose {
     std::array<float, 4> rotation{0, 0, 0, 1};

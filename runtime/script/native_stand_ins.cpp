@@ -20,7 +20,6 @@ std::uint32_t ScriptRunner::standInCalls(const std::string& lowerName) const {
     return found == standInCounts_.end() ? 0 : found->second;
 }
 
-void ScriptRunner::textNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::objectiveNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
 bool ScriptRunner::animationNative(const assets::ScriptCall& call) {
@@ -33,32 +32,22 @@ int ScriptRunner::cutsceneNative(ScriptThread&, const assets::ScriptCall& call) 
     return kCallDone;
 }
 
-void ScriptRunner::setPartyCharacterNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-
 void ScriptRunner::playParticlesGoNative(const assets::ScriptCall& call) { acceptStandIn(call); }
-
-int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, int) {
-    acceptStandIn(call);
-    return kCallDone;
-}
 
 void ScriptRunner::bulletTimeNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::spawnDebris2ColourNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool) { acceptStandIn(call); }
 void ScriptRunner::vehicleThrowObjectsNative(const assets::ScriptCall& call) { acceptStandIn(call); }
 
-// Text and cutscene states step here once they exist.
-void ScriptRunner::stepTextNatives(float) {}
+// The cutscene state steps here once it exists.
 void ScriptRunner::stepCutsceneNatives() {}
 
-// The text natives' dialog-background switch decides it; it starts off, which covers both.
-FadeScreens ScriptRunner::fadeScreensChoice() const { return FadeScreens::Both; }
 
-// The party state learns of characters the progress natives unlocked or locked here once it
-// exists.
-void ScriptRunner::progressCharacterChanged(ProgressNativeKind, float) {}
+// The objective state's blacked-out map holds the dialog background; no map is blacked out
+// until the objective state exists.
+bool ScriptRunner::mapBlackedOut() const { return false; }
 
-// Without a director camera no shot ever runs, so every character may act.
-bool ScriptRunner::characterMayAct(const std::string&) const { return true; }
+// Without a cutscene state no cutscene ever runs.
+bool ScriptRunner::cutsceneBusy() const { return false; }
 
 }  // namespace vorel::runtime

@@ -164,4 +164,26 @@ void ScriptRunner::partyNative(const assets::ScriptCall& call) {
 
 std::vector<PartyRequest> ScriptRunner::takePartyRequests() { return std::exchange(partyRequests, {}); }
 
+// "setpartycharacter": a character for the slot "player1" or "player2", as the party takes it.
+void ScriptRunner::setPartyCharacterNative(const assets::ScriptCall& call) {
+    const std::vector<std::string>& a = call.args;
+    if (a.size() < 3) return;
+    const std::string slot = assets::lowerAscii(a[0]);
+    if (slot != "player1" && slot != "player2") return;
+    PartyRequest request;
+    request.player = slot == "player1" ? 0 : 1;
+    request.character = static_cast<std::uint16_t>(saturatedLowBits(read(a[1]), 16));
+    request.suppressEffects = saturatedInt32(read(a[2])) != 0;
+    party.setPartyCharacter(request, progressImage());
+    partyRequests.push_back(std::move(request));
+}
+
+void ScriptRunner::progressCharacterChanged(ProgressNativeKind kind, float character) {
+    if (kind == ProgressNativeKind::UnlockCharacter) {
+        party.characterUnlocked(character, progressImage());
+    } else if (kind == ProgressNativeKind::LockCharacter) {
+        party.characterLocked(character, progressImage());
+    }
+}
+
 }  // namespace vorel::runtime

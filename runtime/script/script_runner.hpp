@@ -16,6 +16,7 @@
 #include "assets/object_collision.hpp"
 #include "runtime/script/animation_driver.hpp"
 #include "runtime/script/bounds_triggers.hpp"
+#include "runtime/script/director_camera.hpp"
 #include "runtime/script/effect_natives.hpp"
 #include "runtime/script/music_natives.hpp"
 #include "runtime/script/native_catalogue.hpp"
@@ -24,6 +25,7 @@
 #include "runtime/script/party_natives.hpp"
 #include "runtime/script/progress_natives.hpp"
 #include "runtime/script/sound_natives.hpp"
+#include "runtime/script/text_natives.hpp"
 #include "runtime/script/screen_fade.hpp"
 #include "runtime/script/script_requests.hpp"
 #include "runtime/script/script_variables.hpp"
@@ -141,14 +143,10 @@ public:
 
     // Group entries whose state is not built yet (native_stand_ins.cpp): each accepts its
     // calls, does nothing with fewer arguments than the name asks for, and counts the rest.
-    void musicNative(const assets::ScriptCall& call);
-    void soundNative(const assets::ScriptCall& call);
-    void textNative(const assets::ScriptCall& call);
     void objectiveNative(const assets::ScriptCall& call);
     // Whether the call is complete (false blocks the thread).
     bool animationNative(const assets::ScriptCall& call);
     int cutsceneNative(ScriptThread& thread, const assets::ScriptCall& call);
-    void partyNative(const assets::ScriptCall& call);
     void playParticlesGoNative(const assets::ScriptCall& call);
     // The director-camera words: startdcam, startdcamtrack, dcamactive, waitfordcam,
     // enddcam, snapcamera, shakescreen, setdcamstartwait and setdcamendwait.
@@ -185,7 +183,7 @@ public:
     // kCallBlocked while a room it streams in is not loaded yet.
     int worldNative(const assets::ScriptCall& call);
     int streamRoomInNative(const std::string& room);
-    // "setpartycharacter", the party state's request (native_stand_ins.cpp until it lands).
+    // "setpartycharacter", the party state's request (party_natives.cpp).
     void setPartyCharacterNative(const assets::ScriptCall& call);
 
     // ---- Bounds and triggers (bounds_triggers.cpp).
@@ -296,10 +294,12 @@ public:
     // ---- Music natives (music_natives.cpp): the requests the level session applies to its
     // music block.
     MusicNativeState music;
+    void musicNative(const assets::ScriptCall& call);
 
     // ---- Sound natives (sound_natives.cpp): sound requests, registered sounds, vehicle
     // sound switches and the voice handles of scripted objects.
     SoundNativeState sound;
+    void soundNative(const assets::ScriptCall& call);
 
     // ---- Party natives (party_natives.cpp): the party manager with the records scripts
     // leave about characters, and the queue of requests to put a character into a player
@@ -307,6 +307,17 @@ public:
     PartyNativeState party;
     std::vector<PartyRequest> partyRequests;
     std::vector<PartyRequest> takePartyRequests();
+    void partyNative(const assets::ScriptCall& call);
+
+    // ---- Text natives (text_natives.cpp): the tip, dialogue and heading boxes, mission
+    // texts and the dialog background the level session draws.
+    ScriptTextState textState;
+    // kCallFault for a text key of more digits than 64 bits hold.
+    int textNative(const assets::ScriptCall& call);
+
+    // ---- Director camera (director_natives.cpp): the scripted camera shot; the level session
+    // advances it and hands its pose and requests to the camera rig.
+    DirectorCamera director;
 
 private:
     using ThreadList = std::list<ScriptThread>;
@@ -362,18 +373,24 @@ private:
     void fault(std::string text);
 
     // Steps of the update that belong to native groups not built yet (native_stand_ins.cpp).
+    // The text natives' step (text_natives.cpp).
     void stepTextNatives(float step);
+    // Whether the objective state has blacked out the map (native_stand_ins.cpp until it lands).
+    bool mapBlackedOut() const;
     // The effect natives' step (effect_natives.cpp).
     void stepEffectNatives(float step);
     void stepCutsceneNatives();
     // The party state's answer to a character unlocked or locked by the progress natives.
     void progressCharacterChanged(ProgressNativeKind kind, float character);
-    // The screens the fade words cover (the dialog background choice of the text natives).
+    // The screens the fade words cover: the text natives' dialog background choice
+    // (text_natives.cpp).
     FadeScreens fadeScreensChoice() const;
     // The progress image the party natives read (progress_natives.cpp).
     std::span<const std::uint8_t> progressImage() const;
     // Whether a character may act now (the director camera's say).
     bool characterMayAct(const std::string& name) const;
+    // Whether the cutscene state is busy with any cutscene ("waitfordcam" waits for it).
+    bool cutsceneBusy() const;
     // The common frame of a group not built yet: false when the call has too few
     // arguments, else counts it.
     bool acceptStandIn(const assets::ScriptCall& call);

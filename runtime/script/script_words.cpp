@@ -164,7 +164,7 @@ int ScriptRunner::native(ScriptThread& thread, const assets::ScriptCall& call, i
     case kWordProgressGroup: progressNative(call); return kCallDone;
     case kWordMusicGroup: musicNative(call); return kCallDone;
     case kWordSoundGroup: soundNative(call); return kCallDone;
-    case kWordTextGroup: textNative(call); return kCallDone;
+    case kWordTextGroup: return textNative(call);
     case kWordObjectiveGroup: objectiveNative(call); return kCallDone;
     case kWordAiGroup: aiNative(call); return kCallDone;
     case kWordAnimationGroup: return animationNative(call) ? kCallDone : kCallBlocked;

@@ -92,16 +92,24 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // A display opened earlier in this process keeps its driver.
+        if (std::string(SDL_GetCurrentVideoDriver()) != "dummy") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            GTEST_SKIP() << "video already runs on another driver";
+        }
+        up_ = true;
         window_ = SDL_CreateWindow("t", 0, 0, 1280, 720, 0);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
-        SDL_DestroyWindow(window_);
+        if (!up_) return;
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         unsetenv("SDL_VIDEODRIVER");
     }
     ActiveSettingsReset reset_;
     SDL_Window* window_ = nullptr;
+    bool up_ = false;
 };
 
 TEST_F(MouseCameraSdlTest, NeverCapturesWithThePcControlsOff) {

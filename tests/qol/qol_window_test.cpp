@@ -17,19 +17,21 @@ namespace {
 namespace fs = std::filesystem;
 using runtime::QolWindow;
 
-std::string fileText(const std::string& path) {
-    const Bytes bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // SDL's dummy video driver: a 1024x768 desktop, windows without a screen.
 class QolWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // A display opened earlier in this process keeps its driver.
+        if (std::string(SDL_GetCurrentVideoDriver()) != "dummy") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            GTEST_SKIP() << "video already runs on another driver";
+        }
+        up_ = true;
     }
     void TearDown() override {
+        if (!up_) return;
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         unsetenv("SDL_VIDEODRIVER");
@@ -42,6 +44,7 @@ protected:
 
     ActiveSettingsReset reset_;
     SDL_Window* window_ = nullptr;
+    bool up_ = false;
 };
 
 InputState fullscreenKey() {
@@ -69,7 +72,7 @@ TEST_F(QolWindowTest, FullscreenActionTogglesAndCentresTheWindow) {
     InputState input = fullscreenKey();
     input.event(Source::Key, SDLK_F11, true, false);
     w.poll(input);  // not attached: nothing
-    EXPECT_EQ(fileText(path), "master Improved\n");
+    EXPECT_EQ(readFileText(path), "master Improved\n");
 
     w.attach(window);
     int minW = 0, minH = 0;
@@ -78,7 +81,7 @@ TEST_F(QolWindowTest, FullscreenActionTogglesAndCentresTheWindow) {
     EXPECT_EQ(minH, 240);
     w.poll(input);
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode fullscreen\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\n");
     w.poll(input);  // still held: no second toggle
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 
@@ -94,7 +97,7 @@ TEST_F(QolWindowTest, FullscreenActionTogglesAndCentresTheWindow) {
     EXPECT_EQ(height, 600);
     EXPECT_EQ(x, (1024 - 800) / 2);
     EXPECT_EQ(y, (768 - 600) / 2);
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode windowed\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode windowed\n");
 }
 
 TEST_F(QolWindowTest, AnUnwritableFileDoesNotStopTheToggle) {
@@ -196,6 +199,25 @@ TEST(FeedPadButton, NamedButtonsOnly) {
     EXPECT_TRUE(input.active(Action::A));
     EXPECT_TRUE(runtime::feedPadButton(input, 0, false));
     EXPECT_FALSE(input.active(Action::A));
+}
+
+}  // namespace
+}  // namespace vorel::testsupport
+
+namespace vorel::testsupport {
+namespace {
+
+TEST(QolWindowWithoutVideo, ReportsSdlsError) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "video is up in this process";
+    TempDir dir;
+    try {
+        runtime::QolWindow w((dir.path() / "qol.cfg").string(), std::nullopt);
+        ADD_FAILURE() << "no error without video";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), SDL_GetError());
+        EXPECT_NE(std::string(e.what()), "");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "qol.cfg"));
 }
 
 }  // namespace

@@ -33,18 +33,6 @@ std::string written(const Settings& s) {
     return out.str();
 }
 
-std::vector<std::string> folderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string fileText(const std::string& path) {
-    const Bytes bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class SettingsTest : public ::testing::Test {
     ActiveSettingsReset reset_;
 };
@@ -277,7 +265,7 @@ TEST_F(SettingsTest, LoadsAndSavesTheFile) {
     s.setResolution({800, 600});
     qol::saveSettings(path, s);
     EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"qol.cfg"});
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode fullscreen\nresolution 800x600\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\nresolution 800x600\n");
     EXPECT_EQ(qol::loadSettings(path), s);
 
     dir.write("bad.cfg", std::string("master Original\nmaster Custom\n"));
@@ -313,7 +301,7 @@ TEST_F(SettingsTest, EveryFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
         if (fail == Fail::Replace) calls.moveReplace = [](const std::string&, const std::string&) { return EXDEV; };
         EXPECT_EQ(errorText([&] { qol::saveSettings(path, changed, calls); }), "Cannot write QoL configuration " + path)
             << static_cast<int>(fail);
-        EXPECT_EQ(fileText(path), "master Original\nwindow_mode fullscreen\n");
+        EXPECT_EQ(readFileText(path), "master Original\nwindow_mode fullscreen\n");
         EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"qol.cfg"});
     }
 

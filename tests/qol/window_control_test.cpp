@@ -18,11 +18,6 @@ using qol::Settings;
 using qol::WindowMode;
 using qol::WindowPlan;
 
-std::string fileText(const std::string& path) {
-    const Bytes bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class WindowControl : public ::testing::Test {
     ActiveSettingsReset reset_;
 };
@@ -87,12 +82,12 @@ TEST_F(WindowControl, ToggleSavesOverTheWindowOverride) {
 
     EXPECT_EQ(c->start({{1920, 1080}}, {1920, 1080}, Resolution{800, 600}),
               (WindowPlan{WindowMode::Windowed, 800, 600}));
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode fullscreen\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\n");
 
     EXPECT_EQ(c->toggle(), (WindowPlan{WindowMode::Fullscreen, 800, 600}));
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode fullscreen\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\n");
     EXPECT_EQ(c->toggle(), (WindowPlan{WindowMode::Windowed, 800, 600}));
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode windowed\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode windowed\n");
     EXPECT_EQ(qol::activeSettings(), c->settings());
 
     // Toggling keeps what the menu made active (here a view distance) and the controller's size.
@@ -100,7 +95,7 @@ TEST_F(WindowControl, ToggleSavesOverTheWindowOverride) {
     menu.setViewDistanceStep(4);
     qol::setActiveSettings(menu);
     c->toggle();
-    EXPECT_EQ(fileText(path), "master Improved\nwindow_mode fullscreen\nview_distance 2.0\n");
+    EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\nview_distance 2.0\n");
 }
 
 TEST_F(WindowControl, AFailedSaveStillSwitchesAndKeepsBothCopiesEqual) {

@@ -20,4 +20,35 @@ std::string writeConfigText(const std::vector<ConfigTextBlock>& blocks) {
     return out;
 }
 
+ConfigTextBlock cameraFollowEntry(const std::string& blockName, const std::string& name,
+                                  const std::vector<std::pair<std::string, std::string>>& values) {
+    ConfigTextBlock entry{blockName,
+                          {{"Name", name},
+                           {"Type", "0"},
+                           {"RotationY", "0"},
+                           {"RotationX", "0"},
+                           {"Distance", "0"},
+                           {"Location", "0,0,0"},
+                           {"Lookat", "0,0,0"},
+                           {"Offset", "0,0,0"},
+                           {"FOV", "0"},
+                           {"Filters", "0,0"},
+                           {"BlendTime", "0"},
+                           {"ShakeAmp", "0"},
+                           {"ShakeRate", "0"},
+                           {"ShakeRoll", "0"},
+                           {"3DOffset", "0"}},
+                          {}};
+    for (const auto& [key, value] : values) {
+        for (auto& item : entry.entries) {
+            if (item.first == key) item.second = value;
+        }
+    }
+    return entry;
+}
+
+std::string cameraFollowText(const std::vector<ConfigTextBlock>& entries) {
+    return writeConfigText({{"CameraFollow", {}, entries}});
+}
+
 }  // namespace vorel::testsupport

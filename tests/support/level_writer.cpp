@@ -308,4 +308,27 @@ assets::LevelParam levelTextParam(const std::string& name, const std::string& te
     return levelParam(name, 1, 0, flags, {nameBlock(text)});
 }
 
+assets::LevelBound levelBound(const std::string& name, std::array<float, 3> centre, std::array<float, 3> extent,
+                              std::uint8_t shape, float reach) {
+    assets::LevelBound bound;
+    bound.name = name;
+    bound.centre = centre;
+    bound.extent = extent;
+    bound.shape = shape;
+    bound.flag = 1;
+    bound.value = reach;
+    return bound;
+}
+
+assets::LevelPath levelPath(const std::string& name, std::vector<std::array<float, 3>> points, bool closed,
+                            std::uint8_t type) {
+    assets::LevelPath path;
+    path.nameHash = assets::nameHash(name);
+    path.type = type;
+    path.closed = closed;
+    path.name = name;
+    path.points = std::move(points);
+    return path;
+}
+
 }  // namespace vorel::testsupport

@@ -56,5 +56,11 @@ assets::LevelParam levelIntParam(const std::string& name, std::int32_t value, st
 assets::LevelParam levelVec3Param(const std::string& name, std::array<float, 3> value, std::uint16_t flags = 2);
 // A type-1 parameter carrying a name text in its block.
 assets::LevelParam levelTextParam(const std::string& name, const std::string& text, std::uint16_t flags = 2);
+// A bound switched on, without a transform (matrixIndex 255) and in every room.
+assets::LevelBound levelBound(const std::string& name, std::array<float, 3> centre, std::array<float, 3> extent,
+                              std::uint8_t shape = 3, float reach = 0);
+// A path whose stored hash is the nameHash of `name` (which the level keeps as written).
+assets::LevelPath levelPath(const std::string& name, std::vector<std::array<float, 3>> points, bool closed = false,
+                            std::uint8_t type = 0);
 
 }  // namespace vorel::testsupport

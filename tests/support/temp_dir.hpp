@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorel::testsupport {
 
@@ -26,5 +27,8 @@ private:
 };
 
 Bytes readFileBytes(const std::string& path);
+std::string readFileText(const std::string& path);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
 }  // namespace vorel::testsupport

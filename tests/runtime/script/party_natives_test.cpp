@@ -191,4 +191,59 @@ TEST(PartyNatives, PartyRequestsAreTakenOnce) {
     EXPECT_TRUE(world.runner.takePartyRequests().empty());
 }
 
+TEST(PartyNatives, SetPartyCharacterQueuesRequestsForPlayerSlots) {
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t player;
+        std::uint16_t character;
+        bool suppress;
+    };
+    const Case cases[] = {
+        {{"PLAYER2", "12", "1"}, 1, 12, true},
+        {{"player1", "3.7", "0"}, 0, 3, false},
+        {{"Player1", "70000", "0.5"}, 0, 4464, false},
+        {{"player1", "3000000000", "nan"}, 0, 65535, false},
+        {{"player1", "nan", "inf"}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        PartyWorld w({scriptCall("SetPartyCharacter", c.args)});
+        const auto requests = w.world.runner.takePartyRequests();
+        ASSERT_EQ(requests.size(), 1u) << c.args[1];
+        EXPECT_EQ(requests[0].player, c.player) << c.args[1];
+        EXPECT_EQ(requests[0].character, c.character) << c.args[1];
+        EXPECT_EQ(requests[0].suppressEffects, c.suppress) << c.args[1];
+        EXPECT_EQ(requests[0].result, 0u) << c.args[1];  // nobody is in the party yet
+        EXPECT_FALSE(requests[0].swap.has_value());
+    }
+    PartyWorld none({scriptCall("setpartycharacter", {"player3", "12", "1"}),
+                     scriptCall("setpartycharacter", {"player1", "12"})});
+    EXPECT_TRUE(none.world.runner.takePartyRequests().empty());
+}
+
+TEST(PartyNatives, ProgressNativesLockAndUnlockPartyMembers) {
+    ScriptWorld world(oneScript({scriptCall("lockcharacter", {"19"}), scriptCall("=", {"locked", "1"}),
+                                 scriptCall("wait", {"0"}), scriptCall("unlockcharacter", {"19"}),
+                                 scriptCall("setpartycharacter", {"player1", "19", "0"})}));
+    Bytes slot(kSaveSlotBytes, 0);
+    slot[20923] = 0x07;  // slots 0 to 2 unlocked
+    world.runner.progress.setSlotImage(slot);
+    PartyManager& manager = world.runner.party.manager;
+    manager.setUp(PartyList{{9, 19, 29}, 3});
+    ASSERT_EQ(manager.usableCount, 1);  // set up before the unlock bits were copied
+    world.runner.party.takeGroupBytes(world.runner.progress.image);
+    manager.setUp(PartyList{{9, 19, 29}, 3});
+    ASSERT_EQ(manager.usableCount, 3);
+
+    world.runner.start("s");
+    EXPECT_TRUE(manager.members[1].removed);
+    world.runner.update(1.0f / 30);
+    EXPECT_FALSE(manager.members[1].removed);
+    const auto requests = world.runner.takePartyRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].result, 2u);
+    ASSERT_TRUE(requests[0].swap.has_value());
+    EXPECT_EQ(requests[0].swap->character, 19);
+    EXPECT_EQ(manager.leader, 19);
+}
+
 }  // namespace

@@ -348,11 +348,13 @@ TEST(ScriptWords, GroupsNotYetModelledAcceptCallsWithEnoughArguments) {
     world.runner.start("s");
     EXPECT_EQ(world.value("done"), 1.0f);  // none of them blocks
     const std::pair<const char*, std::uint32_t> counts[] = {
-        {"showtally", 1}, {"waitforcurrentanim", 1}, {"streamroomin", 0}, {"waitfordcam", 1},
+        {"showtally", 0}, {"waitforcurrentanim", 1}, {"streamroomin", 0}, {"waitfordcam", 0},
         {"dcamcutscenewait", 1}, {"toggleuseable", 0}, {"resetobject", 0}, {"set3dfocusobject", 0},
     };
     for (const auto& [name, count] : counts) EXPECT_EQ(world.runner.standInCalls(name), count) << name;
-    EXPECT_EQ(world.runner.sound.takeRequests().size(), 1u);  // the sound group's own state took it
+    // The sound and text groups' own states took theirs.
+    EXPECT_EQ(world.runner.sound.takeRequests().size(), 1u);
+    EXPECT_EQ(world.runner.textState.recordedCalls(TextNativeKind::ShowTally), 1u);
     EXPECT_TRUE(world.runner.unhandledNames.empty());
     EXPECT_TRUE(world.runner.takeAwardViewerRequest());
     EXPECT_FALSE(world.runner.takeAwardViewerRequest());
