@@ -161,15 +161,24 @@ void collideVehicleWithBoxes(const VehicleRigidBody& body, VehicleBoxContacts& c
     }
 }
 
-void collideVehiclePair(const VehicleRigidBody& bodyD, const VehicleBoxContacts& contactsD,
-                        const VehicleRigidBody& bodyF, const VehicleBoxContacts& contactsF,
-                        std::optional<ContactManifold>& pair, const ManifoldFilter* filter) {
-    const BulletTransform trD = bulletBodyTransform(bodyD), trF = bulletBodyTransform(bodyF);
-    const BulletTransform boxD = boxPlacement(trD, contactsD.centre), boxF = boxPlacement(trF, contactsF.centre);
-    VehicleVec3 dMin{}, dMax{}, fMin{}, fMax{};
-    bulletBoxAabb(contactsD.box, boxD, dMin, dMax);
-    bulletBoxAabb(contactsF.box, boxF, fMin, fMax);
-    if (boxesApart(dMin, dMax, fMin, fMax)) {
+VehicleBoxPlacement vehicleBoxPlacement(const VehicleRigidBody& body, const VehicleBoxContacts& contacts) {
+    VehicleBoxPlacement p;
+    p.body = bulletBodyTransform(body);
+    p.box = boxPlacement(p.body, contacts.centre);
+    bulletBoxAabb(contacts.box, p.box, p.min, p.max);
+    return p;
+}
+
+bool vehicleBoxesApart(const VehicleBoxPlacement& a, const VehicleBoxPlacement& b) {
+    return boxesApart(a.min, a.max, b.min, b.max);
+}
+
+void collideVehiclePair(const VehicleBoxPlacement& d, const VehicleBoxContacts& contactsD, const VehicleBoxPlacement& f,
+                        const VehicleBoxContacts& contactsF, std::optional<ContactManifold>& pair,
+                        const ManifoldFilter* filter) {
+    const BulletTransform& trD = d.body;
+    const BulletTransform& trF = f.body;
+    if (vehicleBoxesApart(d, f)) {
         if (pair && !pair->points.empty()) refreshManifold(*pair, trF, trD, filter);
         pair.reset();
         return;
@@ -183,11 +192,18 @@ void collideVehiclePair(const VehicleRigidBody& bodyD, const VehicleBoxContacts&
         refreshManifold(*pair, trF, trD, filter);
         if (!pair->points.empty()) refreshManifold(*pair, trF, trD, filter);
     }
-    for (const BoxBoxContact& c : boxBoxContacts(boxF, bulletBoxHalfExtents(contactsF.box), boxD,
+    for (const BoxBoxContact& c : boxBoxContacts(f.box, bulletBoxHalfExtents(contactsF.box), d.box,
                                                  bulletBoxHalfExtents(contactsD.box))) {
         addManifoldContact(*pair, trF, trD, c, 0.25f, 0);
     }
     if (!pair->points.empty()) refreshManifold(*pair, trF, trD, filter);
+}
+
+void collideVehiclePair(const VehicleRigidBody& bodyD, const VehicleBoxContacts& contactsD,
+                        const VehicleRigidBody& bodyF, const VehicleBoxContacts& contactsF,
+                        std::optional<ContactManifold>& pair, const ManifoldFilter* filter) {
+    collideVehiclePair(vehicleBoxPlacement(bodyD, contactsD), contactsD, vehicleBoxPlacement(bodyF, contactsF),
+                       contactsF, pair, filter);
 }
 
 }  // namespace vorel::runtime

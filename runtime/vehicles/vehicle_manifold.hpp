@@ -58,7 +58,22 @@ void removeManifoldPoint(ContactManifold& manifold, std::size_t index);
 VehicleBoxContacts vehicleBoxContacts(const VehicleVec3& min, const VehicleVec3& max,
                                       const std::vector<BulletBox>* levelBoxes);
 void collideVehicleWithBoxes(const VehicleRigidBody& body, VehicleBoxContacts& contacts, const ManifoldFilter* filter);
+// Where a vehicle's box stands for one step: the body and box placements and the box's
+// world bounding box.
+struct VehicleBoxPlacement {
+    BulletTransform body;
+    BulletTransform box;
+    VehicleVec3 min{};
+    VehicleVec3 max{};
+};
+
+VehicleBoxPlacement vehicleBoxPlacement(const VehicleRigidBody& body, const VehicleBoxContacts& contacts);
+bool vehicleBoxesApart(const VehicleBoxPlacement& a, const VehicleBoxPlacement& b);
+
 // F is the manifold's A and D its B.
+void collideVehiclePair(const VehicleBoxPlacement& placedD, const VehicleBoxContacts& contactsD,
+                        const VehicleBoxPlacement& placedF, const VehicleBoxContacts& contactsF,
+                        std::optional<ContactManifold>& pair, const ManifoldFilter* filter);
 void collideVehiclePair(const VehicleRigidBody& bodyD, const VehicleBoxContacts& contactsD,
                         const VehicleRigidBody& bodyF, const VehicleBoxContacts& contactsF,
                         std::optional<ContactManifold>& pair, const ManifoldFilter* filter);

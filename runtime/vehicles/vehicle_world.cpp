@@ -56,6 +56,11 @@ void stepOnce(std::vector<VehicleWorldBody>& bodies, VehiclePairCache& cache, co
         collideVehicleWithBoxes(*b.body, *b.floor->boxContacts, &filter);
     }
 
+    // Bodies do not move while pairs are collided: each box is placed once.
+    std::vector<VehicleBoxPlacement> placed(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (hasBoxContacts(bodies[i])) placed[i] = vehicleBoxPlacement(*bodies[i].body, *bodies[i].floor->boxContacts);
+    }
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         for (std::size_t j = 0; j < bodies.size(); ++j) {
@@ -67,6 +72,8 @@ void stepOnce(std::vector<VehicleWorldBody>& bodies, VehiclePairCache& cache, co
                 continue;
             }
             std::optional<ContactManifold>& entry = cache[{D.id, F.id}];
+            // Apart with nothing remembered: the pair pass would do nothing.
+            if (!entry && vehicleBoxesApart(placed[i], placed[j])) continue;
             const ManifoldFilter filter = [&D, &F](ManifoldPoint& point) {
                 applyPairContactRule(point, F, D);
                 if (F.onImpact) {
@@ -79,7 +86,7 @@ void stepOnce(std::vector<VehicleWorldBody>& bodies, VehiclePairCache& cache, co
                 }
                 return false;
             };
-            collideVehiclePair(*D.body, *D.floor->boxContacts, *F.body, *F.floor->boxContacts, entry, &filter);
+            collideVehiclePair(placed[i], *D.floor->boxContacts, placed[j], *F.floor->boxContacts, entry, &filter);
             if (entry) pairs.emplace_back(i, j);
         }
     }
