@@ -144,8 +144,12 @@ TEST(VehicleSpheres, WallEdgesNearAPoint) {
     WallEdgeCells walls = findWallEdgeCells(mesh, {0.8f, 0, 0.5f}, 0.5f, 1, 2);
     EXPECT_EQ(walls.cells, std::vector<int>{5});
     EXPECT_EQ(walls.maskOf(1), 2);
-    // Not for vehicles nobody drives, not when out of reach, nor when 5 above the point.
+    // Not for vehicles nobody drives unless marked for them, not when out of reach, nor
+    // when 5 above the point.
     EXPECT_TRUE(findWallEdgeCells(mesh, {0.8f, 0, 0.5f}, 0.5f, 1, 16).cells.empty());
+    cell.edgeFlags = vorel::testsupport::kFloorUndrivenWall << 1;
+    EXPECT_EQ(findWallEdgeCells(mesh, {0.8f, 0, 0.5f}, 0.5f, 1, 16).cells, std::vector<int>{5});
+    cell.edgeFlags = vorel::testsupport::kFloorDrivenWall << 1;
     EXPECT_TRUE(findWallEdgeCells(mesh, {0.3f, 0, 0.1f}, 0.2f, 1, 2).cells.empty());
     EXPECT_TRUE(findWallEdgeCells(mesh, {0.8f, -5, 0.5f}, 0.5f, 1, 2).cells.empty());
     // A linked cell the mesh does not hold is passed over.

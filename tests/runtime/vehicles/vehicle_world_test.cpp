@@ -282,3 +282,93 @@ TEST(VehicleWreck, BreakUpAndFallingPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vorel::runtime;
+
+TEST(VehicleWreck, PlacesAndHistory) {
+    GameRandom random(9);
+    // A wheel at the centre: no direction, only the jitter, the lift and the push forward.
+    const VehicleVec3 v = wheelLaunchVector({1, 2, 3}, {1, 2, 3}, random);
+    EXPECT_NEAR(v[0], 0, 0.05f);
+    EXPECT_NEAR(v[1], 1, 0.05f);
+    EXPECT_NEAR(v[2], 0.5f, 0.05f);
+    const VehicleVec3 side = wheelLaunchVector({0, 0, 0}, {2, 0, 0}, random);
+    EXPECT_NEAR(side[0], 0.5f, 0.05f);
+    EXPECT_FALSE(wheelPieceMoving({0.01f, 0.02f, 0.01f}));
+    EXPECT_TRUE(wheelPieceMoving({0.03f, 0.02f, 0.01f}));
+    // A piece landing slowly on flat ground comes to rest.
+    VehicleMatrix m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.3f, 0, 1};
+    VehicleVec3 velocity{0.1f, -0.5f, 0};
+    const WheelPieceGround ground = [](const VehicleVec3& from, const VehicleVec3& to) -> std::optional<WheelPieceHit> {
+        if (to[1] > 0) return std::nullopt;
+        const float t = from[1] / (from[1] - to[1]);
+        return WheelPieceHit{{from[0] + (to[0] - from[0]) * t, 0, from[2] + (to[2] - from[2]) * t}, {0, 1, 0}};
+    };
+    EXPECT_TRUE(stepWheelPiece(m, {0, 0, 0}, 0.3f, velocity, ground, random));
+    // Its centre stops a radius short of the ground point along its motion.
+    EXPECT_NEAR(m[13], 0.3 * 0.5 / std::sqrt(0.26), 1e-5);
+    EXPECT_NEAR(velocity[1], 0.25f, 1e-6f);
+
+    const struct {
+        std::uint32_t recorded;
+        float upY, height;
+        bool blocked, good;
+    } cases[] = {{7, 1, 0, false, true},    {6, 1, 0, false, false},     {7, 0.98f, 0, false, false},
+                 {7, 0.9848077f, -4, false, true}, {7, 1, -4.01f, false, false}, {7, 1, 0, true, false}};
+    for (const auto& c : cases) EXPECT_EQ(vehicleReturnPlaceGood(c.recorded, 7, c.upY, c.height, c.blocked), c.good);
+
+    VehicleMatrixHistory history(VehicleMatrix{});
+    EXPECT_EQ(history.count, 0u);
+    for (int i = 1; i <= 9; ++i) {
+        VehicleMatrix at{};
+        at[12] = static_cast<float>(i);
+        history.record(at);
+    }
+    EXPECT_EQ(history.count, 9u);
+    // The oldest of the seven kept: the third recorded.
+    EXPECT_EQ(history.oldest[12], 3);
+
+    const std::array<float, 16> turned{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 0, 1};
+    const VehicleVec3 smoke = vehicleSmokePosition({1, 2, 3}, 2, turned);
+    EXPECT_NEAR(smoke[0], 10 + 3 + 0.85f * 2, 1e-5f);
+    EXPECT_NEAR(smoke[1], 2, 1e-5f);
+    EXPECT_NEAR(smoke[2], -1, 1e-5f);
+}
+
+TEST(VehicleWorld, LoneVehicleAndLoneBoxSteps) {
+    const auto mesh = vorel::testsupport::flatFloorMesh(-20, -20, 4, 10, 10);
+    CollisionWorld world;
+    world.entries.emplace_back();
+    world.entries.emplace_back();
+    world.entries.back().item = mesh;
+    const std::optional<FloorMesh> floorMesh = floorMeshOf(world);
+    ASSERT_TRUE(floorMesh);
+    EXPECT_EQ(floorMesh->item, &world.entries[1].item);
+    EXPECT_FALSE(floorMeshOf(CollisionWorld{}));
+
+    const VehicleRecord record = vorel::testsupport::testCar();
+    VehicleRigidBody body = vehicleRigidBody(record, {0.3f, 1.5f, 0.7f}, 0);
+    DrivetrainState drivetrain = vehicleDrivetrain(record);
+    VehicleFloor floor{*floorMesh, {}, vehicleCollisionBody(record, {-1, -0.5f, -2}, {1, 0.5f, 2}, 1), nullptr, {}};
+    bool awake = false;
+    std::vector<WheelState> wheels;
+    EXPECT_TRUE(stepVehicleWorld(body, drivetrain, awake, record, bodyInputs(DriveCommand{0.5f, true, false, false}), {},
+                                 30, &floor, &wheels));
+    EXPECT_EQ(wheels.size(), 4u);
+    EXPECT_GT(forwardSpeed(body), 0);
+
+    // A box dropped onto a level box on its own.
+    std::vector<BulletBox> level{bulletBox({}, {5, 0.5f, 5})};
+    VehicleBoxContacts contacts = vehicleBoxContacts({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, &level);
+    VehicleRigidBody box;
+    box.position = {0, 0.99f, 0};
+    box.inverseMass = 0.01f;
+    box.inverseInertia = {0.06f, 0.06f, 0.06f};
+    box.velocity = {0, -2, 0};
+    stepVehicleBoxContacts(box, contacts, kVehicleStep);
+    EXPECT_GT(box.velocity[1], -0.1f);
+}
+
+}  // namespace
