@@ -64,6 +64,18 @@ TEST(CutsceneNatives, PlayWaitsForTheLoadThenFadesAroundTheCutscene) {
     EXPECT_EQ(world.value("done"), 1.0f);
 }
 
+// A cutscene of no length played without a delay enters its mode and ends in the same
+// update: the fade in of the mode entry starts first, the end's fade out replaces it.
+TEST(CutsceneNatives, EndFadeStartedAfterTheModeEntryWins) {
+    ScriptWorld world(singleScriptLevel({}));
+    world.runner.cutscenes.lengthOf = [](const std::string&) -> std::optional<float> { return 0.0f; };
+    ASSERT_TRUE(world.runner.cutscenes.play("flash", {false, false, false, false}));
+    world.runner.update(kStep);
+    EXPECT_LT(world.runner.screenFade.rate, 0.0f);
+    EXPECT_EQ(world.runner.screenFade.screens, runtime::FadeScreens::TopOnly);
+    EXPECT_EQ(world.runner.cutscenes.phase, 1);
+}
+
 TEST(CutsceneNatives, OneCutsceneEndsWithoutTheFadeBackIn) {
     for (const std::string name : {"7_9_a", "7_9_b"}) {
         CutsceneNativeState cs;
