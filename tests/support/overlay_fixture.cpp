@@ -1,0 +1,113 @@
+#include "tests/support/overlay_fixture.hpp"
+
+#include "tests/support/layout_writer.hpp"
+#include "tests/support/model_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
+#include "tests/support/table_writer.hpp"
+
+#include <cstring>
+
+namespace vorel::testsupport {
+namespace {
+
+void putFloat(Bytes& out, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+assets::UiTrack timedTrack(const std::string& target, int property, float from, float to, float seconds) {
+    assets::UiTrack track = linearTrack(target, property, from, to);
+    track.keyframes[1].time = seconds;
+    track.duration = seconds;
+    return track;
+}
+
+}  // namespace
+
+Bytes mapFile(const std::array<float, 16>& worldToMap, const std::array<float, 3>& extra, float width, float height) {
+    Bytes out;
+    for (float v : worldToMap) putFloat(out, v);
+    for (float v : extra) putFloat(out, v);
+    putFloat(out, width);
+    putFloat(out, height);
+    return out;
+}
+
+Bytes brickModelFile(const std::vector<BrickQuad>& quads) {
+    std::vector<assets::ModelPart> parts;
+    for (const BrickQuad& q : quads) {
+        assets::ModelPart part = quadPart(plainTextureMaterial(), {"pickup_debris"}, {-q.half, -q.half, q.half, q.half});
+        for (std::size_t k = 0; k < part.vertices.size(); ++k) {
+            assets::Vertex& v = part.vertices[k];
+            v.position = {v.position[0], q.y, v.position[1]};
+            v.uv0 = {k == 0 || k == 3 ? q.u0 : q.u1, v.uv0[1]};
+            v.uv1 = v.uv0;
+            v.normal = {0, 1, 0};
+        }
+        part.centre = {0, q.y, 0};
+        part.extent = {q.half, 0, q.half};
+        parts.push_back(part);
+    }
+    return modelFile(meshModel({parts}));
+}
+
+assets::UiLayout hudMainLayout() {
+    std::vector<assets::UiElement> hearts;
+    for (int i = 0; i < 6; ++i) {
+        hearts.push_back(uiElement(3, "UI_Hearts_" + std::to_string(i + 1) + "_3DS", 8.0f + 16.0f * i, 0, 8, 8,
+                                   "no_such_heart_layout"));
+    }
+    assets::UiLayout main;
+    main.root = uiElement(
+        1, "Root", 0, 0, 400, 240, "",
+        {uiElement(1, "UI_HUD_3DS", 0, 0, 48, 48, "",
+                   {uiElement(2, "UI_HUD_Image_3DS", 0, 0, 16, 16, "heartsbg_layout.png"),
+                    uiElement(2, "UI_portrait", 16, 0, 16, 16, "portrait_layout.png")}),
+         uiElement(1, "UI_Hearts", 0, 40, 100, 16, "", hearts),
+         uiElement(1, "Stud_Count", 200, 0, 100, 40, "", {uiElement(1, "Studs_Count", 20, 10, 60, 20)}),
+         uiElement(2, "userControl", 300, 100, 8, 8, "missing_usercontrol.png")});
+    main.storyboards = {{"Studs_ON", {timedTrack("Stud_Count", 2, -40, 0, kHudStudsOn)}},
+                        {"Studs_OFF", {timedTrack("Stud_Count", 2, 0, -40, kHudStudsOff)}}};
+    return main;
+}
+
+assets::UiLayout hudHeartLayout(float loopDuration) {
+    assets::UiLayout heart;
+    heart.root = uiElement(1, "HeartRoot", 0, 0, 8, 8, "", {uiElement(2, "UI_Heart_Image_3DS", 0, 0, 8, 8, "heart.png")});
+    assets::UiTrack loop = linearTrack("UI_Heart_Image_3DS", 6, 0.25f, 1.0f);
+    loop.duration = loopDuration;
+    heart.storyboards = {{"Gain_Heart", {timedTrack("UI_Heart_Image_3DS", 6, 0, 1, 0.25f)}},
+                         {"Lose_Heart", {timedTrack("UI_Heart_Image_3DS", 6, 1, 0, 0.5f)}},
+                         {"Loop_Heart", {loop}}};
+    return heart;
+}
+
+Bytes charactersTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
+    TableSheetSpec sheet;
+    sheet.types = {1, 5, 1, 1};
+    for (const auto& [portrait, key] : rows) sheet.rows.push_back({0, portrait, 0, key});
+    return writeTable({sheet});
+}
+
+Bytes levelsTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
+    TableSheetSpec sheet;
+    sheet.types.assign(22, 1);
+    sheet.types[21] = 5;
+    for (const auto& [name, key] : rows) {
+        std::vector<TableCell> cells(22, TableCell(0));
+        cells[11] = key;
+        cells[21] = name;
+        sheet.rows.push_back(cells);
+    }
+    return writeTable({sheet});
+}
+
+Bytes poiTable(const std::vector<std::string>& icons) {
+    TableSheetSpec sheet;
+    sheet.types = {1, 5};
+    for (const std::string& icon : icons) sheet.rows.push_back({0, icon});
+    return writeTable({sheet});
+}
+
+}  // namespace vorel::testsupport

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "assets/xaml.hpp"
+#include "tests/support/bytes.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorel::testsupport {
+
+// Fixtures for the in-level overlays: the bottom-screen map file, the HUD's layouts, a brick
+// model for the super-brick counter and the data-table columns the overlays read.
+
+// An 84-byte map file: the world-to-map matrix in file order, three further floats, and the
+// map's width and height (before halving).
+Bytes mapFile(const std::array<float, 16>& worldToMap, const std::array<float, 3>& extra, float width, float height);
+
+// One square of a brick model, flat in the model's x-z plane at height y, from -half to half
+// in x and z; its texture coordinates run from u0 to u1 across x and 0 to 1 across z.
+struct BrickQuad {
+    float y = 0.0f;
+    float half = 0.2f;
+    float u0 = 0.0f;
+    float u1 = 1.0f;
+};
+// A model of one mesh whose parts are the quads in order (two triangles each).
+Bytes brickModelFile(const std::vector<BrickQuad>& quads);
+
+// The HUD's main layout ("sprites/ui_hud/blend/main.bxaml") on a 400x240 screen:
+//   "UI_HUD_3DS" (portrait part) at (0, 0) holding the images "UI_HUD_Image_3DS" at (0, 0)
+//   and "UI_portrait" at (16, 0), 16 x 16 each;
+//   "UI_Hearts" at (0, 40) holding six layout references "UI_Hearts_1_3DS" ... at
+//   (8 + 16 i, 0), 8 x 8, whose own source names no layout of the archive;
+//   "Stud_Count" at (200, 0) holding the box "Studs_Count" at (20, 10), 60 x 20;
+//   "userControl", an image at (300, 100) whose picture the archive lacks.
+// Storyboards: "Studs_ON" slides "Stud_Count" in y from -40 to 0 over kHudStudsOn seconds,
+// "Studs_OFF" back from 0 to -40 over kHudStudsOff seconds.
+inline constexpr float kHudStudsOn = 1.0f;
+inline constexpr float kHudStudsOff = 0.5f;
+assets::UiLayout hudMainLayout();
+// The heart layout: the image "UI_Heart_Image_3DS" (8 x 8 at the origin) and the opacity
+// storyboards "Gain_Heart" (0.25 s), "Lose_Heart" (0.5 s, 1 to 0) and "Loop_Heart" whose
+// track lasts `loopDuration` with keys 0.25 at 0 s and 1 at 1 s.
+assets::UiLayout hudHeartLayout(float loopDuration);
+
+// Data tables as the overlays read them (first sheet only).
+// Characters: row = character id, column 1 the portrait name (text), column 3 the name key.
+Bytes charactersTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows);
+// Levels: 22 columns, column 11 the heading key, column 21 the level name (text).
+Bytes levelsTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows);
+// Points of interest: column 1 the icon picture name (text).
+Bytes poiTable(const std::vector<std::string>& icons);
+
+}  // namespace vorel::testsupport
