@@ -83,6 +83,39 @@ assets::UiLayout hudHeartLayout(float loopDuration) {
     return heart;
 }
 
+assets::UiLayout mapButtonsLayout() {
+    const char* names[] = {"buttonScan", "buttonExit", "buttonChars", "buttonAudio", "buttonRedBricks",
+                           "buttonFreeplay", "buttonHint", "area_0", "area_1", "area_2", "area_3", "area_4",
+                           "area_5", "area_exit"};
+    std::vector<assets::UiElement> children{uiElement(2, "blackBG", 0, 0, 320, 240, "missing_black.png")};
+    for (int i = 0; i < 14; ++i) {
+        const float x = 8.0f + 40.0f * static_cast<float>(i < 7 ? i : i - 7);
+        children.push_back(uiElement(3, names[i], x, i < 7 ? 200.0f : 100.0f, 16, 16, "button"));
+    }
+    for (int i = 0; i < 8; ++i) {
+        children.push_back(uiElement(2, "portrait_" + std::to_string(i), 0, 0, 8, 8, "missing_portrait.png"));
+    }
+    children.push_back(uiElement(2, "textWindow", 0, 0, 8, 8, "missing_window.png"));
+    assets::UiLayout panel;
+    panel.root = uiElement(1, "Root", 0, 0, 320, 240, "", children);
+    assets::UiTrack slide = linearTrack("buttonScan", 1, 0, 100);
+    slide.duration = 0.5f;
+    slide.repeat = 3;
+    assets::UiTrack plain = linearTrack("buttonExit", 2, 0, 10);
+    plain.duration = 0.4f;
+    assets::UiTrack backwards = linearTrack("buttonHint", 2, 0, 10);
+    backwards.duration = 1.0f;
+    backwards.repeat = -2;
+    panel.storyboards = {{"slide", {slide}}, {"plain", {plain}}, {"backwards", {backwards}}};
+    return panel;
+}
+
+assets::UiLayout mapButtonLayout() {
+    assets::UiLayout button;
+    button.root = uiElement(1, "LayoutRoot", 0, 0, 16, 16, "", {uiElement(2, "icon", 0, 0, 8, 8, "icon.png")});
+    return button;
+}
+
 Bytes charactersTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
     TableSheetSpec sheet;
     sheet.types = {1, 5, 1, 1};
