@@ -87,7 +87,7 @@ assets::UiLayout mapButtonsLayout() {
     const char* names[] = {"buttonScan", "buttonExit", "buttonChars", "buttonAudio", "buttonRedBricks",
                            "buttonFreeplay", "buttonHint", "area_0", "area_1", "area_2", "area_3", "area_4",
                            "area_5", "area_exit"};
-    std::vector<assets::UiElement> children{uiElement(2, "blackBG", 0, 0, 320, 240, "missing_black.png")};
+    std::vector<assets::UiElement> children{uiElement(2, "blackBG", 0, 0, 320, 240, "black.png")};
     for (int i = 0; i < 14; ++i) {
         const float x = 8.0f + 40.0f * static_cast<float>(i < 7 ? i : i - 7);
         children.push_back(uiElement(3, names[i], x, i < 7 ? 200.0f : 100.0f, 16, 16, "button"));
@@ -95,7 +95,7 @@ assets::UiLayout mapButtonsLayout() {
     for (int i = 0; i < 8; ++i) {
         children.push_back(uiElement(2, "portrait_" + std::to_string(i), 0, 0, 8, 8, "missing_portrait.png"));
     }
-    children.push_back(uiElement(2, "textWindow", 0, 0, 8, 8, "missing_window.png"));
+    children.push_back(uiElement(1, "textWindow", 0, 0, 8, 8));
     assets::UiLayout panel;
     panel.root = uiElement(1, "Root", 0, 0, 320, 240, "", children);
     assets::UiTrack slide = linearTrack("buttonScan", 1, 0, 100);

@@ -46,11 +46,11 @@ assets::UiLayout hudMainLayout();
 // track lasts `loopDuration` with keys 0.25 at 0 s and 1 at 1 s.
 assets::UiLayout hudHeartLayout(float loopDuration);
 
-// The map buttons panel ("sprites/blend/mapbuttons/mapbuttons.bxaml", 320x240): the image
-// "blackBG", the 14 buttons as references to "button" (buttons 0 to 6 at (8 + 40 i, 200),
-// the areas 7 to 13 at (8 + 40 (i - 7), 100)), then the images "portrait_0" to "portrait_7"
-// and "textWindow". Every image of the panel names a picture the archive lacks, so drawing one
-// that should be hidden throws. Storyboards: "slide" moves "buttonScan" in x from 0 to 100
+// The map buttons panel ("sprites/blend/mapbuttons/mapbuttons.bxaml", 320x240): the
+// full-screen image "blackBG" (picture "black.png"), the 14 buttons as references to
+// "button" (buttons 0 to 6 at (8 + 40 i, 200), the areas 7 to 13 at (8 + 40 (i - 7), 100)),
+// then the images "portrait_0" to "portrait_7", whose picture the archive lacks so that
+// drawing one throws, and the box "textWindow". Storyboards: "slide" moves "buttonScan" in x from 0 to 100
 // (key times 0 and 1) with duration 0.5 and repeat 3; "plain" lasts 0.4 with repeat 0;
 // "backwards" has repeat -2.
 assets::UiLayout mapButtonsLayout();
