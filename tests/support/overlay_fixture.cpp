@@ -116,6 +116,81 @@ assets::UiLayout mapButtonLayout() {
     return button;
 }
 
+assets::UiLayout buildPromptLayout() {
+    assets::UiLayout layout;
+    layout.root = uiElement(1, "Root", 0, 0, 400, 240, "",
+                            {uiElement(1, "objectName", 100, 20, 200, 12), uiElement(1, "objectCost", 100, 40, 200, 12),
+                             uiElement(2, "objectImage", 20, 20, 16, 16, "images/default.png"),
+                             uiElement(1, "prompts", 100, 200, 200, 12),
+                             uiElement(2, "buyButton", 150, 196, 16, 16, "buy.png"),
+                             uiElement(2, "brickPlaceholder1", 0, 0, 8, 8, "missing_brick.png"),
+                             uiElement(2, "brickPlaceholder2", 8, 0, 8, 8, "missing_brick.png")});
+    assets::UiTrack backwards = timedTrack("buyButton", 6, 1, 1, 0.4f);
+    backwards.repeat = -1;
+    layout.storyboards = {{"TransitionOn", {timedTrack("objectName", 1, 0, 0, 0.5f)}},
+                          {"TransitionOff", {timedTrack("objectName", 1, 0, 0, 0.3f), backwards}}};
+    return layout;
+}
+
+std::vector<std::pair<std::string, assets::UiLayout>> scannerLayouts() {
+    const std::string folder = "sprites/blend/drc_scanner/";
+    const auto image = [](const std::string& name, float x, float y, float w = 16, float h = 16) {
+        return uiElement(2, name, x, y, w, h, name + ".png");
+    };
+    std::vector<std::pair<std::string, assets::UiLayout>> out;
+
+    assets::UiLayout frame;
+    frame.root = uiElement(1, "Root", 0, 0, 1024, 512, "",
+                           {uiElement(2, "Physical", 0, 0, 16, 16, "missing.png"),
+                            uiElement(2, "Sonar", 0, 0, 16, 16, "missing.png"),
+                            uiElement(2, "Signal_Meter", 0, 0, 16, 16, "missing.png"),
+                            uiElement(2, "Reticule_Audio", 0, 0, 16, 16, "missing.png"),
+                            uiElement(1, "info_top", 200, 40, 100, 50), uiElement(1, "info_bot", 200, 400, 100, 50),
+                            uiElement(3, "Zoom_Meter", 120, 40, 16, 16, "zoom_meter"), image("Corner", 200, 100)});
+    out.emplace_back(folder + "drc_scanner.bxaml", frame);
+
+    assets::UiLayout zoom;
+    zoom.root = uiElement(1, "ZoomRoot", 0, 0, 16, 16, "", {image("needle", 0, 0)});
+    assets::UiTrack needle = linearTrack("needle", 1, 0, 100);
+    needle.duration = 2.0f;
+    zoom.storyboards = {{"Zoom", {needle}}};
+    out.emplace_back(folder + "zoom_meter.bxaml", zoom);
+
+    assets::UiLayout ring;
+    ring.root = uiElement(1, "RingRoot", 0, 0, 256, 256, "", {image("ring", 128, 128)});
+    ring.storyboards = {{"Pulse", {timedTrack("ring", 6, 1, 0, 1.1f)}}};
+    out.emplace_back(folder + "soundpulse.bxaml", ring);
+
+    assets::UiLayout centre;
+    centre.root = uiElement(1, "CentreRoot", 0, 0, 32, 32, "", {image("dot", 0, 0)});
+    centre.storyboards = {{"Pulsing", {timedTrack("dot", 6, 1, 1, 0.459f)}}};
+    out.emplace_back(folder + "soundcentre.bxaml", centre);
+
+    assets::UiLayout reticle;
+    reticle.root = uiElement(1, "ReticleRoot", 0, 0, 64, 64, "", {image("ret", 0, 0, 32, 32)});
+    reticle.storyboards = {{"Ret_LockingOn", {timedTrack("ret", 6, 1, 1, 0.5f)}},
+                           {"Ret_Focus", {timedTrack("ret", 6, 1, 1, 0.25f)}},
+                           {"Reticule_Spinner", {timedTrack("ret", 2, 0, 60, 6.0f)}}};
+    out.emplace_back(folder + "reticule_audio.bxaml", reticle);
+
+    assets::UiLayout meter;
+    meter.root = uiElement(1, "MeterRoot", 0, 0, 16, 16, "", {image("meter", 0, 0)});
+    meter.storyboards = {{"Scanning", {timedTrack("meter", 6, 1, 1, 1.0f)}}};
+    out.emplace_back(folder + "scanmeter.bxaml", meter);
+
+    for (const std::string panel : {"info_top", "info_bot"}) {
+        assets::UiLayout info;
+        info.root = uiElement(1, "InfoRoot", 0, 0, 64, 16, "",
+                              {uiElement(2, panel + "_box", 0, 0, 32, 16, "missing_box.png"),
+                               uiElement(2, panel + "_i", 32, 0, 16, 16, "missing_i.png"),
+                               uiElement(2, panel + "_object_icon", 48, 0, 16, 16, "missing_icon.png")});
+        info.storyboards = {{"InfoOn", {timedTrack(panel + "_box", 6, 1, 1, 0.7f)}},
+                            {"InfoOff", {timedTrack(panel + "_box", 6, 1, 1, 0.2f)}}};
+        out.emplace_back(folder + panel + ".bxaml", info);
+    }
+    return out;
+}
+
 Bytes charactersTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
     TableSheetSpec sheet;
     sheet.types = {1, 5, 1, 1};

@@ -58,6 +58,30 @@ assets::UiLayout mapButtonsLayout();
 // the image "icon" (8 x 8 at its origin, picture "icon.png").
 assets::UiLayout mapButtonLayout();
 
+// The super build-it prompt ("sprites/blend/breakandbuildmenu/breakandbuildmenu.bxaml",
+// 400x240): text boxes "objectName" (100, 20), "objectCost" (100, 40) and "prompts" (100, 200),
+// each 200 x 12; the image "objectImage" at (20, 20), 16 x 16, picture "images/default.png";
+// the image "buyButton" at (150, 196), 16 x 16, picture "buy.png"; and the images
+// "brickPlaceholder1" and "brickPlaceholder2", whose picture the archive lacks. "TransitionOn"
+// lasts 0.5 s; "TransitionOff" has a track of 0.3 s and one of 0.4 s with repeat -1, so it
+// lasts 0.4 s.
+assets::UiLayout buildPromptLayout();
+
+// The scanner's layouts by archive path ("sprites/blend/drc_scanner/..."):
+//   the frame: hidden images "Physical", "Sonar", "Signal_Meter", "Reticule_Audio" (pictures
+//   missing), the boxes "info_top" at (200, 40) and "info_bot" at (200, 400), a reference
+//   "Zoom_Meter" to "zoom_meter" at (120, 40) and the image "Corner" at (200, 100), 16 x 16;
+//   the zoom meter: the image "needle" (16 x 16), moved in x from 0 to 100 by "Zoom" over
+//   1 s of its 2-second track;
+//   the marker ring: the image "ring" at (128, 128); the marker centre: the image "dot" at
+//   (0, 0); the reticle: the image "ret" (32 x 32) with storyboards "Ret_LockingOn",
+//   "Ret_Focus" and "Reticule_Spinner" (this one moves "ret" in y from 0 to 60 over 6 s);
+//   the scan meter: the image "meter" (16 x 16);
+//   the two panels: images "<panel>_box" (32 x 16), "<panel>_i" and "<panel>_object_icon"
+//   (16 x 16 at x 32 and 48) whose own pictures the archive lacks.
+// Every image is 16 x 16 unless stated, and each picture is "<image name>.png".
+std::vector<std::pair<std::string, assets::UiLayout>> scannerLayouts();
+
 // Data tables as the overlays read them (first sheet only).
 // Characters: row = character id, column 1 the portrait name (text), column 3 the name key.
 Bytes charactersTable(const std::vector<std::pair<std::string, std::uint32_t>>& rows);
