@@ -214,7 +214,9 @@ TEST(PlatformRecord, TravelTypeAtEachEnd) {
         EXPECT_NEAR(r.progress, c.progress, 1e-6) << what;
         EXPECT_EQ(r.lastProgress, r.progress) << what;
         ASSERT_EQ(pose.has_value(), c.poseX.has_value()) << what;
-        if (pose) EXPECT_NEAR((*pose)[0], *c.poseX, 1e-5) << what;
+        if (pose) {
+            EXPECT_NEAR((*pose)[0], *c.poseX, 1e-5) << what;
+        }
     }
     // Turning back at the near end leaves −0.0.
     PlatformRecord r = onLine(3, 0.05f, kPlatformBackward);

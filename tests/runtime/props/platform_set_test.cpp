@@ -217,7 +217,9 @@ TEST(PlatformSet, ArrivalsLapsAndMoveCounts) {
         set.update(kDt);
         for (PlatformArrival& a : set.takeArrivals()) arrivals.push_back(std::move(a));
         for (PlatformArrival& a : set.takeLaps()) laps.push_back(std::move(a));
-        if (update < 11) EXPECT_TRUE(arrivals.empty()) << update;
+        if (update < 11) {
+            EXPECT_TRUE(arrivals.empty()) << update;
+        }
     }
     ASSERT_EQ(arrivals.size(), 1u);
     EXPECT_EQ(arrivals[0].name, "lift");
