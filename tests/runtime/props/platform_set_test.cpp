@@ -371,6 +371,15 @@ TEST(LevelPlatforms, ScriptRunnerStartsAndWaitsForALift) {
     EXPECT_EQ(platforms->reached("boat"), std::nullopt);
     EXPECT_TRUE(platforms->known("lift"));
     EXPECT_FALSE(platforms->known("top"));
+
+    // A load that fails part-way leaves both sets as they were.
+    const vorel::assets::ClassLookup failing = [](const std::string& name) -> const Level* {
+        if (name == "marker") throw std::runtime_error("class file unreadable");
+        return nullptr;
+    };
+    EXPECT_THROW(platforms->load(world.level, failing), std::runtime_error);
+    EXPECT_EQ(platforms->rocking.records.size(), 1u);
+    EXPECT_TRUE(platforms->known("lift"));
 }
 
 }  // namespace
