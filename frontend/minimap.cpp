@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vorel::frontend {
@@ -14,6 +15,20 @@ constexpr const char* kMapButtons = "sprites/blend/mapbuttons/mapbuttons.bxaml";
 constexpr float kZoom = 1.55f;
 
 IntRect whole(const assets::Image& image) { return {0, 0, image.width, image.height}; }
+
+std::uint32_t texel(const std::uint8_t* texels, int index) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, texels + static_cast<std::size_t>(index) * 4, 4);
+    return value;
+}
+
+// One colour byte of a texel read as a little-endian word.
+float channel(std::uint32_t texel, int shift) { return static_cast<float>((texel >> shift) & 0xFFu); }
+
+int floorToInt(float v) {
+    const int truncated = static_cast<int>(v);
+    return static_cast<float>(truncated) > v ? truncated - 1 : truncated;
+}
 
 float rounded(float v) { return static_cast<float>(roundedCoordinate(v)); }
 
@@ -29,6 +44,7 @@ void drawBackground(Canvas& canvas, const assets::Image& picture, const MapFile&
     const float w = ny * file.halfHeight / 512.0f;
     const float pictureW = static_cast<float>(picture.width);
     const float pictureH = static_cast<float>(picture.height);
+    const int pictureWidth = picture.width;
     const int lastX = picture.width - 1;
     const int lastY = picture.height - 1;
 
@@ -53,27 +69,30 @@ void drawBackground(Canvas& canvas, const assets::Image& picture, const MapFile&
             if (!(u >= 0.0f && t >= 0.0f && u < 1.0f && t < 1.0f)) continue;
             const float px = pictureW * u - 0.5f;
             const float py = pictureH * t - 0.5f;
-            const float fx0 = std::floor(px);
-            const float fy0 = std::floor(py);
-            const float fx = px - fx0;
-            const float fy = py - fy0;
-            const int x0 = static_cast<int>(fx0);
-            const int y0 = static_cast<int>(fy0);
+            // px and py lie within -0.5 and the picture's size here, so flooring through an
+            // integer is exact and cheaper than the library call.
+            const int x0 = floorToInt(px);
+            const int y0 = floorToInt(py);
+            const float fx = px - static_cast<float>(x0);
+            const float fy = py - static_cast<float>(y0);
             const int xa = std::clamp(x0, 0, lastX);
             const int xb = std::clamp(x0 + 1, 0, lastX);
             const int ya = std::clamp(y0, 0, lastY);
             const int yb = std::clamp(y0 + 1, 0, lastY);
-            const std::uint8_t* p00 = texels + (static_cast<std::size_t>(ya) * picture.width + xa) * 4;
-            const std::uint8_t* p10 = texels + (static_cast<std::size_t>(ya) * picture.width + xb) * 4;
-            const std::uint8_t* p01 = texels + (static_cast<std::size_t>(yb) * picture.width + xa) * 4;
-            const std::uint8_t* p11 = texels + (static_cast<std::size_t>(yb) * picture.width + xb) * 4;
-            for (int ch = 0; ch < 3; ++ch) {
-                const float top = static_cast<float>(p00[ch]) * (1.0f - fx) + static_cast<float>(p10[ch]) * fx;
-                const float bottom = static_cast<float>(p01[ch]) * (1.0f - fx) + static_cast<float>(p11[ch]) * fx;
-                const float value = bottom * fy + top * (1.0f - fy);
-                out[ch] = static_cast<std::uint8_t>(value + 0.5f);
+            const std::uint32_t p00 = texel(texels, ya * pictureWidth + xa);
+            const std::uint32_t p10 = texel(texels, ya * pictureWidth + xb);
+            const std::uint32_t p01 = texel(texels, yb * pictureWidth + xa);
+            const std::uint32_t p11 = texel(texels, yb * pictureWidth + xb);
+            const float gx = 1.0f - fx;
+            const float gy = 1.0f - fy;
+            std::uint32_t rgb = 0xFF000000u;  // the picture's alpha is ignored
+            for (int shift = 0; shift < 24; shift += 8) {
+                const float top = channel(p00, shift) * gx + channel(p10, shift) * fx;
+                const float bottom = channel(p01, shift) * gx + channel(p11, shift) * fx;
+                rgb |= static_cast<std::uint32_t>(bottom * fy + top * gy + 0.5f) << shift;
             }
-            out[3] = 255;
+            // One word store: byte stores could alias the picture and the column tables.
+            std::memcpy(out, &rgb, 4);
         }
     }
 }
