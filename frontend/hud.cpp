@@ -25,8 +25,8 @@ constexpr std::array<Colour, 4> kStudTints{{
     {160.0f / 255, 66.0f / 255, 1.0f, 208.0f / 255},
 }};
 
-// The HUD's storyboard length: over every storyboard of that name, the longest track, a
-// non-zero repeat count multiplying its duration; 0 without a match or tracks.
+}  // namespace
+
 float storyboardLength(const assets::UiLayout& layout, const std::string& name) {
     float length = 0.0f;
     bool any = false;
@@ -41,8 +41,6 @@ float storyboardLength(const assets::UiLayout& layout, const std::string& name) 
     return length;
 }
 
-// The first track of the named storyboards that animates `property` of `target`, at `time`;
-// 0 when there is none.
 float evaluateTarget(const assets::UiLayout& layout, const std::string& storyboard, const std::string& target,
                      std::uint8_t property, float time) {
     for (const assets::UiStoryboard& board : layout.storyboards) {
@@ -54,8 +52,6 @@ float evaluateTarget(const assets::UiLayout& layout, const std::string& storyboa
     return 0.0f;
 }
 
-// Depth first, first match wins: x and y add up the offsets of the element and its ancestors
-// (scales ignored), width and height are its own.
 bool findElement(const assets::UiElement& element, const std::string& name, float parentX, float parentY, float& x,
                  float& y, float& width, float& height) {
     // The parser bounds a layout's depth, so this recursion is bounded too.
@@ -73,8 +69,6 @@ bool findElement(const assets::UiElement& element, const std::string& name, floa
     }
     return false;
 }
-
-}  // namespace
 
 Hud::Hud(Resources& r, const HudConfig& c) : resources(r), config(c), superBrickDraw(r) {
     const assets::UiLayout& main = resources.layout(kMainLayout);

@@ -80,4 +80,18 @@ private:
     void restartBar();
 };
 
+// Over every storyboard of that name, the longest track, a non-zero repeat count multiplying
+// its duration; 0 without a match or tracks.
+float storyboardLength(const assets::UiLayout& layout, const std::string& name);
+
+// The first track of the named storyboards that animates `property` of `target`, at `time`;
+// 0 when there is none.
+float evaluateTarget(const assets::UiLayout& layout, const std::string& storyboard, const std::string& target,
+                     std::uint8_t property, float time);
+
+// Depth first, first match wins: x and y add up the offsets of the element and its ancestors
+// (scales ignored), width and height are its own.
+bool findElement(const assets::UiElement& element, const std::string& name, float parentX, float parentY, float& x,
+                 float& y, float& width, float& height);
+
 }  // namespace vorel::frontend
