@@ -343,9 +343,10 @@ WaypointUpdate WaypointSet::update(float dt, const std::array<float, 3>& player,
 
 // ---- The runner's glue.
 
-std::vector<std::string> ScriptRunner::updateWaypoints(float step, const std::array<float, 3>& player,
+std::vector<std::string> ScriptRunner::updateWaypoints(float step, const float* player,
                                                        const WaypointVehicle* vehicle) {
-    const WaypointUpdate result = waypoints.update(step, player, vehicle, [this](const std::string& room) {
+    const std::array<float, 3> at{player[0], player[1], player[2]};
+    const WaypointUpdate result = waypoints.update(step, at, vehicle, [this](const std::string& room) {
         return allRoomsLoaded || loadedRooms.count(lowerAscii(room)) != 0;
     });
     for (const WaypointVehicleAction& action : result.vehicleActions) {
