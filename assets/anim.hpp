@@ -149,6 +149,15 @@ float animationDuration(const Animation& animation);
 RootMotion rootMotion(const Animation& animation);
 
 std::array<float, 4> eulerToQuaternion(float x, float y, float z);
+// The rotation of a quaternion (x, y, z, w), used as given without normalising, in the upper
+// 3x3 of an otherwise identity matrix laid out as the game's data lays it out.
+inline std::array<float, 16> quaternionMatrix(const std::array<float, 4>& q) {
+    const auto [x, y, z, w] = q;
+    return {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),     0,
+            2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),     0,
+            2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y), 0,
+            0,                       0,                       0,                       1};
+}
 JointPose jointPose(const JointChannels& channels);
 JointPose orientedPose(const JointChannels& channels, const Joint& joint);
 JointPose blendPoses(const std::vector<std::pair<JointPose, float>>& poses);

@@ -105,19 +105,7 @@ inline JointPose orientedPoseOf(const JointChannels& channels, const Joint& join
 }
 
 inline Matrix matrixOfPose(const JointPose& pose) {
-    Matrix m = kIdentity;
-    if (pose.mask & kRotationBits) {
-        const auto [x, y, z, w] = pose.rotation;
-        m[0] = 1 - 2 * (y * y + z * z);
-        m[1] = 2 * (x * y - w * z);
-        m[2] = 2 * (x * z + w * y);
-        m[4] = 2 * (x * y + w * z);
-        m[5] = 1 - 2 * (x * x + z * z);
-        m[6] = 2 * (y * z - w * x);
-        m[8] = 2 * (x * z - w * y);
-        m[9] = 2 * (y * z + w * x);
-        m[10] = 1 - 2 * (x * x + y * y);
-    }
+    Matrix m = (pose.mask & kRotationBits) ? quaternionMatrix(pose.rotation) : kIdentity;
     if (pose.mask & kShearBits) {
         for (int r = 0; r < 3; ++r) m[8 + r] += pose.shear[2] * m[4 + r];
         for (int r = 0; r < 3; ++r) m[4 + r] += pose.shear[1] * m[r];

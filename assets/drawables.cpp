@@ -116,6 +116,7 @@ DrawableObjects drawableObjects(VaskArchive& archive, const Level& level, const 
         }
         if (archive.find(meshModelPath(placement.meshName)) == nullptr) {
             ++out.withoutModel;
+            out.withoutModelPlacements.push_back(placement);
             continue;
         }
         if (isSuperBuildBrickObject(object, *classLevel)) {

@@ -52,6 +52,8 @@ struct DrawableObjects {
     std::uint64_t customCharacters = 0;  // figures whose "CharacterEnum" is 1 to 8
     std::uint64_t markerObjects = 0;     // "props/map_" classes, with or without a model
     std::vector<Placement> markers;      // map markers whose model exists
+    // The placements counted in withoutModel, so a caller can tell which meshes are missing.
+    std::vector<Placement> withoutModelPlacements;
 };
 
 // Reads the archive for model existence (models are not read) and, through the lookup, for

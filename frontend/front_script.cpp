@@ -1,8 +1,10 @@
 #include "frontend/front_script.hpp"
 
+#include "frontend/front_end.hpp"
 #include "game/strict.hpp"
 
 #include <map>
+#include <stdexcept>
 
 namespace vorel::frontend {
 
@@ -77,6 +79,44 @@ std::vector<ScriptCommand> parseFrontScript(const std::string& text) {
     std::vector<ScriptCommand> commands;
     for (const std::string& piece : strict::pieces(text, ';')) commands.push_back(parseCommand(piece));
     return commands;
+}
+
+unsigned runScript(FrontEnd& frontEnd, const std::string& text, const ScriptHooks& hooks) {
+    const float dt = 1.0f / 30.0f;
+    const std::vector<ScriptCommand> commands = parseFrontScript(text);
+    unsigned updates = 0;
+    for (const ScriptCommand& command : commands) {
+        switch (command.kind) {
+            case ScriptCommand::Kind::Run: {
+                // The seconds are at most 3600, so the count fits comfortably.
+                const auto n = static_cast<unsigned>(command.seconds / dt + 0.5f);
+                for (unsigned i = 0; i < n; ++i) frontEnd.update(dt, {});
+                updates += n;
+                break;
+            }
+            case ScriptCommand::Kind::Press: {
+                FrontInput input;
+                input.buttons = command.button;
+                frontEnd.update(dt, input);
+                ++updates;
+                break;
+            }
+            case ScriptCommand::Kind::Until:
+                for (unsigned k = 0; frontEnd.flow.screen != command.screen; ++k) {
+                    if (static_cast<float>(k) * dt > command.seconds) {
+                        throw std::runtime_error("screen " + command.text + " not reached in " +
+                                                 std::to_string(static_cast<double>(command.seconds)) + " s");
+                    }
+                    frontEnd.update(dt, {});
+                    ++updates;
+                }
+                break;
+            case ScriptCommand::Kind::Shot:
+                if (hooks.shot) hooks.shot(command.text);
+                break;
+        }
+    }
+    return updates;
 }
 
 const char* screenName(Screen screen) {

@@ -3,6 +3,7 @@
 #include "frontend/screen.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ struct ScriptCommand {
 // Every command of the script, or the first fault as "<what>: '<text>'". Nothing runs here, so
 // a faulty last command stops a script before its first update.
 std::vector<ScriptCommand> parseFrontScript(const std::string& text);
+
+class FrontEnd;
+
+// What a script may call out for: `shot` receives each shot command's file name; empty, shot
+// commands do nothing.
+struct ScriptHooks {
+    std::function<void(const std::string&)> shot;
+};
+
+// Parses the whole script, then runs it on the front end in updates of the float 1/30 s and
+// returns the number of updates made. An "until" that runs out of time fails with "screen
+// <name> not reached in <seconds> s"; the front end keeps the state it reached.
+unsigned runScript(FrontEnd& frontEnd, const std::string& text, const ScriptHooks& hooks);
 
 // The script's and the reports' name of a screen; "?" for a value outside the table.
 const char* screenName(Screen screen);

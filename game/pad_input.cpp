@@ -1,8 +1,5 @@
 #include "game/pad_input.hpp"
 
-#include "qol/controls_ports.hpp"
-
-#include <algorithm>
 #include <cmath>
 
 vorel::runtime::PadState buildPadState(const vorel::InputState& input, const game_touch::Tracker& touch) {
@@ -22,10 +19,4 @@ vorel::runtime::PadState buildPadState(const vorel::InputState& input, const gam
     pad.touchX = static_cast<std::int16_t>(touch.x);
     pad.touchY = static_cast<std::int16_t>(touch.y);
     return pad;
-}
-
-int resolveKey(const std::string& name) {
-    std::string spaced = name;
-    std::replace(spaced.begin(), spaced.end(), '_', ' ');
-    return vorel::runtime::sdlKeyResolver(spaced);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/key_resolver.hpp"
 #include "game/touch_tracker.hpp"
 #include "qol/bindings.hpp"
 #include "qol/input_state.hpp"
@@ -31,7 +32,3 @@ inline constexpr std::array<PadBit, 8> kPadBits = {{
 // One frame's handheld pad: the buttons of the active actions, the direction actions as a
 // stick of length 145 (90 while walking) with up positive, and the mouse's touch.
 vorel::runtime::PadState buildPadState(const vorel::InputState& input, const game_touch::Tracker& touch);
-
-// The key code of a controls-file key name, whose blanks are written as "_"; 0 when SDL knows
-// no such key.
-int resolveKey(const std::string& name);

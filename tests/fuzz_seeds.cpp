@@ -476,6 +476,24 @@ void commandScriptSeeds(const fs::path& root) {
 
 }  // namespace
 
+// --- combat data: a six-sheet takedown table and an attack clip, each behind the byte that
+// picks its reader.
+void combatSeeds(const fs::path& root) {
+    TableSheetSpec sheet;
+    sheet.types = {1, 1, 1, 1, 3, 3, 1, 1, 1, 1, 1, 1, 1};
+    sheet.rows = {{0, TableCell::real(1.0f), TableCell::real(2.0f), 122, 0, 1, 9, 0, 0, 0, 0, 0, 0}};
+    Bytes table{0};
+    const Bytes written = writeTable(std::vector<TableSheetSpec>(6, sheet));
+    table.insert(table.end(), written.begin(), written.end());
+    seed(root, "fuzz_combat_data", "takedown-table", table);
+    vorel::assets::Animation clip = rootMotionAnimation({{0, 0, 0}, {0, 0, 0.5}, {0, 0, 1}}, 0);
+    clip.tracks = {{0xb684fd50, {{0.5f, 0, 0, 1, 0, 0}}}, {0xc99766ba, {{0.7f, 0, 0, 1, 0, 0}}}};
+    Bytes animation{1};
+    const Bytes file = animationFile(clip);
+    animation.insert(animation.end(), file.begin(), file.end());
+    seed(root, "fuzz_combat_data", "attack-clip", animation);
+}
+
 int main(int argc, char** argv) {
     try {
         if (argc != 2) throw std::runtime_error("usage: vorel-fuzzseeds FOLDER");
@@ -499,6 +517,7 @@ int main(int argc, char** argv) {
         qolSettingsSeeds(root);
         animationSeeds(root);
         commandScriptSeeds(root);
+        combatSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';

@@ -75,7 +75,7 @@ bool continuous(const ParticleDef& d) { return duration(d) >= kContinuousDuratio
 float radians(float units) { return units / kParticleUnitsPerTurn * 6.2831855f; }
 
 // The whole part of a value from the data; NaN gives 0 and the range limits hold.
-std::int64_t whole(float value) { return saturatedInt32(value); }
+std::int32_t whole(float value) { return saturatedInt32(value); }
 
 ParticleVector cross(const ParticleVector& a, const ParticleVector& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -185,7 +185,7 @@ void stepParticle(ParticleEmitter& e, Particle& p, float t, const StepContext& c
         p.angleWhole = wholeUnits(p.angle);
     }
     if (wobble(d) > 0) {
-        std::int64_t phase = (p.state & kPhaseMask) + whole(6400 * wobbleSpeed(d));
+        std::int64_t phase = std::int64_t{p.state & kPhaseMask} + whole(6400 * wobbleSpeed(d));
         if (phase >= kPhaseTurn || phase < 0) phase = 0;
         p.state = (p.state & ~kPhaseMask) | static_cast<std::uint32_t>(phase);
     }
@@ -202,8 +202,8 @@ void stepParticle(ParticleEmitter& e, Particle& p, float t, const StepContext& c
     if (atlasMode(d) == 2) {
         const float x = atlasCycles(d) * p.age / p.life;
         const float cells = static_cast<float>(context.frames);
-        const std::int64_t frame = std::isfinite(x) ? whole((x - std::floor(x)) * cells) : 0;
-        const std::int64_t columns = atlasColumns(d);
+        const std::int32_t frame = std::isfinite(x) ? whole((x - std::floor(x)) * cells) : 0;
+        const std::int32_t columns = atlasColumns(d);
         setCell(p, static_cast<float>(frame % columns), static_cast<float>(frame / columns), 1.0f / columns,
                 1.0f / static_cast<float>(atlasRows(d)));
         flipUv(p);
@@ -684,6 +684,9 @@ std::vector<ParticleBatch> ParticleSystem::buildDraw(const ParticleCamera& view)
         const float q0 = 2 * pivotY(d) - 1;
         const std::array<std::array<float, 2>, 4> corners{{{p0 - 1, q0 + 1}, {p0 + 1, q0 + 1}, {p0 + 1, q0 - 1}, {p0 - 1, q0 - 1}}};
 
+        // Held in locals so the vertex stores cannot be taken to change them.
+        const ParticleVector right = view.right, up = view.up, origin = e.position;
+        const std::array<ParticleVector, 3> axes = e.axes;
         for (std::size_t slot : order) {
             const Particle& p = e.particles[slot];
             if (!alive(p)) continue;
@@ -745,18 +748,18 @@ std::vector<ParticleBatch> ParticleSystem::buildDraw(const ParticleCamera& view)
                 // The corner relative to the emitter, then the emitter's position.
                 ParticleVector at{};
                 if (facing) {
-                    for (int c = 0; c < 3; ++c) at[c] = base[c] + ox * view.right[c] + oy * view.up[c];
+                    for (int c = 0; c < 3; ++c) at[c] = base[c] + ox * right[c] + oy * up[c];
                 } else if (flags & kSequenceTurn) {
                     const float sp = sequenceSin, cp = sequenceCos;
                     const ParticleVector offset{ox * cp + oy * (sp * sp), ox * sp + oy * (-sp * cp), oy * cp};
                     for (int c = 0; c < 3; ++c) at[c] = base[c] + offset[c];
                 } else if (flags & kEmitterPlane) {
-                    for (int c = 0; c < 3; ++c) at[c] = base[c] + (ox * e.axes[0][c] + oy * e.axes[1][c]);
+                    for (int c = 0; c < 3; ++c) at[c] = base[c] + (ox * axes[0][c] + oy * axes[1][c]);
                 } else {
                     at = {base[0] + ox, base[1] + 0.0f, base[2] + oy};
                 }
                 ParticleVertex& vertex = batch.vertices[used++];
-                for (int c = 0; c < 3; ++c) vertex.position[c] = at[c] + e.position[c];
+                for (int c = 0; c < 3; ++c) vertex.position[c] = at[c] + origin[c];
                 vertex.uv = uvs[corner];
                 vertex.colour = {p.red, p.green, p.blue, alpha};
             }

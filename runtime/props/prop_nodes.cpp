@@ -7,21 +7,10 @@ namespace vorel::runtime {
 NodeMatrix nodeProduct(const NodeMatrix& a, const NodeMatrix& b) { return assets::multiply(b, a); }
 
 NodeMatrix nodeMatrixOf(const NodePose& pose) {
-    const float x = pose.rotation[0], y = pose.rotation[1], z = pose.rotation[2], w = pose.rotation[3];
-    NodeMatrix m{};
-    m[0] = 1 - 2 * (y * y + z * z);
-    m[1] = 2 * (x * y - w * z);
-    m[2] = 2 * (x * z + w * y);
-    m[4] = 2 * (x * y + w * z);
-    m[5] = 1 - 2 * (x * x + z * z);
-    m[6] = 2 * (y * z - w * x);
-    m[8] = 2 * (x * z - w * y);
-    m[9] = 2 * (y * z + w * x);
-    m[10] = 1 - 2 * (x * x + y * y);
+    NodeMatrix m = assets::quaternionMatrix(pose.rotation);
     m[12] = pose.translation[0];
     m[13] = pose.translation[1];
     m[14] = pose.translation[2];
-    m[15] = 1;
     return m;
 }
 

@@ -1,5 +1,6 @@
 // The director-camera words of the runner and the director's say over who may act.
 #include "assets/path_name_hash.hpp"
+#include "runtime/player/player_motion.hpp"
 #include "runtime/script/script_arguments.hpp"
 #include "runtime/script/script_runner.hpp"
 
@@ -56,7 +57,7 @@ int ScriptRunner::directorNative(ScriptThread&, const assets::ScriptCall& call, 
 
 // While a shot held the scene at its last update, only the objects it keeps active act.
 bool ScriptRunner::characterMayAct(const std::string& name) const {
-    return !director.wasActive || director.objectActiveDuringDirector(name);
+    return characterControl(director.wasActive, name == "player1", true, director.objectActiveDuringDirector(name)) == 2;
 }
 
 }  // namespace vorel::runtime

@@ -10,12 +10,13 @@
 namespace vorel::runtime {
 
 void MusicNativeState::run(MusicNativeKind kind, std::span<const float> numbers) {
+    const float first = numbers.empty() ? 0.0f : numbers[0];  // a number left out reads as 0
     switch (kind) {
     case MusicNativeKind::OverrideMusic: {
         overridden = true;
         MusicRequest request;
         request.kind = MusicRequest::Kind::Start;
-        request.track = saturatedLowBits(numbers[0], 16);
+        request.track = saturatedLowBits(first, 16);
         request.streamFlag = true;
         request.crossfade = true;
         request.volume = 0.5f;
@@ -30,7 +31,7 @@ void MusicNativeState::run(MusicNativeKind kind, std::span<const float> numbers)
         break;
     }
     case MusicNativeKind::StopMusic: {
-        const float seconds = numbers[0];
+        const float seconds = first;
         MusicRequest request;
         if (seconds == 0) {
             request.kind = MusicRequest::Kind::Stop;

@@ -31,8 +31,7 @@ struct MusicNativeState {
     bool overridden = false;  // a script chose the track ("overridemusic" until "automaticmusic")
     std::vector<MusicRequest> requests;
 
-    // One music native with its numbers read in argument order (at least as many as the
-    // native asks for).
+    // One music native with its numbers read in argument order; a number left out reads 0.
     void run(MusicNativeKind kind, std::span<const float> numbers);
     std::vector<MusicRequest> takeRequests();
 };

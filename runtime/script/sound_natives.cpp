@@ -38,6 +38,10 @@ std::optional<std::uint16_t> SoundRequest::voiceHandle() const {
 
 void SoundNativeState::run(SoundNativeKind kind, std::span<const float> numbers, std::span<const std::string> names,
                            const PositionQuery& position) {
+    // Arguments the caller left out read as 0 and as the empty name.
+    static const std::string kNoName;
+    auto number = [&](std::size_t i) { return i < numbers.size() ? numbers[i] : 0.0f; };
+    auto name = [&](std::size_t i) -> const std::string& { return i < names.size() ? names[i] : kNoName; };
     // A play at an object's position; the handle is settled before the position is asked
     // for, so an object gets its handle even when it cannot be found.
     auto playAt = [&](const std::string& object, float sound, std::int32_t handle) {
@@ -51,26 +55,26 @@ void SoundNativeState::run(SoundNativeKind kind, std::span<const float> numbers,
     };
     switch (kind) {
     case SoundNativeKind::PlaySound:
-        requests.push_back(request(SoundRequest::Kind::Play, numbers[0],
-                                   static_cast<std::int32_t>(saturatedLowBits(numbers[1], 16))));
+        requests.push_back(request(SoundRequest::Kind::Play, number(0),
+                                   static_cast<std::int32_t>(saturatedLowBits(number(1), 16))));
         break;
     case SoundNativeKind::PlaySoundGo: {
-        const std::int32_t given = saturatedInt32(numbers[2]);
+        const std::int32_t given = saturatedInt32(number(2));
         const std::int32_t handle =
-            given < 0 ? ownerOf(names[1]) : static_cast<std::int32_t>(saturatedLowBits(numbers[2], 16));
-        playAt(names[1], numbers[0], handle);
+            given < 0 ? ownerOf(name(1)) : static_cast<std::int32_t>(saturatedLowBits(number(2), 16));
+        playAt(name(1), number(0), handle);
         break;
     }
-    case SoundNativeKind::PlaySoundAtObject: playAt(names[0], numbers[1], ownerOf(names[0])); break;
+    case SoundNativeKind::PlaySoundAtObject: playAt(name(0), number(1), ownerOf(name(0))); break;
     case SoundNativeKind::StopSound:
-        requests.push_back(request(SoundRequest::Kind::Stop, numbers[0], saturatedInt32(numbers[1]), numbers[2]));
+        requests.push_back(request(SoundRequest::Kind::Stop, number(0), saturatedInt32(number(1)), number(2)));
         break;
     case SoundNativeKind::StopSoundGo:
-        requests.push_back(request(SoundRequest::Kind::Stop, numbers[0], ownerOf(names[1]), numbers[2]));
+        requests.push_back(request(SoundRequest::Kind::Stop, number(0), ownerOf(name(1)), number(2)));
         break;
     case SoundNativeKind::RegisterSound: {
-        const RegisteredSound entry{static_cast<std::uint16_t>(unsignedLowBits(numbers[0], 16)),
-                                    static_cast<std::uint8_t>(unsignedLowBits(numbers[1], 8))};
+        const RegisteredSound entry{static_cast<std::uint16_t>(unsignedLowBits(number(0), 16)),
+                                    static_cast<std::uint8_t>(unsignedLowBits(number(1), 8))};
         const bool listed = std::any_of(registered.begin(), registered.end(), [&](const RegisteredSound& r) {
             return r.sound == entry.sound && r.tag == entry.tag;
         });
@@ -79,13 +83,13 @@ void SoundNativeState::run(SoundNativeKind kind, std::span<const float> numbers,
     }
     case SoundNativeKind::ScaleSoundFrequency:
         requests.push_back(
-            request(SoundRequest::Kind::ScaleFrequency, numbers[0], saturatedInt32(numbers[1]), numbers[2]));
+            request(SoundRequest::Kind::ScaleFrequency, number(0), saturatedInt32(number(1)), number(2)));
         break;
     case SoundNativeKind::SetSoundVolume:
-        requests.push_back(request(SoundRequest::Kind::SetVolume, numbers[0], saturatedInt32(numbers[1]), numbers[2]));
+        requests.push_back(request(SoundRequest::Kind::SetVolume, number(0), saturatedInt32(number(1)), number(2)));
         break;
-    case SoundNativeKind::VehicleStopSounds: stoppedVehicles.push_back(names[0]); break;
-    case SoundNativeKind::VehicleEnableDrivingMusic: drivingMusic[names[0]] = numbers[1] != 0; break;
+    case SoundNativeKind::VehicleStopSounds: stoppedVehicles.push_back(name(0)); break;
+    case SoundNativeKind::VehicleEnableDrivingMusic: drivingMusic[name(0)] = number(1) != 0; break;
     }
 }
 

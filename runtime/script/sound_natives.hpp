@@ -54,7 +54,7 @@ struct SoundNativeState {
 
     // One sound native. `numbers` and `names` hold one entry per argument the native asks
     // for: the object argument's lower-cased name in `names`, every other argument's value
-    // in `numbers`.
+    // in `numbers`; an entry left out reads as 0 or the empty name.
     void run(SoundNativeKind kind, std::span<const float> numbers, std::span<const std::string> names,
              const PositionQuery& position);
     // The voice handle of a named object: its scene entity id, else a handle of its own

@@ -1,6 +1,8 @@
 #include "runtime/vehicles/vehicle_wheels.hpp"
 
 #include "runtime/script/script_arguments.hpp"
+#include "runtime/vehicles/floor_walk.hpp"
+#include "runtime/vehicles/vehicle_collision.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,20 @@ std::optional<WheelHit> castWheelRay(const CollisionWorld& world, const VehicleV
     });
     if (best <= 1) return hit;
     return std::nullopt;
+}
+
+std::optional<WheelHit> castFloorWheelRay(const FloorMesh& mesh, int cell, const VehicleVec3& origin,
+                                          const VehicleVec3& from, const VehicleVec3& to) {
+    if (cell < 0) return std::nullopt;
+    VehicleVec3 target = from;
+    const int start = walkFloor(mesh, cell, origin, target, FloorWalkEdge::Fail);
+    if (start < 0) return std::nullopt;
+    const VehicleVec3 along = sub(to, from);
+    const float length = std::sqrt(dot(along, along));
+    const VehicleVec3 direction = length > 0 ? scale(along, 1 / length) : VehicleVec3{};
+    const FloorRayHit hit = floorRay(mesh, start, from, direction, length);
+    if (!hit.hit) return std::nullopt;
+    return WheelHit{hit.point, mesh.triangle(hit.cell).normal};
 }
 
 float suspensionStiffnessCurve(float x) { return curve(kStiffnessTable, x, 1.0f); }
@@ -123,7 +139,8 @@ std::vector<WheelState> applyWheelForces(VehicleRigidBody& body, const std::vect
 std::vector<WheelState> stepVehiclePhysics(VehicleRigidBody& body, DrivetrainState& drivetrain,
                                            const VehicleRecord& record, const BodyInputs& inputs, bool justWoken,
                                            const WheelRay& worldRay, float dt, VehicleFloor* floor) {
-    if (floor != nullptr) throw std::logic_error("vehicle physics: floor meshes are not supported yet");
+    const VehicleVec3 heldVelocity = body.velocity;
+    const VehicleVec3 heldSpin = body.angularVelocity;
     const VehicleAxes axes = bodyAxes(body);
     const float fs = dot(body.velocity, axes.forward);
     const float speedSquared = dot(body.velocity, body.velocity);
@@ -140,7 +157,15 @@ std::vector<WheelState> stepVehiclePhysics(VehicleRigidBody& body, DrivetrainSta
     std::vector<WheelState> states;
     if (!justWoken) {
         for (std::size_t i = 0; i < grips.size(); ++i) setupWheel(drivetrain.wheels[i], grips[i], i, drivetrain, axes);
-        states = applyWheelForces(body, record.wheels, record.wheelSuspensionScale, worldRay);
+        if (floor != nullptr) {
+            const VehicleFloor& f = *floor;
+            const WheelRay floorRay = [&f, &body](const VehicleVec3& from, const VehicleVec3& to) {
+                return castFloorWheelRay(f.mesh, f.tracker.cell, body.position, from, to);
+            };
+            states = applyWheelForces(body, record.wheels, record.wheelSuspensionScale, floorRay);
+        } else {
+            states = applyWheelForces(body, record.wheels, record.wheelSuspensionScale, worldRay);
+        }
         for (std::size_t i = 0; i < grips.size(); ++i) {
             WheelSpinState& spin = drivetrain.wheels[i];
             if (i <= 3) {
@@ -156,7 +181,20 @@ std::vector<WheelState> stepVehiclePhysics(VehicleRigidBody& body, DrivetrainSta
     }
     stepDrivetrain(drivetrain, record.engine, grips, fs);
     applyRigidBodyForces(body, dt);
-    integrateRigidBody(body, linearDamping, record.dampingAngular, dt);
+    if (floor == nullptr) {
+        integrateRigidBody(body, linearDamping, record.dampingAngular, dt);
+        return states;
+    }
+    floor->collision.driven = inputs.driven;
+    if (floor->tracker.cell < 0) {
+        // A body the floor has lost is not integrated; left alone, gravity would pile up in its
+        // velocity and be let go at once when the floor finds it again.
+        body.velocity = heldVelocity;
+        body.angularVelocity = heldSpin;
+        return states;
+    }
+    collideVehicleWithFloor(body, floor->mesh, floor->collision, floor->tracker, 0.5f, linearDamping,
+                            record.dampingAngular, dt, &floor->onFloorContact);
     return states;
 }
 

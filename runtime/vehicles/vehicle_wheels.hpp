@@ -32,8 +32,8 @@ struct WheelState {
     bool onGround = false;
 };
 
-// The floor-mesh side of a vehicle; built with the floor mesh and its contacts.
 struct VehicleFloor;
+struct FloorMesh;
 
 // Suspension curves at compression 0, 0.1, ..., 1.
 inline constexpr std::array<float, 11> kStiffnessTable{0,          0.0031622779f, 0.017888544f, 0.049295034f,
@@ -48,6 +48,11 @@ inline constexpr std::array<float, 11> kDampingTable{2,          1.9936755f, 1.9
 std::optional<WheelHit> castWheelRay(const CollisionWorld& world, const VehicleVec3& from, const VehicleVec3& to,
                                      const std::function<bool(const CollisionWorld::Entry&)>& filter);
 
+// The wheel ray on a floor mesh: from the body position's cell to `from`, then along the
+// floor to `to`; nothing when the walk leaves the mesh.
+std::optional<WheelHit> castFloorWheelRay(const FloorMesh& mesh, int cell, const VehicleVec3& origin,
+                                          const VehicleVec3& from, const VehicleVec3& to);
+
 float suspensionStiffnessCurve(float x);
 float suspensionDampingCurve(float x);
 float wheelRayLength(const WheelSuspension& suspension);
@@ -55,7 +60,8 @@ float wheelRayLength(const WheelSuspension& suspension);
 float suspensionForce(const WheelSuspension& suspension, float length, float relativeSpeed, float strength);
 std::vector<WheelState> applyWheelForces(VehicleRigidBody& body, const std::vector<VehicleWheel>& wheels,
                                          float strength, const WheelRay& ray);
-// One fixed step of one vehicle. `floor` must be null until vehicles drive on floor meshes.
+// One fixed step of one vehicle; with a floor it drives on the floor mesh. While the floor has
+// lost the body (tracked cell -1) the body is held: it neither moves nor gathers velocity.
 std::vector<WheelState> stepVehiclePhysics(VehicleRigidBody& body, DrivetrainState& drivetrain,
                                            const VehicleRecord& record, const BodyInputs& inputs, bool justWoken,
                                            const WheelRay& worldRay, float dt, VehicleFloor* floor);

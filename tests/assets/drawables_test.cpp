@@ -173,6 +173,7 @@ void expectFixtureSorting(const DrawableObjects& d) {
     EXPECT_EQ(d.customCharacters, 2u);   // Custom1, Custom8
     EXPECT_EQ(d.otherSkeletal, 1u);      // Dog65
     EXPECT_EQ(d.withoutModel, 3u);       // Cat67, LostBrick, Tree; never the flag or a stud
+    EXPECT_EQ(namesOf(d.withoutModelPlacements), (Names{"Cat67", "LostBrick", "Tree"}));
 
     ASSERT_GE(d.props.size(), 1u);
     EXPECT_EQ(d.props[0].className, "props/prop_crate");

@@ -1,6 +1,9 @@
 #include "tests/support/process.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -12,7 +15,32 @@ extern char** environ;
 
 namespace vorel::testsupport {
 
+namespace {
+
+// The test program's environment with the settings' changes: "NAME=value" texts.
+std::vector<std::string> environmentFor(const RunSettings& settings) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const auto& [name, value] : settings.environment) {
+            if (text.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
+        }
+        if (!replaced) out.push_back(text);
+    }
+    for (const auto& [name, value] : settings.environment) {
+        if (value) out.push_back(name + "=" + *value);
+    }
+    return out;
+}
+
+}  // namespace
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+    return runProgram(program, args, RunSettings{});
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunSettings& settings) {
     int outPipe[2];
     int errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -26,8 +54,12 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environmentFor(settings);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -41,8 +73,21 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     char buffer[4096];
+    bool asked = false;
+    bool killed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.limitSeconds);
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int wait = -1;
+        if (settings.limitSeconds > 0 && !killed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                killed = true;
+            } else {
+                wait = static_cast<int>(left.count());
+            }
+        }
+        if (poll(fds, 2, wait) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -57,10 +102,14 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
                 --open;
             }
         }
+        if (!asked && !settings.endAfter.empty() && result.out.find(settings.endAfter) != std::string::npos) {
+            kill(pid, SIGTERM);
+            asked = true;
+        }
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = WIFEXITED(status) && !killed ? WEXITSTATUS(status) : -1;
     return result;
 }
 

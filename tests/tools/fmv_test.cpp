@@ -1,6 +1,7 @@
 #include "assets/text.hpp"
 #include "assets/texture.hpp"
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/bitmap_reader.hpp"
 #include "tests/support/movie_clip.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -68,49 +69,6 @@ double frameShownAt(const std::vector<double>& times, double t) {
     for (double time : times)
         if (time <= t) shown = time;
     return shown;
-}
-
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    int bits = 0;
-    Bytes bytes;
-    std::uint32_t dataOffset = 0;
-
-    // Blue, green, red of the pixel at (x, y), y counted from the top.
-    std::array<int, 3> bgr(int x, int y) const {
-        const std::size_t rowBytes = (static_cast<std::size_t>(bits) * static_cast<std::size_t>(width) + 31) / 32 * 4;
-        const int row = height > 0 ? height - 1 - y : y;
-        const std::size_t at = dataOffset + static_cast<std::size_t>(row) * rowBytes +
-                               static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8);
-        return {bytes.at(at), bytes.at(at + 1), bytes.at(at + 2)};
-    }
-};
-
-Bitmap readBitmap(const std::string& path) {
-    Bitmap bmp;
-    bmp.bytes = readFileBytes(path);
-    const auto u32 = [&](std::size_t at) {
-        return std::uint32_t{bmp.bytes.at(at)} | std::uint32_t{bmp.bytes.at(at + 1)} << 8 |
-               std::uint32_t{bmp.bytes.at(at + 2)} << 16 | std::uint32_t{bmp.bytes.at(at + 3)} << 24;
-    };
-    EXPECT_EQ(bmp.bytes.at(0), 'B');
-    EXPECT_EQ(bmp.bytes.at(1), 'M');
-    bmp.dataOffset = u32(10);
-    bmp.width = static_cast<std::int32_t>(u32(18));
-    bmp.height = static_cast<std::int32_t>(u32(22));
-    bmp.bits = bmp.bytes.at(28) | bmp.bytes.at(29) << 8;
-    const std::uint32_t compression = u32(30);
-    EXPECT_TRUE(bmp.bits == 24 || bmp.bits == 32) << bmp.bits;
-    if (compression == 3) {
-        // Bit fields: the pixels must still be stored blue, green, red from the low byte up.
-        EXPECT_EQ(u32(54), 0x00FF0000u);
-        EXPECT_EQ(u32(58), 0x0000FF00u);
-        EXPECT_EQ(u32(62), 0x000000FFu);
-    } else {
-        EXPECT_EQ(compression, 0u);
-    }
-    return bmp;
 }
 
 class Fmv : public ::testing::Test {

@@ -351,6 +351,9 @@ TEST(DirectorCamera, ShakeSnapAndActiveObjects) {
     EXPECT_FALSE(seen->hooks.mayAct("thief"));
     EXPECT_FALSE(seen->hooks.mayAct("nobody"));
     EXPECT_TRUE(seen->hooks.mayAct("guard"));
+    EXPECT_FALSE(seen->hooks.mayAct("player1"));  // the player too, unless kept active
+    director.setObjectActiveDuringDirector("player1", true);
+    EXPECT_TRUE(seen->hooks.mayAct("player1"));
     director.requestEnd();
     director.update(kStep, nullptr);  // this update still began with the shot running
     EXPECT_FALSE(seen->hooks.mayAct("thief"));
