@@ -259,8 +259,12 @@ void ScriptRunner::objectiveNative(const assets::ScriptCall& call) {
         return;
     }
     case ObjectiveNativeKind::SubObjectiveEnemyEnable: return;
-    case ObjectiveNativeKind::SubObjectiveArrowGotoEnable: objectives.setArrow(0, lowerAscii(a[0]), read(a[1]) != 0); return;
-    case ObjectiveNativeKind::SubObjectiveArrowEnemyEnable: objectives.setArrow(1, lowerAscii(a[0]), read(a[1]) != 0); return;
+    case ObjectiveNativeKind::SubObjectiveArrowGotoEnable:
+        objectives.setArrow(0, lowerAscii(a[0]), read(a[1]) != 0);
+        return;
+    case ObjectiveNativeKind::SubObjectiveArrowEnemyEnable:
+        objectives.setArrow(1, lowerAscii(a[0]), read(a[1]) != 0);
+        return;
     default: {
         std::vector<float> values;
         values.reserve(a.size());

@@ -336,7 +336,9 @@ WaypointUpdate WaypointSet::update(float dt, const std::array<float, 3>& player,
         w.reached = true;
         w.phase = 2;
         w.timer = kReachDelay;
-        if (!w.reachedBy.empty() && w.holdVehicle && !w.getIntoVehicle) out.vehicleActions.push_back({w.reachedBy, true});
+        if (!w.reachedBy.empty() && w.holdVehicle && !w.getIntoVehicle) {
+            out.vehicleActions.push_back({w.reachedBy, true});
+        }
     }
     return out;
 }

@@ -174,7 +174,8 @@ TEST(CastTargets, PlayerOnlyAsPlayerOneInThePlayersModel) {
     for (const Case& c : cases) {
         EXPECT_EQ(runtime::resolveCastTarget(c.cast, c.model, c.allowPlayer, entities), c.expected) << c.cast;
     }
-    EXPECT_EQ(runtime::resolveCastTarget("b", "m", true, std::vector<std::string>{"a", "B"}), (runtime::CastTarget{2, 1}));
+    EXPECT_EQ(runtime::resolveCastTarget("b", "m", true, std::vector<std::string>{"a", "B"}),
+              (runtime::CastTarget{2, 1}));
 }
 
 TEST(CutsceneHold, HoldsOnceAndGivesBackTheMatrix) {

@@ -21,7 +21,9 @@ std::vector<std::string> arrowNames(const std::vector<runtime::ObjectiveArrow>& 
 
 TEST(ObjectiveArrows, ThirtyTwoPerSlotAndRemovalMovesTheLast) {
     std::vector<assets::ScriptCall> calls;
-    for (int i = 0; i < 33; ++i) calls.push_back(scriptCall("subobjectivearrowgotoenable", {"O" + std::to_string(i), "1"}));
+    for (int i = 0; i < 33; ++i) {
+        calls.push_back(scriptCall("subobjectivearrowgotoenable", {"O" + std::to_string(i), "1"}));
+    }
     calls.push_back(scriptCall("subobjectivearrowgotoenable", {"o0", "1"}));  // already there
     ScriptWorld world(singleScriptLevel(calls));
     world.runner.start("s");

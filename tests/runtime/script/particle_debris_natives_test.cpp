@@ -78,7 +78,8 @@ TEST(DebrisNatives, BurstUsesTheScriptColoursWhereTheClassFixesNone) {
 }
 
 TEST(DebrisNatives, TheObjectsClassFixesItsColourAndAmount) {
-    assets::Level level = singleScriptLevel({scriptCall("spawndebris2colour", {"box", "255", "0", "0", "0", "0", "255"})});
+    assets::Level level =
+        singleScriptLevel({scriptCall("spawndebris2colour", {"box", "255", "0", "0", "0", "0", "255"})});
     assets::LevelObject box;
     box.name = "Box";
     box.className = "props/crate";

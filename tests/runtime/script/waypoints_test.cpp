@@ -24,10 +24,13 @@ constexpr std::uint32_t kVehicleReference = 0x7629ded9;
 constexpr std::uint32_t kVehicleType = 0x5be19715;
 constexpr float kOrigin[3] = {0, 0, 0};
 
-assets::LevelParam hashParam(std::uint32_t hash, std::uint16_t type, std::uint32_t value, std::vector<Bytes> blocks = {}) {
+assets::LevelParam hashParam(std::uint32_t hash, std::uint16_t type, std::uint32_t value,
+                             std::vector<Bytes> blocks = {}) {
     return assets::LevelParam{hash, 2, type, value, std::move(blocks)};
 }
-assets::LevelParam hashFloat(std::uint32_t hash, float value) { return hashParam(hash, 0, std::bit_cast<std::uint32_t>(value)); }
+assets::LevelParam hashFloat(std::uint32_t hash, float value) {
+    return hashParam(hash, 0, std::bit_cast<std::uint32_t>(value));
+}
 
 // A waypoint class: a "TriggerBound" box of half sizes (1, 1, 1) at the object's centre, and
 // defaults every object may replace.
