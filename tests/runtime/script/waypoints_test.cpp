@@ -280,6 +280,19 @@ TEST(Waypoints, HoldingWaypointStopsTheVehicleThatReachedIt) {
     EXPECT_EQ(seen->limits.size(), 1u);
 }
 
+TEST(Waypoints, ScriptsCannotSwitchOffAWaypointThatCompletesOnReach) {
+    WaypointWorld w;
+    assets::Level level = singleScriptLevel({scriptCall("setactivewaypoint", {"WP", "1"}),
+                                             scriptCall("setactivewaypoint", {"wp", "0"})});
+    level.objects = {waypointObject("WP", {0, 0, 0}, 0)};
+    ScriptWorld world(level);
+    world.runner.waypoints.load(world.level, w.lookup);
+    world.runner.start("s");
+    EXPECT_TRUE(world.runner.waypoints.active("wp"));
+    EXPECT_EQ(world.runner.objectives.activeWaypoints, std::vector<std::string>{"wp"});
+    EXPECT_EQ(world.runner.waypoints.find("wp")->mapSlot, 0);
+}
+
 TEST(Waypoints, WrongVehicleShowsTheTip) {
     WaypointWorld w;
     assets::Level level = singleScriptLevel({});
