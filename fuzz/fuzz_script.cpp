@@ -2,9 +2,9 @@
 // with stub hooks: starts every name the level mentions, answers dialogs, moves the player
 // (on foot or in a vehicle) through its bounds and waypoints, loads rooms and checks
 // triggers, steps the objective markers, and numbers the scene's entities with the level as
-// every object's class (also for its waypoints and animation offsets). A thrown std::runtime_error is the answer to a bad
-// level or to classes that nest without end; the runner itself must never throw, and every
-// thread must stay within its script.
+// every object's class (also for its waypoints and animation offsets). A thrown
+// std::runtime_error is the answer to a bad level or to classes that nest without end; the
+// runner itself must never throw, and every thread must stay within its script.
 #include "assets/level.hpp"
 #include "assets/object_collision.hpp"
 #include "assets/path_name_hash.hpp"
