@@ -1,0 +1,244 @@
+#include "frontend/minimap.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vorel::frontend {
+namespace {
+
+constexpr const char* kPlayerIcon = "sprites/ui_bottomscreen/maps/playericon.btga";
+constexpr const char* kWaypoint = "sprites/ui_bottomscreen/maps/waypoint.btga";
+constexpr const char* kWaypointArrow = "sprites/ui_bottomscreen/maps/waypointoffscreen.btga";
+constexpr const char* kMapButtons = "sprites/blend/mapbuttons/mapbuttons.bxaml";
+constexpr float kZoom = 1.55f;
+
+IntRect whole(const assets::Image& image) { return {0, 0, image.width, image.height}; }
+
+float rounded(float v) { return static_cast<float>(roundedCoordinate(v)); }
+
+// The map picture turned by the frame's angle around the frame's centre, one bilinear sample
+// per canvas pixel; pixels outside the picture stay black.
+void drawBackground(Canvas& canvas, const assets::Image& picture, const MapFile& file, const MapFrame& frame) {
+    if (picture.width <= 0 || picture.height <= 0) return;
+    const auto [nx, ny] = mapNormalised(file, frame.centreX, 0.0f, frame.centreZ);
+    const float s = std::sin(frame.angle);
+    const float c = std::cos(frame.angle);
+    const float k = 1.0f / (512.0f * kZoom);
+    const float v = nx * file.halfWidth / 512.0f;
+    const float w = ny * file.halfHeight / 512.0f;
+    const float pictureW = static_cast<float>(picture.width);
+    const float pictureH = static_cast<float>(picture.height);
+    const int lastX = picture.width - 1;
+    const int lastY = picture.height - 1;
+
+    // The column terms of the rotation, each product as the per-pixel formula takes it.
+    std::vector<float> cdx(static_cast<std::size_t>(canvas.width));
+    std::vector<float> sdx(static_cast<std::size_t>(canvas.width));
+    for (int j = 0; j < canvas.width; ++j) {
+        const float dx = static_cast<float>(j) + 0.5f - 160.0f;
+        cdx[static_cast<std::size_t>(j)] = c * dx;
+        sdx[static_cast<std::size_t>(j)] = -s * dx;
+    }
+    const std::uint8_t* texels = picture.rgba.data();
+    for (int i = 0; i < canvas.height; ++i) {
+        const float dy = static_cast<float>(i) + 0.5f - 120.0f;
+        const float sdy = s * dy;
+        const float cdy = c * dy;
+        std::uint8_t* out = canvas.pixels.data() + static_cast<std::size_t>(i) * canvas.width * 4;
+        for (int j = 0; j < canvas.width; ++j, out += 4) {
+            const float u = ((cdx[static_cast<std::size_t>(j)] - sdy) * k + v) * 0.5f + 0.5f;
+            const float t = 0.5f - ((sdx[static_cast<std::size_t>(j)] - cdy) * k + w) * 0.5f;
+            // Written so that a non-finite frame leaves the pixel black too.
+            if (!(u >= 0.0f && t >= 0.0f && u < 1.0f && t < 1.0f)) continue;
+            const float px = pictureW * u - 0.5f;
+            const float py = pictureH * t - 0.5f;
+            const float fx0 = std::floor(px);
+            const float fy0 = std::floor(py);
+            const float fx = px - fx0;
+            const float fy = py - fy0;
+            const int x0 = static_cast<int>(fx0);
+            const int y0 = static_cast<int>(fy0);
+            const int xa = std::clamp(x0, 0, lastX);
+            const int xb = std::clamp(x0 + 1, 0, lastX);
+            const int ya = std::clamp(y0, 0, lastY);
+            const int yb = std::clamp(y0 + 1, 0, lastY);
+            const std::uint8_t* p00 = texels + (static_cast<std::size_t>(ya) * picture.width + xa) * 4;
+            const std::uint8_t* p10 = texels + (static_cast<std::size_t>(ya) * picture.width + xb) * 4;
+            const std::uint8_t* p01 = texels + (static_cast<std::size_t>(yb) * picture.width + xa) * 4;
+            const std::uint8_t* p11 = texels + (static_cast<std::size_t>(yb) * picture.width + xb) * 4;
+            for (int ch = 0; ch < 3; ++ch) {
+                const float top = static_cast<float>(p00[ch]) * (1.0f - fx) + static_cast<float>(p10[ch]) * fx;
+                const float bottom = static_cast<float>(p01[ch]) * (1.0f - fx) + static_cast<float>(p11[ch]) * fx;
+                const float value = bottom * fy + top * (1.0f - fy);
+                out[ch] = static_cast<std::uint8_t>(value + 0.5f);
+            }
+            out[3] = 255;
+        }
+    }
+}
+
+// An opacity through a byte: the low eight bits of alpha x 255 truncated, out-of-range
+// values giving 0 instead of an undefined conversion.
+float byteOpacity(float alpha) {
+    const float scaled = std::trunc(alpha * 255.0f);
+    if (!(std::fabs(scaled) < 2147483648.0f)) return 0.0f;
+    return static_cast<float>(static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) & 0xFFu) / 255.0f;
+}
+
+void drawMarkers(Canvas& canvas, Resources& resources, const MapProjection& projection, const MinimapView& view) {
+    const auto place = [&](float x, float z) {
+        return placeMapMarker(projection, view.playerX, view.playerZ, view.mapAngle, x, z);
+    };
+
+    for (const MapIconGroup& group : view.iconGroups) {
+        const char* icon = mapIconTexture(group.kind);
+        if (icon == nullptr || !(group.alpha > 0.0f)) continue;
+        const assets::Image& image = resources.image(icon);
+        const Colour colour{1, 1, 1, std::min(std::trunc(group.alpha * 255.0f), 255.0f) / 255.0f};
+        for (const auto& [x, z] : group.points) {
+            const MapMarkerPlacement p = place(x, z);
+            if (!placementUsable(p)) continue;
+            canvas.drawScaled(image, whole(image), p.x - 8.0f, p.y - 8.0f, 16.0f, 16.0f, colour);
+        }
+    }
+
+    if (!view.waypoints.empty() && view.markerField != nullptr) {
+        const assets::Image& waypoint = resources.image(kWaypoint);
+        const assets::Image& arrow = resources.image(kWaypointArrow);
+        const float wa = static_cast<float>(waypoint.width);
+        for (const MapMarkerSource& source : view.waypoints) {
+            const MapMarkerPlacement p = place(source.x, source.z);
+            if (!placementUsable(p)) continue;
+            const MapMarkerAnimation& a = view.markerField->animation(source.id);
+            float rx = rounded(p.x);
+            float ry = rounded(p.y);
+            const float d = (1.0f - (a.scale - 0.5f)) * wa / 2.0f;
+            canvas.drawScaled(waypoint, whole(waypoint), rx - d, ry - d, 2.0f * d, 2.0f * d, Colour{});
+            if (view.markerField->ringTime < 2.0f) {
+                drawRing(canvas, p.x, p.y, view.markerField->largeRing());
+                drawRing(canvas, p.x, p.y, view.markerField->smallRing());
+            }
+            if (p.offEllipse) {
+                canvas.drawRotated(arrow, whole(arrow), p.edgeX + 4.0f * p.edgeCos, p.edgeY + 4.0f * p.edgeSin,
+                                   static_cast<float>(arrow.width), static_cast<float>(arrow.height), arrowRotation(p),
+                                   Colour{1, 1, 1, a.arrowOpacity});
+                rx = rounded(p.edgeX);
+                ry = rounded(p.edgeY);
+            }
+            const float e = a.scale * wa / 2.0f;
+            canvas.drawScaled(waypoint, whole(waypoint), rx - e, ry - e, 2.0f * e, 2.0f * e,
+                              Colour{1, 1, 1, a.arrowOpacity});
+        }
+    }
+
+    for (const MapIcon& icon : view.icons) {
+        const char* path = mapIconTexture(icon.kind);
+        if (path == nullptr) continue;
+        const MapMarkerPlacement p = place(icon.x, icon.z);
+        if (!placementUsable(p)) continue;
+        const assets::Image& image = resources.image(path);
+        const Colour colour{1, 1, 1, byteOpacity(icon.alpha)};
+        float rx = rounded(p.x);
+        float ry = rounded(p.y);
+        if (p.offEllipse) {
+            const assets::Image& arrow = resources.image(mapOffscreenArrowTexture(icon.kind));
+            canvas.drawRotated(arrow, whole(arrow), p.edgeX + 4.0f * p.edgeCos, p.edgeY + 4.0f * p.edgeSin,
+                               static_cast<float>(arrow.width), static_cast<float>(arrow.height), arrowRotation(p), colour);
+            rx = rounded(p.edgeX);
+            ry = rounded(p.edgeY);
+        }
+        const float wi = static_cast<float>(image.width);
+        canvas.drawScaled(image, whole(image), rx - wi / 2.0f, ry - wi / 2.0f, wi, wi, colour);
+    }
+}
+
+// The panel's resting scene: every button but the characters button hidden, or the scanner
+// panel's buttons while the scanner is out or being put away.
+LayoutScene restingButtons(const runtime::ScannerBottomPose& pose) {
+    LayoutScene scene;
+    scene.hidden = {"blackBG", "buttonScan", "buttonExit", "buttonAudio", "buttonRedBricks", "buttonHint",
+                    "buttonFreeplay", "area_0", "area_1", "area_2", "area_3", "area_4", "area_5", "area_exit"};
+    for (int i = 0; i < 8; ++i) scene.hidden.insert("portrait_" + std::to_string(i));
+    scene.childStoryboards["buttonChars"] = "default";
+    if (pose.mode == 0) return scene;
+    scene.hidden.erase("buttonExit");
+    scene.hidden.erase("buttonAudio");
+    scene.pictures["buttonAudio/icon"] = "sprites/blend/mapbuttons/images/buttonicon_audio.bpng";
+    scene.pictures["buttonExit/icon"] = "sprites/blend/mapbuttons/images/buttonicon_exit.bpng";
+    const struct {
+        const char* element;
+        const std::optional<std::string>& storyboard;
+        float time;
+        const std::string& state;
+        float stateTime;
+    } buttons[] = {
+        {"buttonChars", pose.charsAnimation, pose.charsTime, pose.charsState, pose.charsStateTime},
+        {"buttonExit", pose.exitAnimation, pose.exitTime, pose.exitButtonAnimation, pose.exitButtonTime},
+        {"buttonAudio", pose.audioAnimation, pose.audioTime, pose.audioState, pose.audioStateTime},
+    };
+    for (const auto& button : buttons) {
+        scene.childStoryboards[button.element] = button.state;
+        scene.childTimes[button.element] = button.stateTime;
+        if (button.storyboard) scene.playing.push_back({*button.storyboard, button.time});
+    }
+    return scene;
+}
+
+}  // namespace
+
+void drawRing(Canvas& canvas, float centreX, float centreY, const MapRing& ring) {
+    const auto clamp01 = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    const float r = ring.radius;
+    float x0 = centreX + r;
+    float y0 = centreY;
+    for (int k = 0; k < 64; ++k) {
+        float cosine = 0.0f;
+        float sine = 0.0f;
+        if (k + 1 == 1) {
+            cosine = 0.9951847f;
+            sine = 0.09801714f;
+        } else {
+            const float angle = static_cast<float>(k + 1) * 6.2831855f * 0.015625f;
+            cosine = std::cos(angle);
+            sine = std::sin(angle);
+        }
+        const float x1 = centreX + r * cosine;
+        const float y1 = centreY + r * sine;
+        const float a = ring.opacity * clamp01((240.0f - y0) * 0.05f) * clamp01(y1 * 0.05f) *
+                        clamp01((320.0f - x0) * 0.05f) * clamp01(x1 * 0.05f);
+        canvas.drawLine(x0, y0, x1, y1, 2.0f, Colour{1, 1, 1, a});
+        x0 = x1;
+        y0 = y1;
+    }
+}
+
+void drawMinimap(Canvas& canvas, Resources& resources, const std::string& level, const MinimapView& view) {
+    canvas.clear(0, 0, 0);
+    const LevelMap map = loadLevelMap(resources, level);
+    MapProjection projection;
+    if (map.present) {
+        projection.file = map.file;
+        projection.record = map.record;
+        projection.zoom = kZoom;
+        projection.present = true;
+        if (resources.has(map.imagePath)) {
+            drawBackground(canvas, resources.image(map.imagePath), map.file,
+                           mapFrame(map.record, view.playerX, view.playerZ, view.mapAngle));
+        }
+    }
+
+    const assets::Image& player = resources.image(kPlayerIcon);
+    canvas.drawRotated(player, whole(player), 160.0f, 120.0f, static_cast<float>(player.width),
+                       static_cast<float>(player.height), view.playerHeading - view.mapAngle, Colour{});
+
+    if (map.present) drawMarkers(canvas, resources, projection, view);
+
+    if (view.mapButtons != nullptr) {
+        drawLayout(canvas, resources, kMapButtons, *view.mapButtons, 0.0f, 0.0f, 1.0f);
+    } else {
+        drawLayout(canvas, resources, kMapButtons, restingButtons(view.scannerPose), 0.0f, 0.0f, 1.0f);
+    }
+}
+
+}  // namespace vorel::frontend
