@@ -229,6 +229,42 @@ TEST(UiMenu, CaptureShowsThePromptAndItsStatus) {
     EXPECT_TRUE(f.menu.chrome().options.empty());
 }
 
+TEST(UiMenu, SwapDialogAnswersKeysHoverAndClicks) {
+    MenuFixture f;
+    f.menu.open(f.setup());
+    f.press(Key::E);
+    f.press(Key::E);
+    f.focus(2);  // "Jump", slot 0
+    f.press(Key::Enter);
+    f.menu.handle(qol::ui::promptInput(qol::ui::InputSource::Key, "W"), 0);
+    ASSERT_EQ(f.menu.modal(), Modal::Swap);
+    auto d = f.menu.dialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, "Key already in use");
+    EXPECT_EQ(d->focus, 1);
+    EXPECT_EQ(f.press(Key::Enter), MenuEffects{});  // "Cancel": listen again
+    EXPECT_EQ(f.menu.modal(), Modal::Capture);
+    f.menu.handle(qol::ui::promptInput(qol::ui::InputSource::Key, "W"), 0);
+    ASSERT_EQ(f.menu.modal(), Modal::Swap);
+    // The pointer over "Swap" focuses it; off the buttons the focus stays.
+    const auto layout = qol::ui::computeDialogLayout(*f.menu.dialog(), f.menu.nav()->layout().scale, halfSizePerByte,
+                                                     lineAsHighAsSize);
+    const auto& swap = layout.buttons.at(0);
+    f.menu.handle(qol::ui::mouseMove(swap.x + swap.w / 2, swap.y + swap.h / 2), 0);
+    EXPECT_EQ(f.menu.selectedButton(), 0);
+    f.menu.handle(qol::ui::mouseMove(0, 0), 0);
+    EXPECT_EQ(f.menu.selectedButton(), 0);
+    // A right click keeps listening; a click on "Swap" swaps and marks the controls.
+    f.menu.handle(qol::ui::rightClick(0, 0), 0);
+    EXPECT_EQ(f.menu.modal(), Modal::Capture);
+    f.menu.handle(qol::ui::promptInput(qol::ui::InputSource::Key, "W"), 0);
+    const auto swapped = f.menu.handle(qol::ui::mouseDown(swap.x + swap.w / 2, swap.y + swap.h / 2), 0);
+    EXPECT_TRUE(swapped.controls);
+    EXPECT_EQ(f.menu.modal(), Modal::None);
+    EXPECT_EQ(f.menu.screen().rows[2].cells[0], "W");
+    EXPECT_EQ(f.menu.screen().rows[1].cells[0], "Unbound");
+}
+
 TEST(UiMenu, ChromeCarriesPaletteHelpAndTheOpenList) {
     MenuFixture f;
     f.settings.windowMode = qol::WindowMode::Windowed;
