@@ -94,9 +94,6 @@ void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
 void LevelSession::followScriptAiPlayer() {}
-void LevelSession::takeScriptStuds() {}
-void LevelSession::applyMusicRequests() {}
-void LevelSession::applySoundRequests() {}
 void LevelSession::updateSaveProgress() {}
 void LevelSession::checkTriggersAndWaypoints(float /*dt*/) {}
 void LevelSession::applyScriptSceneChanges() {}
