@@ -1,10 +1,17 @@
 #include "runtime/props/level_platforms.hpp"
 
+#include <utility>
+
 namespace vorel::runtime {
 
 void LevelPlatforms::load(const assets::Level& level, const assets::ClassLookup& classLookup) {
-    rocking.load(level, classLookup);
-    platforms.load(level, classLookup);
+    // Both are loaded aside first, so a failure leaves the level's sets as they were.
+    PropRockingSet freshRocking;
+    PlatformSet freshPlatforms;
+    freshRocking.load(level, classLookup);
+    freshPlatforms.load(level, classLookup);
+    rocking = std::move(freshRocking);
+    platforms = std::move(freshPlatforms);
 }
 
 void LevelPlatforms::update(float dt) { platforms.update(dt); }

@@ -87,6 +87,26 @@ AttachMatrix boneAttachLocal(const AttachMatrix& a, const AttachMatrix& b) {
     return out;
 }
 
+bool BoneAttachments::attach(const std::string& object, const Attachment& attachment, const AttachMatrix& matrix) {
+    if (attachment.kind != 1 && attachment.kind != 2) {
+        links.erase(object);
+        return false;
+    }
+    const auto found = links.find(object);
+    if (found != links.end() && found->second.serial == attachment.serial && found->second.owner == attachment.parent) {
+        return false;
+    }
+    const AttachMatrix local =
+        attachment.kind == 2 ? boneAttachLocal(boneAttachArgument(attachment.rotation), matrix) : matrix;
+    links[object] = {attachment.parent, attachment.bone, local, attachment.serial};
+    return true;
+}
+
+const BoneAttachments::Link* BoneAttachments::find(const std::string& object) const {
+    const auto found = links.find(object);
+    return found == links.end() ? nullptr : &found->second;
+}
+
 AttachMatrix boneAttachedWorld(const AttachMatrix& a, const AttachMatrix& b, const AttachMatrix& c) {
     return assets::multiply(assets::multiply(a, b), c);
 }

@@ -4,7 +4,10 @@
 // parent and its matrix relative to the parent. Matrices are 16 floats in column order;
 // assets::multiply(a, b) applies a first, then b.
 
+#include "runtime/script/animation_natives.hpp"
+
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,5 +50,24 @@ AttachMatrix boneAttachArgument(const std::array<float, 3>& degrees);
 AttachMatrix boneAttachLocal(const AttachMatrix& a, const AttachMatrix& b);
 // a, then b, then c.
 AttachMatrix boneAttachedWorld(const AttachMatrix& a, const AttachMatrix& b, const AttachMatrix& c);
+
+// Objects that scripts hang on a character's bone, from the runner's attachment records.
+class BoneAttachments {
+public:
+    struct Link {
+        std::string owner;  // the character that owns the bone
+        std::string bone;
+        AttachMatrix local{};  // the object's matrix relative to the bone
+        std::uint32_t serial = 0;
+    };
+
+    std::map<std::string, Link> links;
+
+    // Takes a bone record (kind 1, or 2 with its rotation moved to the matrix's position);
+    // a record of any other kind drops the object's link. True when a link was made or remade,
+    // false for the record already taken (same serial and owner).
+    bool attach(const std::string& object, const Attachment& attachment, const AttachMatrix& matrix);
+    const Link* find(const std::string& object) const;
+};
 
 }  // namespace vorel::runtime

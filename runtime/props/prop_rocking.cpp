@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace vorel::runtime {
 
@@ -69,7 +70,7 @@ bool propRockingOf(const assets::LevelObject& object, const assets::Level& class
 }
 
 void PropRockingSet::load(const assets::Level& level, const assets::ClassLookup& classLookup) {
-    records.clear();
+    std::vector<PropRocking> fresh;  // built aside: a failing lookup changes nothing
     for (const assets::LevelObject& object : level.objects) {
         const assets::Level* classLevel = classLookup(object.className);
         if (!classLevel) continue;
@@ -79,8 +80,9 @@ void PropRockingSet::load(const assets::Level& level, const assets::ClassLookup&
             record.matrix = assets::placementMatrix(*start);
             record.angles = assets::matrixEulerAngles(record.matrix);
         }
-        records.push_back(std::move(record));
+        fresh.push_back(std::move(record));
     }
+    records = std::move(fresh);
 }
 
 bool PropRockingSet::setRocking(const std::string& name, float value) {

@@ -27,6 +27,7 @@ class PropRockingSet {
 public:
     std::vector<PropRocking> records;
 
+    // Replaces the records, or on a failure changes nothing.
     void load(const assets::Level& level, const assets::ClassLookup& classLookup);
     // On exactly when the value truncates to 1; false for an unknown name.
     bool setRocking(const std::string& name, float value);

@@ -19,13 +19,7 @@ namespace {
 
 using testsupport::Rgba;
 
-constexpr Rgba kBackground{10, 20, 30, 255};
-constexpr Rgba kGeneric{40, 50, 60, 255};
-constexpr Rgba kPortrait{70, 80, 90, 255};
-constexpr Rgba kVehiclePortrait{100, 110, 120, 255};
-constexpr Rgba kHeart{200, 0, 0, 255};
-constexpr Rgba kVehicleHeart{0, 0, 200, 255};
-constexpr Rgba kLock{0, 200, 0, 255};
+using namespace testsupport::hudcolour;
 
 Rgba pixel(const Canvas& c, int x, int y) {
     const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
@@ -43,37 +37,10 @@ Canvas blank() {
     return canvas;
 }
 
-// The stud sheet: frame k of the 4 x 4 grid is one colour of its own.
-Rgba frameColour(int k) {
-    return {static_cast<std::uint8_t>(10 + 15 * k), static_cast<std::uint8_t>(250 - 15 * k), 77, 255};
-}
-
-testsupport::Picture studSheet() {
-    testsupport::Picture sheet = testsupport::solidPicture(128, 128, {});
-    for (int y = 0; y < 128; ++y) {
-        for (int x = 0; x < 128; ++x) sheet.pixels[static_cast<std::size_t>(y) * 128 + x] = frameColour(y / 32 * 4 + x / 32);
-    }
-    return sheet;
-}
-
 class HudTest : public ::testing::Test {
 protected:
     void build(float loopDuration = 0.4f) {
-        using testsupport::pictureFile;
-        using testsupport::solidPicture;
-        archive.add("sprites/ui_hud/blend/main.bxaml", testsupport::layoutFile(testsupport::hudMainLayout()))
-            .add("sprites/ui_hud/blend/images/ui_hearts_control.bxaml",
-                 testsupport::layoutFile(testsupport::hudHeartLayout(loopDuration)))
-            .add("sprites/ui_hud/blend/images/heartsbg_cop.bpng", pictureFile(solidPicture(16, 16, kBackground)))
-            .add("sprites/ui_hud/blend/images/heartsbg_generic.bpng", pictureFile(solidPicture(16, 16, kGeneric)))
-            .add("sprites/portraits/police.bpng", pictureFile(solidPicture(16, 16, kPortrait)))
-            .add("sprites/portraits/car.bpng", pictureFile(solidPicture(16, 16, kVehiclePortrait)))
-            .add("sprites/ui_hud/blend/images/heart.bpng", pictureFile(solidPicture(8, 8, kHeart)))
-            .add("sprites/ui_hud/blend/images/ui_heartvehicle_3ds.bpng", pictureFile(solidPicture(8, 8, kVehicleHeart)))
-            .add("sprites/commonkolv/pickups_commonstud.btga", pictureFile(studSheet()))
-            .add("sprites/ui_hud/ui_cameralocked.btga", pictureFile(solidPicture(16, 24, kLock)))
-            .add("localisation/extended_chars_utf8.txt", testsupport::extendedList({"\xC5\x93"}))
-            .addFont("frontendfont", testsupport::blockFont(' ', 10, 7, std::vector<int>(95, 3)));
+        testsupport::addHudEntries(archive, loopDuration);
         resources = std::make_unique<Resources>(archive.open());
         hud = std::make_unique<Hud>(*resources, HudConfig{"police", "cop", 4});
     }

@@ -162,6 +162,25 @@ TEST(ScriptTextPagesTest, OneLineDialogueBoxRestsAtY186WithItsPortraitOnlyWhenTh
     }
 }
 
+TEST(ScriptTextPagesTest, InformationBoxKeepsARowForItsPromptAndSelectIcon) {
+    testsupport::UiArchive archive;
+    addUi(archive);
+    Resources resources(archive.open());
+    Canvas canvas = blank(400);
+    drawInformationBox(canvas, resources, "Hi", "OK");
+    // Two rows of pitch 4 still give the least half height, 20: centre y 186, half width 120.
+    EXPECT_EQ(pixel(canvas, 65, 150), kBox);
+    EXPECT_EQ(pixel(canvas, 63, 150).a, 0);
+    EXPECT_EQ(pixel(canvas, 335, 221), kBox);
+    EXPECT_EQ(pixel(canvas, 336, 221).a, 0);
+    // The select icon centred on (314, 204): 8 x 8 from (310, 200).
+    EXPECT_EQ(pixel(canvas, 310, 200), kFrame);
+    EXPECT_EQ(pixel(canvas, 317, 207), kFrame);
+    // The prompt ends at x 296, centred on y 204: its last glyph covers x 293 to 295.
+    EXPECT_EQ(pixel(canvas, 295, 204), (Rgba{255, 169, 22, 255}));
+    EXPECT_EQ(pixel(canvas, 296, 204), kBox);
+}
+
 TEST(ScriptTextPagesTest, TipPageDrawsButtonWordsAsPictures) {
     testsupport::UiArchive archive;
     addUi(archive);

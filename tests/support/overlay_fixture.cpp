@@ -4,6 +4,7 @@
 #include "tests/support/model_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
 #include "tests/support/table_writer.hpp"
+#include "tests/support/text_writer.hpp"
 
 #include <cstring>
 
@@ -81,6 +82,32 @@ assets::UiLayout hudHeartLayout(float loopDuration) {
                          {"Lose_Heart", {timedTrack("UI_Heart_Image_3DS", 6, 1, 0, 0.5f)}},
                          {"Loop_Heart", {loop}}};
     return heart;
+}
+
+Rgba hudStudFrameColour(int k) {
+    return {static_cast<std::uint8_t>(10 + 15 * k), static_cast<std::uint8_t>(250 - 15 * k), 77, 255};
+}
+
+void addHudEntries(UiArchive& archive, float loopDuration) {
+    using namespace hudcolour;
+    Picture sheet = solidPicture(128, 128, {});
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            sheet.pixels[static_cast<std::size_t>(y) * 128 + x] = hudStudFrameColour(y / 32 * 4 + x / 32);
+        }
+    }
+    archive.add("sprites/ui_hud/blend/main.bxaml", layoutFile(hudMainLayout()))
+        .add("sprites/ui_hud/blend/images/ui_hearts_control.bxaml", layoutFile(hudHeartLayout(loopDuration)))
+        .add("sprites/ui_hud/blend/images/heartsbg_cop.bpng", pictureFile(solidPicture(16, 16, kBackground)))
+        .add("sprites/ui_hud/blend/images/heartsbg_generic.bpng", pictureFile(solidPicture(16, 16, kGeneric)))
+        .add("sprites/portraits/police.bpng", pictureFile(solidPicture(16, 16, kPortrait)))
+        .add("sprites/portraits/car.bpng", pictureFile(solidPicture(16, 16, kVehiclePortrait)))
+        .add("sprites/ui_hud/blend/images/heart.bpng", pictureFile(solidPicture(8, 8, kHeart)))
+        .add("sprites/ui_hud/blend/images/ui_heartvehicle_3ds.bpng", pictureFile(solidPicture(8, 8, kVehicleHeart)))
+        .add("sprites/commonkolv/pickups_commonstud.btga", pictureFile(sheet))
+        .add("sprites/ui_hud/ui_cameralocked.btga", pictureFile(solidPicture(16, 24, kLock)))
+        .add("localisation/extended_chars_utf8.txt", extendedList({"\xC5\x93"}))
+        .addFont("frontendfont", blockFont(' ', 10, 7, std::vector<int>(95, 3)));
 }
 
 assets::UiLayout mapButtonsLayout() {

@@ -2,6 +2,8 @@
 
 #include "assets/xaml.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/texture_writer.hpp"
+#include "tests/support/ui_fixture.hpp"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +47,26 @@ assets::UiLayout hudMainLayout();
 // storyboards "Gain_Heart" (0.25 s), "Lose_Heart" (0.5 s, 1 to 0) and "Loop_Heart" whose
 // track lasts `loopDuration` with keys 0.25 at 0 s and 1 at 1 s.
 assets::UiLayout hudHeartLayout(float loopDuration);
+
+// The colours of the HUD archive's pictures, each solid, so a probed pixel names its picture.
+namespace hudcolour {
+inline constexpr Rgba kBackground{10, 20, 30, 255};      // heartsbg_cop, 16 x 16
+inline constexpr Rgba kGeneric{40, 50, 60, 255};         // heartsbg_generic, 16 x 16
+inline constexpr Rgba kPortrait{70, 80, 90, 255};        // portraits/police, 16 x 16
+inline constexpr Rgba kVehiclePortrait{100, 110, 120, 255};  // portraits/car, 16 x 16
+inline constexpr Rgba kHeart{200, 0, 0, 255};            // heart, 8 x 8
+inline constexpr Rgba kVehicleHeart{0, 0, 200, 255};     // ui_heartvehicle_3ds, 8 x 8
+inline constexpr Rgba kLock{0, 200, 0, 255};             // ui_cameralocked, 16 x 24
+}  // namespace hudcolour
+
+// The stud sheet's frame k (of its 4 x 4 grid of 32-pixel frames) is one colour of its own.
+Rgba hudStudFrameColour(int k);
+
+// Everything a HUD made with HudConfig{"police", "cop", n} draws from: the main and heart
+// layouts above, the hearts backgrounds, the portraits "police" and "car", the heart pictures,
+// the stud sheet, the camera-lock icon, an extended-character list and the block font
+// "frontendfont" (glyphs 3 x 7 from the space on).
+void addHudEntries(UiArchive& archive, float loopDuration);
 
 // The map buttons panel ("sprites/blend/mapbuttons/mapbuttons.bxaml", 320x240): the
 // full-screen image "blackBG" (picture "black.png"), the 14 buttons as references to

@@ -98,6 +98,45 @@ TEST(NodeAttachments, BoneHelpers) {
     expectMatrix(boneAttachedWorld(a, b, c), ts::product(ts::rowsOf(c), ts::product(ts::rowsOf(b), ts::rowsOf(a))), "a, b, c");
 }
 
+TEST(BoneAttachments, RecordsByKindSerialAndOwner) {
+    const AttachMatrix bind = placed(0, {0, 1.5, 0.25});
+    Attachment onBone;
+    onBone.kind = 1;
+    onBone.parent = "guard";
+    onBone.bone = "hand_r";
+    onBone.serial = 4;
+    BoneAttachments bones;
+    EXPECT_TRUE(bones.attach("torch", onBone, bind));
+    EXPECT_FALSE(bones.attach("torch", onBone, bind));  // the same record twice
+    ASSERT_TRUE(bones.find("torch"));
+    EXPECT_EQ(bones.find("torch")->owner, "guard");
+    EXPECT_EQ(bones.find("torch")->bone, "hand_r");
+    EXPECT_EQ(bones.find("torch")->local, bind);
+
+    // Attached again by the script (a new serial, same owner): taken again, here with a
+    // rotation, which keeps the bind matrix's position.
+    Attachment turned = onBone;
+    turned.kind = 2;
+    turned.serial = 5;
+    turned.rotation = {0, 90, 0};
+    EXPECT_TRUE(bones.attach("torch", turned, bind));
+    const AttachMatrix local = bones.find("torch")->local;
+    expectMatrix(local, ts::affine(ts::rotationY(90 * kDegree), {0, 1.5, 0.25}), "rotation at the bone's point");
+    Attachment otherOwner = turned;
+    otherOwner.parent = "thief";
+    EXPECT_TRUE(bones.attach("torch", otherOwner, bind));  // same serial, another owner
+
+    // A record of another kind (3: the world root) drops the link.
+    Attachment root;
+    root.kind = 3;
+    EXPECT_FALSE(bones.attach("torch", root, bind));
+    EXPECT_FALSE(bones.find("torch"));
+    Attachment toObject = onBone;
+    toObject.kind = 0;
+    EXPECT_FALSE(bones.attach("lamp", toObject, bind));
+    EXPECT_FALSE(bones.find("lamp"));
+}
+
 TEST(AttachedChildren, ParentsBeforeChildren) {
     std::map<std::string, AttachMatrix> scene{{"a", placed(0, {0, 0, 0})},
                                               {"b", placed(0, {1, 0, 0})},

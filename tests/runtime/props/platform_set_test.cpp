@@ -339,6 +339,7 @@ TEST(LevelPlatforms, ScriptRunnerStartsAndWaitsForALift) {
                      object("props/boat", "Boat", {0, 0, 5})};
     level.scripts = {ts::levelScript("startup", {ts::scriptCall("triggerobject", {"Lift", "1"}),
                                                  ts::scriptCall("setproprocking", {"Boat", "0"}),
+                                                 ts::scriptCall("attachobject", {"Lift", "Boat"}),
                                                  ts::scriptCall("waitforplatform", {"Lift"}),
                                                  ts::scriptCall("=", {"done", "1"})})};
     ts::ScriptWorld world(level);
@@ -365,12 +366,24 @@ TEST(LevelPlatforms, ScriptRunnerStartsAndWaitsForALift) {
         EXPECT_EQ(arrivals[0].nodeMoves, 10u);
     }
     EXPECT_FALSE(world.runner.variable("done"));
+    // The boat attached by the script rode up with the lift.
+    EXPECT_EQ(platforms->platforms.carry.attachedTo("lift"), (std::vector<std::string>{"boat"}));
+    EXPECT_EQ(platforms->platforms.carry.offset("boat"), (PathVector{0, 10, 0}));
     world.runner.update(kDt);
     EXPECT_EQ(world.value("done"), 1.0f);
     EXPECT_EQ(platforms->reached("lift"), true);
     EXPECT_EQ(platforms->reached("boat"), std::nullopt);
     EXPECT_TRUE(platforms->known("lift"));
     EXPECT_FALSE(platforms->known("top"));
+
+    // A load that fails part-way leaves both sets as they were.
+    const vorel::assets::ClassLookup failing = [](const std::string& name) -> const Level* {
+        if (name == "marker") throw std::runtime_error("class file unreadable");
+        return nullptr;
+    };
+    EXPECT_THROW(platforms->load(world.level, failing), std::runtime_error);
+    EXPECT_EQ(platforms->rocking.records.size(), 1u);
+    EXPECT_TRUE(platforms->known("lift"));
 }
 
 }  // namespace
