@@ -6,10 +6,8 @@
 namespace game_level {
 
 // ---- Load.
-// Prop animations and cat rescue: the animated-prop names and their scene keys.
-void LevelSession::collectAnimatedPropNames() {}
-void LevelSession::loadPropAnimations() {}
-void LevelSession::linkAnimationDrivers() {}
+// Cat rescue: the cats join the animated props.
+void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
 void LevelSession::loadEffects() {}
@@ -34,11 +32,9 @@ void LevelSession::loadTraffic() {}
 void LevelSession::settleVehicles() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Runner set-up and script hooks: animation offsets, object kinds, generators, entity ids,
-// waypoints, navigation, the object-position hook and the native request hooks.
-void LevelSession::setUpRunner() {}
+// Script hooks: the navigation worlds for the AI core, the object-position hook and the
+// native request hooks.
 void LevelSession::installScriptHooks() {}
-void LevelSession::loadWaypoints() {}
 void LevelSession::installObjectPositionHook() {}
 void LevelSession::loadNavigation() {}
 // In-game interface: level heading key, minimap projection and the HUD.
