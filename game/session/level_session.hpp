@@ -38,6 +38,8 @@
 #include "save/level_state.hpp"
 #include "save/slot_progress.hpp"
 
+#include <SDL.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -141,7 +143,11 @@ public:
     unsigned long long clockFrequency() const { return counterFrequency; }
     bool frameDeadlineValid() const { return deadlineValid; }
     std::uint32_t frameDeadline() const { return deadline; }
-    int pausePage() const { return 0; }  // the pause menu is not built yet
+    // The pause menu, its settings window and the mouse camera (pending.cpp until they exist).
+    int pausePage() const { return 0; }
+    bool pauseSettingsConsume(const SDL_Event& event, SDL_Window* window);
+    void mouseCameraEvent(const SDL_Event& event, SDL_Window* window);
+    void mouseCameraFrame(SDL_Window* window);
 
     // ---- Shared hand-over.
     vorel::assets::VaskArchive& archive;

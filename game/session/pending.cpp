@@ -5,6 +5,11 @@
 
 namespace game_level {
 
+// ---- Frame loop: the pause menu's settings window and the mouse camera.
+bool LevelSession::pauseSettingsConsume(const SDL_Event& /*event*/, SDL_Window* /*window*/) { return false; }
+void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*window*/) {}
+void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
+
 // ---- Load.
 // Cat rescue: the cats join the animated props.
 void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
