@@ -30,6 +30,26 @@ void AiConduct::reset(EngagedTable& table, std::vector<AiConductEntity> newEntit
     entities = std::move(newEntities);
     lastStates.assign(entities.size(), 255);
     events.clear();
+    indexNames();
+}
+
+void AiConduct::indexNames() {
+    slotStorage_ = nullptr;
+    nameIndex_.clear();
+    playerIndex_ = entities.size();
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        nameIndex_.emplace(entities[i].name, i);
+        if (entities[i].isPlayer && playerIndex_ == entities.size()) playerIndex_ = i;
+    }
+}
+
+AiConductEntity* AiConduct::firstPlayer() {
+    // Rebuilt at every update; the scan covers a caller that changed the flags since.
+    if (playerIndex_ < entities.size() && entities[playerIndex_].isPlayer) return &entities[playerIndex_];
+    for (AiConductEntity& e : entities) {
+        if (e.isPlayer) return &e;
+    }
+    return nullptr;
 }
 
 std::vector<AiConductEvent> AiConduct::takeEvents() {
@@ -40,6 +60,9 @@ std::vector<AiConductEvent> AiConduct::takeEvents() {
 
 AiConductEntity* AiConduct::find(const std::string& name) {
     if (name.empty()) return nullptr;
+    if (const auto hit = nameIndex_.find(name); hit != nameIndex_.end()) {
+        if (hit->second < entities.size() && entities[hit->second].name == name) return &entities[hit->second];
+    }
     for (AiConductEntity& e : entities) {
         if (e.name == name) return &e;
     }
@@ -72,6 +95,7 @@ AiConductEvent& AiConduct::emit(std::uint8_t kind, const AiConductEntity& entity
 void AiConduct::update(const AiRangeTest& rangeTest) {
     if (!engaged) throw std::logic_error("ai conduct: update before reset");
     lastStates.resize(entities.size(), 255);
+    indexNames();
     // Refresh.
     for (AiConductEntity& e : entities) {
         if (e.isPlayer) {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorel::runtime {
@@ -166,6 +167,21 @@ public:
 
     // Queues an event of a kind about an entity and hands it back for its fields.
     AiConductEvent& emit(std::uint8_t kind, const AiConductEntity& entity);
+
+private:
+    // Name to the first entity of that name, rebuilt by reset and at each update; a lookup
+    // that the index cannot confirm falls back to the scan in order.
+    std::unordered_map<std::string, std::size_t> nameIndex_;
+    std::size_t playerIndex_ = 0;  // the first player entity, or the entity count
+    void indexNames();
+    AiConductEntity* firstPlayer();
+    // The engaged table's twelve slots resolved to entities (bad side first), kept while the
+    // slot names and the entity storage stay the same.
+    std::array<std::string, 12> slotNames_;
+    std::array<AiConductEntity*, 12> slotEntities_{};
+    const AiConductEntity* slotStorage_ = nullptr;
+    std::size_t slotCount_ = 0;
+    const std::array<AiConductEntity*, 12>& resolvedSlots();
 };
 
 float aiDistance(const std::array<float, 3>& a, const std::array<float, 3>& b);

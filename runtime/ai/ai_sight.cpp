@@ -60,6 +60,22 @@ bool AiConduct::sees(const AiConductEntity& viewer, const AiConductEntity& targe
     return rangeTest(viewer.rangeBoundIndex, target.position);
 }
 
+const std::array<AiConductEntity*, 12>& AiConduct::resolvedSlots() {
+    bool same = slotStorage_ == entities.data() && slotCount_ == entities.size();
+    for (std::size_t s = 0; s < 6 && same; ++s) {
+        same = slotNames_[s] == engaged->primary[s] && slotNames_[6 + s] == engaged->secondary[s];
+    }
+    if (same) return slotEntities_;
+    for (std::size_t s = 0; s < 6; ++s) {
+        slotNames_[s] = engaged->primary[s];
+        slotNames_[6 + s] = engaged->secondary[s];
+    }
+    for (std::size_t s = 0; s < 12; ++s) slotEntities_[s] = find(slotNames_[s]);
+    slotStorage_ = entities.data();
+    slotCount_ = entities.size();
+    return slotEntities_;
+}
+
 AiConductEntity* AiConduct::findTarget(const AiConductEntity& e, float range, float nearRange,
                                        const AiRangeTest& rangeTest, bool watchAngle) {
     const float angle = aiWatchAngle(45);
@@ -69,21 +85,16 @@ AiConductEntity* AiConduct::findTarget(const AiConductEntity& e, float range, fl
     if (e.aggro != 0) {
         if (AiConductEntity* named = find(e.targetName)) return named;
     }
-    AiConductEntity* p = nullptr;
-    for (AiConductEntity& candidate : entities) {
-        if (candidate.isPlayer) {
-            p = &candidate;
-            break;
-        }
-    }
+    AiConductEntity* p = firstPlayer();
     const bool targetable = p && p->present && !e.params.ignorePlayer;
     engaged->playerName = targetable ? p->name : std::string();
 
+    const std::array<AiConductEntity*, 12>& slots = resolvedSlots();
     std::array<AiConductEntity*, 7> good{};
     std::array<AiConductEntity*, 7> bad{};
     for (std::size_t s = 0; s < 6; ++s) {
-        good[s] = find(engaged->secondary[s]);
-        bad[s] = find(engaged->primary[s]);
+        bad[s] = slots[s];
+        good[s] = slots[6 + s];
     }
     good[6] = targetable ? p : nullptr;
     const bool badSide = e.params.badGuy != 0;
@@ -92,19 +103,20 @@ AiConductEntity* AiConduct::findTarget(const AiConductEntity& e, float range, fl
     const std::size_t candidateCount = badSide ? 7 : 6;
     const std::size_t allyCount = badSide ? 6 : 7;
 
-    // How many allies already attack each candidate's own target.
+    // How many allies already attack each attacking candidate's own target: the same target
+    // entity, which for lookups by exact name means the same existing name.
     std::array<int, 7> count{};
     int total = 0;
     int mine = -1;
+    std::array<std::int8_t, 7> targetExists{};  // 0 not asked, 1 exists, -1 none
     for (std::size_t a = 0; a < allyCount; ++a) {
         const AiConductEntity* ally = allies[a];
-        if (!ally || ally == p) continue;
-        const AiConductEntity* allyTarget = find(ally->targetName);
+        if (!ally || ally == p || ally->targetName.empty()) continue;
         for (std::size_t j = 0; j < candidateCount; ++j) {
             const AiConductEntity* c = candidates[j];
-            if (!c) continue;
-            const AiConductEntity* candidateTarget = find(c->targetName);
-            if (candidateTarget && candidateTarget == allyTarget && aiAttackingState(c->state)) {
+            if (!c || !aiAttackingState(c->state) || c->targetName != ally->targetName) continue;
+            if (targetExists[j] == 0) targetExists[j] = find(c->targetName) ? 1 : -1;
+            if (targetExists[j] > 0) {
                 ++count[j];
                 ++total;
                 if (ally == &e) mine = static_cast<int>(j);

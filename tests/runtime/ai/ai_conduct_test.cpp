@@ -182,6 +182,21 @@ TEST(AiConductMachine, HelperRules) {
     EXPECT_EQ(aiPatrolArrival(0, false, 9), (std::pair<bool, std::uint32_t>{false, 0}));
 }
 
+TEST(AiConductMachine, LookupsFindTheFirstOfAName) {
+    Machine m({ts::ConductEntity("twin").at(1, 0, 0), ts::ConductEntity("twin").at(2, 0, 0), ts::conductPlayer({0, 0, 0})});
+    EXPECT_EQ(m.conduct.find("twin"), &m.conduct.entities[0]);
+    EXPECT_EQ(m.conduct.find(""), nullptr);
+    EXPECT_EQ(m.conduct.find("nobody"), nullptr);
+    m.conduct.entities[0].name = "single";  // renamed between updates
+    EXPECT_EQ(m.conduct.find("twin"), &m.conduct.entities[1]);
+    EXPECT_EQ(m.conduct.find("single"), &m.conduct.entities[0]);
+    EXPECT_EQ(m.conduct.player(), &m.conduct.entities[2]);
+    m.conduct.entities[1].targetName = "single";
+    EXPECT_EQ(m.conduct.validTarget(m.conduct.entities[1]), &m.conduct.entities[0]);
+    m.conduct.entities[0].present = 0;
+    EXPECT_EQ(m.conduct.targetOf(m.conduct.entities[1]), nullptr);
+}
+
 // ---- Sight and target search.
 
 TEST(AiConductSight, WhoMayTargetWhom) {
