@@ -141,6 +141,38 @@ TEST(AiConductMachine, HeldPatrolDrawsFromItsOwnGeneratorAcrossResets) {
     EXPECT_EQ(m["goon"].countdown, static_cast<std::int32_t>(10 + oracle.next() % 10));  // not restarted
 }
 
+TEST(AiConductMachine, SleepFriendlyAndBossIdling) {
+    AiConductEntity sleeper = ts::ConductEntity("sleeper").at(0, 0, 0);
+    sleeper.params.idleReturn.sleepClip = "anims/goon/nap";
+    sleeper.params.idleReturn.wakeClip = "anims/goon/wake";
+    AiConductEntity friendly = ts::ConductEntity("friendly").good().at(30, 0, 0);
+    friendly.params.friendly = 1;
+    AiConductEntity boss = ts::ConductEntity("boss").boss().at(60, 0, 0);
+    Machine m({sleeper, friendly, boss, ts::conductPlayer({0, 0, 40})});
+    m.table.engage("boss", true);
+    // Out of sight of the player: asleep with the sleep clip, no search this update. The
+    // sleeper and the friendly engage from idle; a boss never does.
+    EXPECT_EQ(m.step(), (Kinds{4, 0, 0}));
+    EXPECT_EQ(m.last[0].clip, "nap");
+    EXPECT_EQ(m.last[0].sleepClip, 1);
+    EXPECT_EQ(m["sleeper"].sleepState, 3);
+    // A friendly far from home engages and does nothing else; a boss never releases itself.
+    m["friendly"].position = {40, 0, 0};
+    m["boss"].dormant = 1;
+    EXPECT_EQ(m.step(), Kinds{});
+    EXPECT_EQ(m["boss"].engagedNow, 1);
+    m["friendly"].params.returnToSpawnPoint = 0;
+    m.table.release("friendly", false, false, false);
+    EXPECT_EQ(m.step(), Kinds{});
+    EXPECT_EQ(m["friendly"].engagedNow, 0);
+    // A friendly that finds the player does not turn it into a sighting.
+    m["friendly"].position = {30, 0, 0};
+    m["player1"].position = {30, 0, 3};
+    m.table.engage("friendly", false);
+    EXPECT_EQ(m.step(), Kinds{});
+    EXPECT_EQ(m["friendly"].state, 0);
+}
+
 TEST(AiConductMachine, HelperRules) {
     EXPECT_EQ(aiSleepClipName("anims/goon/sleep_loop"), "sleep_loop");
     EXPECT_EQ(aiSleepClipName("nap"), "nap");
@@ -468,6 +500,59 @@ TEST(AiFight, NonPursuerKeepsRetargeting) {
     }
     EXPECT_EQ(searches, 1000);
     EXPECT_EQ(m["stayer"].targetName, "player1");
+}
+
+TEST(AiFight, MoveStates) {
+    Machine m({ts::ConductEntity("runner").melee().state(5).target("player1").at(0, 0, 0), ts::conductPlayer({0, 0, 20})});
+    m.table.engage("runner", true);
+    m.conduct.lastStates[0] = 5;
+    AiConductEntity& runner = m["runner"];
+    runner.movePoint = {0, 0, 18};
+    // Walking: the target stays within max(5, strike distance) of the move point.
+    EXPECT_EQ(m.step(), Kinds{});
+    m["player1"].position = {0, 0, 30};
+    EXPECT_EQ(m.step(), (Kinds{13, 12, 12}));  // closes in: state 4, then back to 5
+    EXPECT_EQ(m.last[1].fightState, 4);
+    EXPECT_EQ(m.last[2].fightState, 5);
+    EXPECT_NEAR(m.last[0].point[2], 30 - 0.8f * 2.2f, 1e-4f);
+    // Arrived with a target: attack.
+    m.walkCode = 0;
+    EXPECT_EQ(m.step(), (Kinds{12}));
+    EXPECT_EQ(runner.state, 3);
+    // A forced move in state 4 only follows the walk: arrived, move ended, then sight or idle.
+    runner.state = 4;
+    m.conduct.lastStates[0] = 4;
+    runner.forced = 1;
+    runner.moveReady = 0;
+    EXPECT_EQ(m.step(), Kinds{});  // not ready: not decided
+    runner.moveReady = 1;
+    m["player1"].position = {0, 0, 10};
+    EXPECT_EQ(m.step(), (Kinds{18, 2}));
+    EXPECT_EQ(runner.state, 2);
+}
+
+TEST(AiFight, UnarmedEnemyClosesIn) {
+    Machine m({ts::ConductEntity("goon").state(3).target("player1").at(0, 0, 0), ts::conductPlayer({0, 0, 10})});
+    m.table.engage("goon", true);
+    m.conduct.lastStates[0] = 3;
+    m["goon"].params.targetDelay = 7;
+    // Behaviour 3 never presses; once its side's cooldown runs it closes in.
+    for (int u = 0; u < 2; ++u) {
+        const Kinds kinds = m.step();
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 14), 0);
+    }
+    EXPECT_EQ(m["goon"].state, 5);
+    EXPECT_EQ(m["goon"].countdown, 7);
+    // Not closing in, it falls back to pursuing what it sees.
+    m["goon"].params.dontVorel = 1;
+    m["goon"].state = 3;
+    m["goon"].countdown = 0;
+    m.conduct.sideCooldowns = {};
+    m.step();
+    EXPECT_EQ(m["goon"].state, 3);
+    m.step();
+    EXPECT_EQ(m["goon"].state, 2);
+    EXPECT_GE(m["goon"].countdown, 10);
 }
 
 TEST(AiFight, WindUpAndHelpers) {
