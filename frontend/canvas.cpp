@@ -187,12 +187,11 @@ Canvas::Canvas(int w, int h) {
 }
 
 void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-        pixels[i] = r;
-        pixels[i + 1] = g;
-        pixels[i + 2] = b;
-        pixels[i + 3] = 255;
-    }
+    // Whole pixels through a local copy, so the stores need not reload the buffer's address.
+    const std::uint8_t pixel[4] = {r, g, b, 255};
+    std::uint8_t* out = pixels.data();
+    const std::size_t count = pixels.size() / 4;
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, pixel, 4);
 }
 
 void Canvas::clearTransparent() {
@@ -409,13 +408,20 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float lineWidth, c
     const float dx = x1 - x0;
     const float dy = y1 - y0;
     const float length2 = dx * dx + dy * dy;
+    // Pixels clearly beyond the line's reach skip the exact distance: a margin far above the
+    // squares' rounding keeps every pixel that could be covered, so the picture is unchanged.
+    const float reach = half + 0.5f;
+    const float beyond = reach * reach * 1.0001f + 1e-6f;
     for (int i = rowBegin; i < rowEnd; ++i) {
         const float py = static_cast<float>(i) + 0.5f;
         for (int j = colBegin; j < colEnd; ++j) {
             const float px = static_cast<float>(j) + 0.5f;
             float t = 0.0f;
             if (length2 != 0.0f) t = std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0f, 1.0f);
-            const float distance = std::hypot(px - (x0 + t * dx), py - (y0 + t * dy));
+            const float ex = px - (x0 + t * dx);
+            const float ey = py - (y0 + t * dy);
+            if (ex * ex + ey * ey > beyond) continue;
+            const float distance = std::hypot(ex, ey);
             const float coverage = std::clamp(half + 0.5f - distance, 0.0f, 1.0f);
             if (coverage > 0.0f)
                 blend(j, i, colour.r * 255.0f, colour.g * 255.0f, colour.b * 255.0f, coverage * colour.a);

@@ -63,8 +63,12 @@ const assets::UiLayout& Resources::layout(const std::string& path) {
     return cached(layouts_, path, [&] { return assets::parseLayout(bytes(path)); });
 }
 
+const assets::Table& Resources::dataTable(const std::string& path) {
+    return cached(dataTables_, path, [&] { return assets::parseTable(bytes(path)); });
+}
+
 const assets::TableSheet& Resources::dataSheet(const std::string& path, std::size_t sheet) {
-    const assets::Table& table = cached(dataTables_, path, [&] { return assets::parseTable(bytes(path)); });
+    const assets::Table& table = dataTable(path);
     if (sheet >= table.sheets.size()) throw std::runtime_error("table sheet out of range: " + path);
     return table.sheets[sheet];
 }

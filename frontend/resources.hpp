@@ -38,6 +38,8 @@ public:
     // "fonts/<name>.tnf" with its page "fonts/<name>.btga".
     const BitmapFont& font(const std::string& name);
     const assets::UiLayout& layout(const std::string& path);
+    // A ".bxls" data table with all its sheets.
+    const assets::Table& dataTable(const std::string& path);
     const assets::TableSheet& dataSheet(const std::string& path, std::size_t sheet);
     std::string tableText(const std::string& path, std::size_t sheet, std::size_t row, std::size_t column);
     std::uint32_t tableRows(const std::string& path, std::size_t sheet);

@@ -52,6 +52,25 @@ FrontPanels frontMoviePanelsFor(const Settings& settings, bool moviePlaying, int
     return out;
 }
 
+bool frontPageView(vorel::frontend::Screen screen, bool skipping) {
+    // Logos, quimbel, intro and done, as bits over the screen number.
+    constexpr unsigned kPageViewScreens = 0xA06;
+    const auto n = static_cast<unsigned>(screen);
+    return skipping || (n < 12 && ((kPageViewScreens >> n) & 1u) != 0);
+}
+
+FrontPanels frontPagePanelsFor(const Settings& settings, vorel::frontend::Screen screen, bool skipping, int W, int H,
+                               int topW, int topH) {
+    FrontPanels out = frontPanelsFor(settings, W, H, topW, topH);
+    if (frontPageView(screen, skipping)) out.page = PageRect{};
+    return out;
+}
+
+SpinnerSpot loadingSpinnerFor(const Settings& settings, vorel::frontend::Screen screen, bool skipping) {
+    if (!bottomScreenHidden(settings) || screen != vorel::frontend::Screen::Loading || skipping) return {};
+    return SpinnerSpot{268, 198, 28, true};
+}
+
 PageRect menuPageRect(int W, int H) {
     if (W < 1 || H < 1) return {};
     return fittedPage(static_cast<float>(W), static_cast<float>(H));

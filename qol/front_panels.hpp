@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frontend/screen.hpp"
 #include "qol/settings.hpp"
 
 #include <cstddef>
@@ -62,10 +63,26 @@ private:
     ClickAction slot_;
 };
 
+// Where the loading screen's spinning save icon goes on the page, in page pixels.
+struct SpinnerSpot {
+    float x = 0;
+    float y = 0;
+    float size = 0;
+    bool shown = false;
+};
+
 FrontPanels frontPanelsFor(const Settings& settings, int W, int H, int topW, int topH);
 FrontPanels frontPanels(int W, int H, int topW, int topH);
 // No page while a movie plays.
 FrontPanels frontMoviePanelsFor(const Settings& settings, bool moviePlaying, int W, int H, int topW, int topH);
+// True while the front end swallows updates after a screen change and on the screens that are
+// only a picture (logos, the two movies, the end): those show no page panel.
+bool frontPageView(vorel::frontend::Screen screen, bool skipping);
+// The panels without the page on page-view screens and while skipping.
+FrontPanels frontPagePanelsFor(const Settings& settings, vorel::frontend::Screen screen, bool skipping, int W, int H,
+                               int topW, int topH);
+// The spinner on the loading page when the bottom screen is hidden and no updates are swallowed.
+SpinnerSpot loadingSpinnerFor(const Settings& settings, vorel::frontend::Screen screen, bool skipping);
 // The page fitted into W x H whatever the settings; all zero for an empty area.
 PageRect menuPageRect(int W, int H);
 // The window point in page pixels when it lies on the page.

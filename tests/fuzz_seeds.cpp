@@ -18,6 +18,7 @@
 #include "tests/support/save_writer.hpp"
 #include "tests/support/sound_writer.hpp"
 #include "tests/support/table_writer.hpp"
+#include "tests/support/overlay_fixture.hpp"
 #include "tests/support/text_writer.hpp"
 #include "tests/support/texture_writer.hpp"
 
@@ -464,6 +465,17 @@ void animationSeeds(const fs::path& root) {
     seed(root, "fuzz_animation", "joints", animationFile(animation));
 }
 
+// Bottom-screen map files: a scaling matrix, and one whose weight reaches 0 inside the map.
+void mapFileSeeds(const fs::path& root) {
+    std::array<float, 16> m{};
+    m[0] = 1.0f / 320;
+    m[9] = 1.0f / 240;
+    m[15] = 1.0f;
+    seed(root, "fuzz_map_file", "scaled", mapFile(m, {10, 20, 0.5f}, 640, 480));
+    m[3] = 1.0f / 100;
+    seed(root, "fuzz_map_file", "tilted", mapFile(m, {-100, 0, 0}, 1024, 1024));
+}
+
 void commandScriptSeeds(const fs::path& root) {
     seed(root, "fuzz_command_scripts", "pad", textBytes("0 0 10 AS;at 1 2 3 90;touch 160 120 5;left-vehicle a b"));
     seed(root, "fuzz_command_scripts", "front", textBytes("run 5; press A; until slot 30; shot a.bmp"));
@@ -518,6 +530,7 @@ int main(int argc, char** argv) {
         animationSeeds(root);
         commandScriptSeeds(root);
         combatSeeds(root);
+        mapFileSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';

@@ -26,11 +26,12 @@ float pathSpan(const assets::LevelPath& path) {
 
 }  // namespace
 
-void sampleDirectorPath(const assets::LevelPath& path, float s, std::array<float, 3>& out) {
+// ---- The curve's control points, shared with the arc-length and tangent functions of
+// runtime/interactions/detective_path.cpp.
+DirectorPathControls directorPathControls(const assets::LevelPath& path, float s) {
     const std::size_t n = path.points.size();
-    if (n == 0) return;
+    DirectorPathControls c;
     double at = std::isnan(s) ? 0.0 : static_cast<double>(s);
-    std::size_t i0 = 0, i1 = 0, i2 = 0, i3 = 0;
     double u = 0;
     if (path.closed) {
         // Reduced by whole turns first, so a huge parameter never overflows an index.
@@ -39,25 +40,26 @@ void sampleDirectorPath(const assets::LevelPath& path, float s, std::array<float
         const double d = std::floor(at);
         u = at - d;
         const auto di = static_cast<std::int64_t>(d);
-        i0 = wrapIndex(di - 1, n);
-        i1 = wrapIndex(di, n);
-        i2 = wrapIndex(di + 1, n);
-        i3 = wrapIndex(di + 2, n);
+        c.index = {wrapIndex(di - 1, n), wrapIndex(di, n), wrapIndex(di + 1, n), wrapIndex(di + 2, n)};
     } else {
         at = std::clamp(at, 0.0, static_cast<double>(n - 1));
         const double d = std::floor(at);
         u = at - d;
         const auto di = static_cast<std::size_t>(d);
-        i0 = di == 0 ? 0 : di - 1;
-        i1 = di;
-        i2 = std::min(n - 1, di + 1);
-        i3 = std::min(n - 1, di + 2);
+        c.index = {di == 0 ? 0 : di - 1, di, std::min(n - 1, di + 1), std::min(n - 1, di + 2)};
     }
-    const auto& p0 = path.points[i0];
-    const auto& p1 = path.points[i1];
-    const auto& p2 = path.points[i2];
-    const auto& p3 = path.points[i3];
-    const float uf = static_cast<float>(u);
+    c.u = static_cast<float>(u);
+    return c;
+}
+
+void sampleDirectorPath(const assets::LevelPath& path, float s, std::array<float, 3>& out) {
+    if (path.points.empty()) return;
+    const DirectorPathControls c = directorPathControls(path, s);
+    const auto& p0 = path.points[c.index[0]];
+    const auto& p1 = path.points[c.index[1]];
+    const auto& p2 = path.points[c.index[2]];
+    const auto& p3 = path.points[c.index[3]];
+    const float uf = c.u;
     const float u2 = uf * uf, u3 = u2 * uf;
     const float h1 = 2 * u3 - 3 * u2 + 1;
     const float h2 = 3 * u2 - 2 * u3;

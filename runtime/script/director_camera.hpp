@@ -9,6 +9,7 @@
 #include "runtime/player/camera_pose.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,6 +83,16 @@ struct DirectorCamera {
 // every path type: an open path clamps s and its control points to its ends, a closed one
 // wraps. Nothing is written for a path without points; a NaN parameter reads as 0.
 void sampleDirectorPath(const assets::LevelPath& path, float s, std::array<float, 3>& out);
+
+// ---- Shared with the arc-length and tangent functions (runtime/interactions).
+// The indexes of the four control points and the fraction u the curve uses at s, chosen as
+// sampleDirectorPath chooses them; the path must have points. A NaN s reads as 0, and a
+// closed path takes any non-finite s as 0.
+struct DirectorPathControls {
+    std::array<std::size_t, 4> index{};
+    float u = 0;
+};
+DirectorPathControls directorPathControls(const assets::LevelPath& path, float s);
 
 // The first level path whose stored hash is that of the name's last dotted part, or null.
 const assets::LevelPath* findLevelPath(const assets::Level& level, const std::string& name);

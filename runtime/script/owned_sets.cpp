@@ -39,20 +39,10 @@ public:
     void run(AiNativeKind, const std::vector<std::string>&, const std::vector<float>&) override {}
 };
 
-class NoCarDrivers final : public ScriptCarDrivers {
-public:
-    void create(const std::string&, float, const std::array<float, 12>&) override {}
-    bool holds(const std::string&) const override { return false; }
-    void pursue(const std::string&, const ScriptCarPursuit&) override {}
-    void setThrowObjects(const std::string&, float) override {}
-    void addPathTable(const assets::LevelPath&) override {}
-};
-
 }  // namespace
 
 std::unique_ptr<ScriptPlatformSet> emptyPlatformSet() { return std::make_unique<NoPlatforms>(); }
 std::unique_ptr<ScriptVehicleSet> emptyVehicleSet() { return std::make_unique<NoVehicles>(); }
 std::unique_ptr<ScriptAiCore> emptyAiCore() { return std::make_unique<NoAi>(); }
-std::unique_ptr<ScriptCarDrivers> emptyCarDrivers() { return std::make_unique<NoCarDrivers>(); }
 
 }  // namespace vorel::runtime

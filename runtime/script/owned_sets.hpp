@@ -1,8 +1,7 @@
 #pragma once
 
 // The sets a script runner owns whose rules live in other parts of the game: the level's
-// moving platforms and rocking props, its vehicles, the AI core of its characters and the
-// traffic drivers of script cars. The script machine is built before them, so it reaches
+// moving platforms and rocking props, its vehicles and the AI core of its characters. The script machine is built before them, so it reaches
 // them through these interfaces; a runner starts with empty sets that know nothing, and the
 // level session installs the real ones, which the runner then owns.
 
@@ -92,35 +91,9 @@ public:
     virtual void run(AiNativeKind kind, const std::vector<std::string>& names, const std::vector<float>& numbers) = 0;
 };
 
-// Where a pursued script car drives: the level path, its place along it and the pursuit value.
-struct ScriptCarPursuit {
-    std::uint32_t pathHash = 0;
-    float place = 0;
-    float value = 0;
-};
-
-// The traffic drivers of script cars, keyed by lower-cased vehicle name.
-class ScriptCarDrivers {
-public:
-    virtual ~ScriptCarDrivers() = default;
-    // A fresh script-car driver at a 4x3 matrix (three axes, then the position), replacing
-    // the driver of the same vehicle.
-    virtual void create(const std::string& vehicle, float speedScale, const std::array<float, 12>& matrix) = 0;
-    virtual bool holds(const std::string& vehicle) const = 0;
-    // Starts (or restarts) the pursuit of the vehicle's driver along a level path.
-    virtual void pursue(const std::string& vehicle, const ScriptCarPursuit& pursuit) = 0;
-    // Lets a pursued car throw objects when the value's bits are not all zero; nothing for
-    // a vehicle without a driver.
-    virtual void setThrowObjects(const std::string& vehicle, float value) = 0;
-    // Keeps the pursuit table of a level path (replacing one of the same path).
-    virtual void addPathTable(const assets::LevelPath& path) = 0;
-};
-
-// Sets that hold nothing: no platforms, every vehicle native accepted, no AI characters,
-// no traffic.
+// Sets that hold nothing: no platforms, every vehicle native accepted, no AI characters.
 std::unique_ptr<ScriptPlatformSet> emptyPlatformSet();
 std::unique_ptr<ScriptVehicleSet> emptyVehicleSet();
 std::unique_ptr<ScriptAiCore> emptyAiCore();
-std::unique_ptr<ScriptCarDrivers> emptyCarDrivers();
 
 }  // namespace vorel::runtime

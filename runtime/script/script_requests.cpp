@@ -52,8 +52,4 @@ void ScriptRunner::setAiCore(std::unique_ptr<ScriptAiCore> core) {
     ai_->setHooks(std::move(hooks));
 }
 
-void ScriptRunner::setCarDrivers(std::unique_ptr<ScriptCarDrivers> drivers) {
-    carDrivers_ = drivers ? std::move(drivers) : emptyCarDrivers();
-}
-
 }  // namespace vorel::runtime

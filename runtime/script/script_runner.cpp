@@ -75,8 +75,7 @@ ScriptRunner::ScriptRunner(const assets::Level& lvl, assets::PlacedObjectState& 
       objects(state),
       platforms_(emptyPlatformSet()),
       vehicles_(emptyVehicleSet()),
-      ai_(emptyAiCore()),
-      carDrivers_(emptyCarDrivers()) {
+      ai_(emptyAiCore()) {
     // Every call is classified once, and arguments that are numbers are read once.
     std::unordered_map<std::string, int> words;
     for (const assets::LevelScript& script : level.scripts) {

@@ -8,13 +8,19 @@
 //
 // The members are defined by feature: threads and control words in script_runner.cpp, the
 // natives' dispatch in script_words.cpp, bounds and triggers in bounds_triggers.cpp, queues
-// and hooks in script_requests.cpp. Native groups whose state is not built yet accept their
-// calls in native_stand_ins.cpp; each group replaces its entry there when it lands.
+// and hooks in script_requests.cpp; each native group in the file named after it.
 
 #include "assets/level.hpp"
 #include "assets/object_classes.hpp"
 #include "assets/object_collision.hpp"
 #include "runtime/script/animation_driver.hpp"
+#include "runtime/script/animation_natives.hpp"
+#include "runtime/script/bullet_time.hpp"
+#include "runtime/script/cutscene_natives.hpp"
+#include "runtime/script/objective_natives.hpp"
+#include "runtime/script/particle_debris_natives.hpp"
+#include "runtime/script/vehicle_ai_natives.hpp"
+#include "runtime/script/waypoints.hpp"
 #include "runtime/script/bounds_triggers.hpp"
 #include "runtime/script/director_camera.hpp"
 #include "runtime/script/effect_natives.hpp"
@@ -141,22 +147,9 @@ public:
     void platformNative(const assets::ScriptCall& call);
     void awardViewerNative();
 
-    // Group entries whose state is not built yet (native_stand_ins.cpp): each accepts its
-    // calls, does nothing with fewer arguments than the name asks for, and counts the rest.
-    void objectiveNative(const assets::ScriptCall& call);
-    // Whether the call is complete (false blocks the thread).
-    bool animationNative(const assets::ScriptCall& call);
-    int cutsceneNative(ScriptThread& thread, const assets::ScriptCall& call);
-    void playParticlesGoNative(const assets::ScriptCall& call);
     // The director-camera words: startdcam, startdcamtrack, dcamactive, waitfordcam,
     // enddcam, snapcamera, shakescreen, setdcamstartwait and setdcamendwait.
     int directorNative(ScriptThread& thread, const assets::ScriptCall& call, int word);
-    void bulletTimeNative(const assets::ScriptCall& call);
-    void spawnDebris2ColourNative(const assets::ScriptCall& call);
-    void vehicleAiNative(const assets::ScriptCall& call, bool voreld);
-    void vehicleThrowObjectsNative(const assets::ScriptCall& call);
-    // How many calls of a lower-cased native name a not-yet-built group accepted.
-    std::uint32_t standInCalls(const std::string& lowerName) const;
 
     // ---- Object natives (object_natives.cpp).
 
@@ -232,11 +225,9 @@ public:
     void setVehicleSet(std::unique_ptr<ScriptVehicleSet> set);
     // Also gives the core the runner's three answers.
     void setAiCore(std::unique_ptr<ScriptAiCore> core);
-    void setCarDrivers(std::unique_ptr<ScriptCarDrivers> drivers);
     ScriptPlatformSet& platformSet() { return *platforms_; }
     ScriptVehicleSet& vehicleSet() { return *vehicles_; }
     ScriptAiCore& aiCore() { return *ai_; }
-    ScriptCarDrivers& carDrivers() { return *carDrivers_; }
 
     // ---- Data.
 
@@ -319,6 +310,52 @@ public:
     // advances it and hands its pose and requests to the camera rig.
     DirectorCamera director;
 
+    // ---- Animation natives (animation_natives.cpp): recorded plays, loaded clips, start
+    // offsets and attach requests; plays, stops and waits go to `animationDriver`.
+    AnimationNativeState animation;
+    // Whether the call is complete (false blocks the thread).
+    bool animationNative(const assets::ScriptCall& call);
+    // Each object's "AnimationOffset" parameter, for the animation natives' plays.
+    void loadAnimationOffsets(const assets::ClassLookup& lookup);
+
+    // ---- Objective natives and waypoints (objective_natives.cpp, waypoints.cpp).
+    ObjectiveState objectives;
+    WaypointSet waypoints;
+    void objectiveNative(const assets::ScriptCall& call);
+    // The carry rules' target marker: a member of the carry-target group and its arrow.
+    void setCarryGroupTarget(const std::string& name, bool on);
+    // The pursuit rules' markers of a pursued vehicle.
+    void setVorelMarkers(const std::string& name, bool on);
+    // Fills the world's empty queries with the runner's own, then steps the objective state.
+    void updateObjectiveMarkers(float step, SubObjectiveWorld world);
+    // Steps the waypoints and applies what they report; returns the scripts started (they
+    // first run in the next update).
+    std::vector<std::string> updateWaypoints(float step, const std::array<float, 3>& player,
+                                             const WaypointVehicle* vehicle);
+
+    // ---- Vehicle AI natives (vehicle_ai_natives.cpp): script cars' driver records.
+    VehicleAiNatives vehicleAi;
+    void vehicleAiNative(const assets::ScriptCall& call, bool voreld);
+    void vehicleThrowObjectsNative(const assets::ScriptCall& call);
+
+    // ---- Bullet time (bullet_time.cpp).
+    BulletTimeSystem bulletTime;
+    void bulletTimeNative(const assets::ScriptCall& call);
+
+    // ---- Particles, debris and attachments (particle_debris_natives.cpp).
+    std::vector<ScriptParticleRequest> particleRequests;
+    std::vector<ScriptDebrisRequest> debrisRequests;
+    void playParticlesGoNative(const assets::ScriptCall& call);
+    void spawnDebris2ColourNative(const assets::ScriptCall& call);
+    std::vector<ScriptParticleRequest> takeParticleRequests();
+    std::vector<ScriptDebrisRequest> takeDebrisRequests();
+    // The attach natives' effect on platforms and carried nodes.
+    void platformAttachment(AnimationNativeKind kind, const std::vector<std::string>& arguments);
+
+    // ---- Cutscene natives (cutscene_natives.cpp).
+    CutsceneNativeState cutscenes;
+    int cutsceneNative(ScriptThread& thread, const assets::ScriptCall& call);
+
 private:
     using ThreadList = std::list<ScriptThread>;
 
@@ -372,13 +409,13 @@ private:
     int waitCompiled(ScriptThread& thread, const assets::ScriptCall& call, const CompiledCall* compiled);
     void fault(std::string text);
 
-    // Steps of the update that belong to native groups not built yet (native_stand_ins.cpp).
     // The text natives' step (text_natives.cpp).
     void stepTextNatives(float step);
-    // Whether the objective state has blacked out the map (native_stand_ins.cpp until it lands).
+    // Whether the objective state has blacked out the map (objective_natives.cpp).
     bool mapBlackedOut() const;
     // The effect natives' step (effect_natives.cpp).
     void stepEffectNatives(float step);
+    // The cutscene state's step and the screen fades it asks for (cutscene_natives.cpp).
     void stepCutsceneNatives();
     // The party state's answer to a character unlocked or locked by the progress natives.
     void progressCharacterChanged(ProgressNativeKind kind, float character);
@@ -391,9 +428,6 @@ private:
     bool characterMayAct(const std::string& name) const;
     // Whether the cutscene state is busy with any cutscene ("waitfordcam" waits for it).
     bool cutsceneBusy() const;
-    // The common frame of a group not built yet: false when the call has too few
-    // arguments, else counts it.
-    bool acceptStandIn(const assets::ScriptCall& call);
 
     ThreadList spare_;  // nodes of finished threads, reused by new ones
     std::vector<CompiledCall> calls_;
@@ -403,11 +437,9 @@ private:
     std::vector<TriggerInfo> triggerInfo_;
     std::vector<std::string> boundNames_;  // lower-cased
     std::vector<std::string> boundRooms_;  // lower-cased
-    std::map<std::string, std::uint32_t> standInCounts_;
     std::unique_ptr<ScriptPlatformSet> platforms_;
     std::unique_ptr<ScriptVehicleSet> vehicles_;
     std::unique_ptr<ScriptAiCore> ai_;
-    std::unique_ptr<ScriptCarDrivers> carDrivers_;
     int nesting_ = 0;
     int starts_ = 0;
 };

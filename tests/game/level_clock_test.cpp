@@ -36,4 +36,33 @@ TEST(LevelClock, DifferencesStaySignedAcrossTheWrap) {
     EXPECT_EQ(static_cast<int>(after - before), 0x20);
 }
 
+TEST(LevelClock, TheDeadlineMovesOnAHundredTicksOrRestartsWhenFarBehind) {
+    struct Case {
+        bool valid;
+        unsigned deadline;
+        unsigned now;
+        unsigned next;
+    } cases[] = {
+        {true, 1000, 1060, 1100},          // late by 60: still on the old beat
+        {true, 1000, 1100, 1100},          // exactly 100 late
+        {true, 1000, 1101, 1201},          // 101 late: restarts from now
+        {true, 1000, 990, 1100},           // early calls move it by 100 too
+        {false, 1000, 5, 105},             // the first call
+        {true, 0xFFFFFFF0u, 20, 0x54},     // 36 late across the wrap
+        {true, 20, 0xFFFFFFF0u, 120},      // 36 early across the wrap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_EQ(game_level::nextDeadline(c.valid, c.deadline, c.now), c.next);
+    }
+}
+
+TEST(LevelClock, TheLoopWaitsOnlyWhileMoreThanTwentyFiveTicksEarly) {
+    EXPECT_TRUE(game_level::tooEarly(true, 1000, 974));
+    EXPECT_FALSE(game_level::tooEarly(true, 1000, 975));
+    EXPECT_FALSE(game_level::tooEarly(true, 1000, 1500));
+    EXPECT_FALSE(game_level::tooEarly(false, 1000, 0));
+    EXPECT_TRUE(game_level::tooEarly(true, 10, 0xFFFFFFF0u));  // 26 early across the wrap
+}
+
 }  // namespace

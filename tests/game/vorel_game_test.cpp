@@ -79,7 +79,7 @@ TEST(VorelGame, SaveOutNamingTheSaveFileIsRefused) {
     }
     // Two different files that do not exist yet are a valid line: it reaches the level run.
     expectFailure({"--save", (dir.path() / "a.dat").string(), "--save-out", (dir.path() / "b.dat").string()},
-                  "level runs are not built yet");
+                  "cannot open controls: config/controls.cfg");
 }
 
 TEST(VorelGame, FrontSaveWithALevelRunIsRefused) {
@@ -94,8 +94,9 @@ TEST(VorelGame, AValidLineReachesTheRunItAsksFor) {
     expectFailure({}, "the front end is not built yet");
     expectFailure({"--front-save", "f.dat", "--front-script", "run 1e2", "--window", "1280x720"},
                   "the front end is not built yet");
-    expectFailure({"--level", "levels/levels/x/x_main.blvl"}, "level runs are not built yet");
-    expectFailure({"--script", "0 0 10 AS;at 1 2 3 90;touch 160 120 5"}, "level runs are not built yet");
+    // A level run opens the controls file first: the default one is not in the test's folder.
+    expectFailure({"--level", "levels/levels/x/x_main.blvl"}, "cannot open controls: config/controls.cfg");
+    expectFailure({"--script", "0 0 10 AS;at 1 2 3 90;touch 160 120 5"}, "cannot open controls: config/controls.cfg");
 }
 
 }  // namespace

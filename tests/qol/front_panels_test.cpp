@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,53 @@ TEST_F(FrontPanelsTest, PanelsOnlyWithTheBottomScreenHidden) {
     qol::setActiveSettings(qol::Settings{});
     expectPage(qol::menuPageRect(1280, 720), {160, 0, 960, 720, 3});
     expectPage(qol::menuPageRect(0, 720), {});
+}
+
+TEST_F(FrontPanelsTest, PictureOnlyScreensAndSkippedUpdatesShowNoPage) {
+    using frontend::Screen;
+    qol::Settings improved;
+    improved.master = qol::Master::Improved;
+    // The picture-only screens by name, not by the mask the code keeps.
+    const Screen pictureOnly[] = {Screen::Logos, Screen::Quimbel, Screen::Intro, Screen::Done};
+    for (int n = 0; n < 256; ++n) {
+        const auto screen = static_cast<Screen>(n);
+        bool view = false;
+        for (Screen p : pictureOnly) view = view || p == screen;
+        EXPECT_EQ(qol::frontPageView(screen, false), view) << n;
+        EXPECT_TRUE(qol::frontPageView(screen, true)) << n;
+        const qol::FrontPanels panels = qol::frontPagePanelsFor(improved, screen, false, 1280, 720, 400, 240);
+        EXPECT_TRUE(panels.shown) << n;
+        expectBox(panels.top, {40, 0, 1200, 720});
+        expectPage(panels.page, view ? PageRect{} : PageRect{160, 0, 960, 720, 3});
+    }
+    const qol::FrontPanels skipping = qol::frontPagePanelsFor(improved, Screen::Slot, true, 1280, 720, 400, 240);
+    EXPECT_TRUE(skipping.shown);
+    expectBox(skipping.top, {40, 0, 1200, 720});
+    expectPage(skipping.page, {});
+    EXPECT_FALSE(qol::frontPagePanelsFor(qol::Settings{}, Screen::Slot, false, 1280, 720, 400, 240).shown);
+}
+
+TEST_F(FrontPanelsTest, TheSpinnerSitsOnTheLoadingPageOnly) {
+    using frontend::Screen;
+    qol::Settings improved;
+    improved.master = qol::Master::Improved;
+    const struct {
+        const qol::Settings* settings;
+        Screen screen;
+        bool skipping;
+        bool shown;
+    } cases[] = {
+        {&improved, Screen::Loading, false, true},  {&improved, Screen::Loading, true, false},
+        {&improved, Screen::Saving, false, false},  {&improved, Screen::Slot, false, false},
+        {nullptr, Screen::Loading, false, false},
+    };
+    const qol::Settings original;
+    for (const auto& c : cases) {
+        const qol::SpinnerSpot spot = qol::loadingSpinnerFor(c.settings ? *c.settings : original, c.screen, c.skipping);
+        EXPECT_EQ(spot.shown, c.shown) << static_cast<int>(c.screen) << " " << c.skipping;
+        const std::array<float, 3> want = c.shown ? std::array<float, 3>{268, 198, 28} : std::array<float, 3>{};
+        EXPECT_EQ((std::array<float, 3>{spot.x, spot.y, spot.size}), want);
+    }
 }
 
 TEST_F(FrontPanelsTest, ClicksOnThePage) {

@@ -17,4 +17,15 @@ std::string errorText(Call&& call) {
     return "";
 }
 
+// The same for another exception type (std::invalid_argument, std::out_of_range, ...).
+template <typename Error, typename Call>
+std::string errorTextOf(Call&& call) {
+    try {
+        call();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
 }  // namespace vorel::testsupport

@@ -160,6 +160,29 @@ struct RecordingPlatforms final : runtime::ScriptPlatformSet {
     }
 };
 
+// A level holding one script named "s" with the given calls.
+inline assets::Level singleScriptLevel(std::vector<assets::ScriptCall> calls) {
+    assets::Level level;
+    level.scripts.push_back(levelScript("s", std::move(calls)));
+    return level;
+}
+
+// Records what the animation natives send; `nearEnd` answers near-end questions by object
+// (objects missing from it are not this driver's).
+struct RecordingAnimationDriver final : runtime::AnimationDriver {
+    std::vector<runtime::AnimationPlay> plays;
+    std::vector<std::string> stops;
+    std::map<std::string, bool> nearEnd;
+
+    void play(const runtime::AnimationPlay& p) override { plays.push_back(p); }
+    void stop(const std::string& object) override { stops.push_back(object); }
+    std::optional<bool> currentNearEnd(const std::string& object) const override {
+        const auto found = nearEnd.find(object);
+        if (found == nearEnd.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
 // An object-position hook over a fixed table.
 inline std::function<bool(const std::string&, float*)> positionsOf(std::map<std::string, std::array<float, 3>> table) {
     return [table = std::move(table)](const std::string& name, float* out) {

@@ -328,7 +328,7 @@ TEST(ScriptWords, PlatformWordsReachNamedPlatforms) {
     EXPECT_EQ(world.value("arrived"), 1.0f);
 }
 
-TEST(ScriptWords, GroupsNotYetModelledAcceptCallsWithEnoughArguments) {
+TEST(ScriptWords, GroupsAcceptCallsWithEnoughArgumentsWithoutBlocking) {
     ScriptWorld world(oneScript({
         scriptCall("playsound", {"1"}),
         scriptCall("PlaySound", {"1", "2"}),
@@ -347,11 +347,10 @@ TEST(ScriptWords, GroupsNotYetModelledAcceptCallsWithEnoughArguments) {
     }));
     world.runner.start("s");
     EXPECT_EQ(world.value("done"), 1.0f);  // none of them blocks
-    const std::pair<const char*, std::uint32_t> counts[] = {
-        {"showtally", 0}, {"waitforcurrentanim", 1}, {"streamroomin", 0}, {"waitfordcam", 0},
-        {"dcamcutscenewait", 1}, {"toggleuseable", 0}, {"resetobject", 0}, {"set3dfocusobject", 0},
-    };
-    for (const auto& [name, count] : counts) EXPECT_EQ(world.runner.standInCalls(name), count) << name;
+    // Without an animation driver the wait is counted and finishes at once; with nothing
+    // playing neither cutscene wait holds the thread.
+    EXPECT_EQ(world.runner.animation.waitCalls, 1u);
+    EXPECT_FALSE(world.runner.cutscenes.busy(""));
     // The sound and text groups' own states took theirs.
     EXPECT_EQ(world.runner.sound.takeRequests().size(), 1u);
     EXPECT_EQ(world.runner.textState.recordedCalls(TextNativeKind::ShowTally), 1u);

@@ -1,0 +1,370 @@
+#pragma once
+// One loaded level being played. The shell builds it from a Shared record, calls advance and
+// draw once per displayed frame and destroys it at a scene change. This header is the
+// session's table of contents: the members by group, in construction order, and the steps of
+// load, update and draw by the feature file that holds them. A step whose feature is not
+// built yet is its named call in its final place, doing nothing.
+#include "assets/archive.hpp"
+#include "assets/drawables.hpp"
+#include "assets/level.hpp"
+#include "assets/object_classes.hpp"
+#include "assets/object_collision.hpp"
+#include "assets/object_placements.hpp"
+#include "assets/placements.hpp"
+#include "frontend/canvas.hpp"
+#include "frontend/resources.hpp"
+#include "game/game_audio.hpp"
+#include "game/game_options.hpp"
+#include "game/save_progress.hpp"
+#include "game/script_steps.hpp"
+#include "render/character.hpp"
+#include "render/hud_overlay.hpp"
+#include "render/scene.hpp"
+#include "runtime/player/pad.hpp"
+#include "runtime/props/studs.hpp"
+#include "runtime/script/script_runner.hpp"
+#include "runtime/script/script_thread_log.hpp"
+#include "runtime/vehicles/vehicle_box_contact.hpp"
+#include "runtime/world/collision_world.hpp"
+#include "runtime/world/debug_metrics.hpp"
+#include "runtime/world/game_random.hpp"
+#include "runtime/world/lighting.hpp"
+#include "runtime/world/scene_change.hpp"
+#include "runtime/world/scene_start.hpp"
+#include "runtime/world/scheduler.hpp"
+#include "save/level_state.hpp"
+#include "save/slot_progress.hpp"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game_level {
+
+// What the shell hands every level session; the pointed-to objects outlive all sessions.
+struct Shared {
+    vorel::assets::VaskArchive* archive = nullptr;
+    game_options::Options* options = nullptr;
+    std::optional<GameAudio>* audio = nullptr;  // empty optional: no sound
+    const vorel::assets::Level* hubLevel = nullptr;
+    const std::vector<vorel::runtime::SceneChangeObject>* sceneChanges = nullptr;
+    std::uint32_t updateCount = 0;  // updates of the earlier sessions of this run
+    bool afterSceneChange = false;
+    game_save::Progress* progress = nullptr;
+};
+
+// The free camera used while the level has no gameplay camera.
+struct PlaceholderCamera {
+    std::array<float, 3> position{};
+    float yaw = 0.6108653f;     // 35 degrees
+    float pitch = -0.4363323f;  // -25 degrees
+    float speed = 1.0f;
+
+    // Puts the sphere in view: 2.2 radii back along the forward axis, half a radius a second.
+    void frameScene(const float* centre, float radius);
+    // One step of free flight from the pad's logical slots.
+    void update(float dt, const vorel::runtime::PadDevice& pad);
+};
+
+// The scene of the level models, in levelModels order; "not in archive: " + path when one
+// cannot be added.
+std::unique_ptr<vorel::render::Scene> makeScene(vorel::assets::VaskArchive& archive, const std::string& levelPath);
+
+// The level's collision world: its own model's collision items as static entries, then the
+// object and nested candidates. Without a level model it is empty and `vehicleBoxes` is kept.
+vorel::runtime::CollisionWorld loadCollision(vorel::assets::VaskArchive& archive, const std::string& levelPath,
+                                             const std::vector<vorel::assets::ObjectCollision>& objects,
+                                             const std::vector<vorel::assets::ObjectCollision>& nested,
+                                             std::vector<vorel::runtime::BulletBox>& vehicleBoxes);
+
+// The lower-cased folder name of a level path: levels/levels/NAME/NAME_main.blvl gives NAME.
+std::string levelKeyOf(const std::string& levelPath);
+
+// What the scripted report prints, gathered from the session so the lines are a pure function.
+struct ScriptedValues {
+    std::uint32_t updates = 0;
+    std::array<float, 3> player{};
+    std::array<float, 2> start{};
+    std::int16_t heading = 0;
+    float runTimer = 0;
+    float storyProgress = 0;
+    float brightness = 1;
+    std::uint64_t studCounter = 0;
+    std::uint64_t studsCollecting = 0, studsCollected = 0, studsLeft = 0;
+    std::string superBrickLine;
+    std::optional<std::string> hudLines;  // both HUD lines, present only with a HUD
+    std::vector<std::pair<std::string, std::pair<int, int>>> doors;  // name, state, step counter
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> sounds;
+    std::vector<float> heights;
+};
+std::vector<std::string> scriptedReportLines(const ScriptedValues& values);
+
+class LevelSession {
+public:
+    explicit LevelSession(const Shared& shared);  // load.cpp: the load sequence
+    ~LevelSession();
+    LevelSession(const LevelSession&) = delete;
+    LevelSession& operator=(const LevelSession&) = delete;
+
+    // update.cpp
+    void advance(const vorel::runtime::PadState& pad);
+    void simulate(float dt, const vorel::runtime::PadState& pad);
+    bool playerSeated() const;
+    bool screenOpen() const;
+    // draw.cpp
+    void draw(int width, int height);
+    void releaseOverlays();
+    // reports.cpp
+    void reportScripted() const;
+    unsigned reportRate();
+    vorel::runtime::DebugGameValues debugValues() const;
+    game_save::Progress& handOverProgress();
+    // rooms.cpp
+    bool roomShown(int room) const;
+    void applyFog(const vorel::runtime::ClipPlanes& planes) const;
+
+    // What the frame loop reads.
+    const std::optional<vorel::runtime::SceneChangeDestination>& pendingSceneSwitch() const { return pendingSwitch; }
+    bool scripted() const { return !scriptSteps.empty(); }
+    std::uint32_t scriptLength() const { return scriptEnd; }
+    std::uint32_t updateCount() const { return updates; }
+    std::uint32_t updatesBeforeThis() const { return updatesBefore; }
+    unsigned long long clockStart() const { return counterStart; }
+    unsigned long long clockFrequency() const { return counterFrequency; }
+    bool frameDeadlineValid() const { return deadlineValid; }
+    std::uint32_t frameDeadline() const { return deadline; }
+    int pausePage() const { return 0; }  // the pause menu is not built yet
+
+    // ---- Shared hand-over.
+    vorel::assets::VaskArchive& archive;
+    const game_options::Options& options;
+    std::optional<GameAudio>& audio;
+    const vorel::assets::Level& hubLevel;
+    const std::vector<vorel::runtime::SceneChangeObject>& sceneChangeObjects;
+    std::uint32_t updatesBefore = 0;
+    bool afterSceneChange = false;
+    game_save::Progress& progress;
+
+    // ---- Render scene.
+    std::unique_ptr<vorel::render::Scene> scene;
+
+    // ---- Level data.
+    vorel::assets::Level level;
+    vorel::assets::DrawableObjects drawables;
+
+    // ---- Studs, effects and passes (particles, stud drops, super bricks, effects, shadows
+    // and falling apart come with their owners).
+    vorel::runtime::StudField studs;
+    std::uint64_t studTotal = 0;
+    std::uint32_t superBrickCount = 0;
+    float superBrickProgress = 0;
+
+    // ---- Level queries and placed props.
+    vorel::assets::ClassLookup classLookup;
+    vorel::assets::PlacedObjectState objectState;
+    std::vector<vorel::assets::FogObject> fogs;
+    std::vector<vorel::assets::LightObject> lights;
+    std::array<std::uint8_t, 3> background{};
+    std::vector<std::uint64_t> propInstances;
+    std::uint64_t skyInstance = 0;
+    bool hasSky = false;
+    std::optional<float> seaHeight;
+    vorel::runtime::GameRandom wreckRandom{795581761u};
+    vorel::runtime::GameRandom pursuitRandom{795581761u};
+    std::vector<vorel::assets::Placement> placedProps;
+    std::vector<std::int32_t> propRooms;
+    std::uint64_t placedCount = 0;
+    std::uint64_t unresolvedCount = 0;
+
+    // ---- Scripts.
+    vorel::runtime::ScriptRunner runner;
+    std::optional<vorel::runtime::ScriptThreadLog> threadLog;
+    vorel::save::LevelStateInput levelState;
+    vorel::runtime::SceneStart sceneStart;
+    std::string worldLevel;
+    std::vector<vorel::runtime::SameLevelEntry> sameLevelEntries;
+    std::optional<vorel::runtime::SceneChangeDestination> pendingSwitch;
+    std::uint32_t levelNumber = 0;
+    std::int16_t storyValue = 0;
+    unsigned handledSaveRequests = 0;
+
+    // ---- Attachments and world.
+    vorel::runtime::CollisionWorld collision;
+    std::vector<vorel::runtime::BulletBox> vehicleBoxes;
+
+    // ---- Camera.
+    float sceneRadius = 1.0f;
+    PlaceholderCamera placeholderCamera;
+
+    // ---- 2D interface.
+    vorel::frontend::Resources resources;
+    vorel::frontend::Canvas topCanvas{400, 240};
+    vorel::frontend::Canvas bottomCanvas{320, 240};
+    std::string levelKey;
+    vorel::runtime::PadDevice pad;
+    std::optional<vorel::render::HudOverlay> hudOverlay;
+
+    // ---- Characters.
+    std::vector<std::optional<vorel::render::CharacterInstance>> placedCharacters;
+
+    // ---- Clock.
+    unsigned long long counterFrequency = 1;
+    unsigned long long counterStart = 0;
+    std::optional<vorel::runtime::Scheduler> scheduler;
+    std::uint32_t framesPerUpdate = 2;
+    std::uint32_t deadline = 0;
+    std::uint32_t virtualClock = 0;
+    bool deadlineValid = false;
+    std::vector<game_options::ScriptStep> scriptSteps;
+    std::uint32_t scriptEnd = 0;
+    std::uint32_t updates = 0;
+    std::uint32_t updatesThisSecond = 0;
+    std::uint32_t lastRate = 0;
+    std::uint32_t logUpdate = 0;
+    double levelTime = 0;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> soundLog;
+    std::vector<float> heightLog;
+
+private:
+    // load.cpp: the real load steps.
+    void placeProps();
+    void startProgress();
+    void applyVariables();
+    vorel::runtime::SceneStartOptions sceneStartOptions() const;
+    void startCalledScripts();
+    void reportLoaded(std::uint64_t charactersInPlace) const;
+    void reportScriptFaults();
+    // update.cpp: the phase steps.
+    void scriptStep(float dt);
+    void threadLogStep();
+
+    // pending.cpp: steps whose owners are not built yet; each does nothing and prints nothing.
+    // Load.
+    void collectAnimatedPropNames();
+    void loadParticles();
+    void placeNestedProps();
+    void placeWaypointProps();
+    void loadLevelCharacters();
+    void loadAiSpawners();
+    void loadAiConduct();
+    void loadParticleObjects();
+    void loadPedestrians();
+    void loadPropAnimations();
+    void linkAnimationDrivers();
+    void setUpRunner();
+    void installScriptHooks();
+    void loadEffects();
+    void placePlayer();
+    void loadShadows();
+    void loadWaypoints();
+    void loadVehicleTable();
+    void loadVehicleSet();
+    void placeVehicleParts();
+    void loadBoardingVehicles();
+    void loadTraffic();
+    void setLevelHeadingAndMinimap();
+    void installObjectPositionHook();
+    void loadNavigation();
+    void loadCutscenes();
+    void loadMovies();
+    void installCutsceneHooks(bool beforeStartup);
+    void settleVehicles();
+    void applyStartupPlacements();
+    void applyPlayerOptions();
+    void reportUnhandled();
+    void loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& candidates);
+    void loadDoors(const std::vector<vorel::assets::ObjectCollision>& candidates);
+    void loadWorldObjects();
+    void loadCarry();
+    void loadInteractionSets();
+    void loadTraversal();
+    void loadCamera();
+    void loadHud();
+    void startRoomStreaming();
+    void enterPedestrianScene();
+    void enterTrafficScene();
+    // Update.
+    void updateBulletTime(float step);
+    void applyScriptTeleports(std::uint32_t n);
+    void applyScriptVehicleExits(std::uint32_t n);
+    vorel::runtime::PadState scriptedPad(std::uint32_t n) const;
+    void updateSameLevelEntry();
+    bool sceneChangeUnderWay();
+    bool dialogStep();
+    void logCutsceneChange();
+    bool holdForMovie(float dt);
+    bool holdForSuperBuildit(float dt);
+    bool holdForAwardViewer(float dt, const vorel::runtime::PadState& pad);
+    bool holdForPause(float dt, const vorel::runtime::PadState& pad);
+    void updateParticles(float dt);
+    void stepVehicleFlashes();
+    void updatePedestrianSystem();
+    void updateTrafficSystem();
+    void updateTrafficJunctions(float dt);
+    void driveTrafficCars(float dt);
+    void updateWorldObjects(float dt);
+    void updatePedestrianCharacters(float dt);
+    void playerStep(float dt);
+    void updateInteractions(float dt);
+    void updateUseSpots(float dt);
+    void carryPlatformProps();
+    void applyScriptNatives();
+    void suppressDrivenVehicleCollision();
+    void stepPropParts(float dt);
+    void advanceMapMarkers(float dt);
+    void updateObjectiveMarkers(float dt);
+    void updateInEngineCutscene();
+    void followScriptAiPlayer();
+    void takeScriptStuds();
+    void applyMusicRequests();
+    void applySoundRequests();
+    void updateSaveProgress();
+    void checkTriggersAndWaypoints(float dt);
+    void applyScriptSceneChanges();
+    void walkInSceneChanges();
+    void applyScriptPlacements();
+    void deliverObjectMessages();
+    void updateParticleObjects(float dt);
+    void updateFallArrest();
+    void updateLevelCharacters(float dt);
+    void followPlacedChildren();
+    void updateFallApart();
+    void updateCameraModes();
+    void updateFollowCamera(float dt);
+    void updateNearCameraFades();
+    void updateRoomStreaming();
+    // Draw.
+    bool drawPause(int width, int height);
+    bool drawAwardViewer(int width, int height);
+    void cullTrafficCars();
+    void applyObjectFades(std::vector<bool>& drawn);
+    void applyTrafficFades();
+    void applySuperBricks();
+    void applyCharacterVisibility();
+    void showNestedProps(const std::vector<bool>& drawn);
+    void showNestedObjects(const std::vector<bool>& drawn);
+    void showWaypointObjects();
+    void applyPropPartsAndTrafficLights(const std::vector<bool>& drawn);
+    void logDrawnPositions();
+    void applyEffects();
+    void renderShadowMap(const std::array<float, 16>& cameraWorld);
+    void applyShadows(const std::array<float, 16>& viewProjection);
+    void drawStuds(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
+    void drawUseMarkers(const std::array<float, 16>& viewProjection);
+    void drawObjectiveArrows(const std::array<float, 16>& viewProjection, const std::array<float, 16>& cameraWorld);
+    void drawParticles(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
+    void drawZiplineRopes(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
+    void applyGlow();
+    void drawHudAndMap();
+    void drawTextBoxes();
+    void drawSuperBuildit();
+    void drawScriptDialog();
+    void drawSceneChangePages();
+    void drawMovies();
+};
+
+}  // namespace game_level

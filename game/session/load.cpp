@@ -1,0 +1,281 @@
+// The load sequence: the constructor reads as the ordered list of load steps.
+#include "game/session/level_session.hpp"
+
+#include "assets/model.hpp"
+#include "assets/path_name_hash.hpp"
+#include "game/game_options.hpp"
+#include "render/frame_state.hpp"
+#include "render/render_math.hpp"
+#include "render/scene_textures.hpp"
+#include "render/window.hpp"
+#include "runtime/world/room_number.hpp"
+
+#include <SDL.h>
+
+#include <iostream>
+#include <stdexcept>
+
+namespace game_level {
+namespace {
+
+std::vector<std::uint8_t> readEntry(vorel::assets::VaskArchive& archive, const std::string& path) {
+    const vorel::assets::VaskEntry* entry = archive.find(path);
+    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
+    return archive.read(*entry);
+}
+
+std::vector<vorel::runtime::StudSpawn> studSpawns(const std::vector<vorel::assets::StudObject>& objects) {
+    std::vector<vorel::runtime::StudSpawn> spawns;
+    for (const vorel::assets::StudObject& stud : objects) {
+        spawns.push_back({static_cast<vorel::runtime::StudKind>(stud.pickupType), stud.position, stud.groupOrder});
+    }
+    return spawns;
+}
+
+}  // namespace
+
+std::unique_ptr<vorel::render::Scene> makeScene(vorel::assets::VaskArchive& archive, const std::string& levelPath) {
+    auto scene = std::make_unique<vorel::render::Scene>(archive, std::vector<std::string>{});
+    for (const std::string& path : vorel::render::levelModels(archive, levelPath, "")) {
+        if (!scene->addModel(path, vorel::render::identity(), {}, {}, -1)) {
+            throw std::runtime_error("not in archive: " + path);
+        }
+    }
+    return scene;
+}
+
+std::string levelKeyOf(const std::string& levelPath) {
+    std::string key = vorel::render::lower(levelPath);
+    const std::size_t last = key.rfind('/');
+    if (last != std::string::npos) key.resize(last);
+    const std::size_t before = key.rfind('/');
+    return before == std::string::npos ? key : key.substr(before + 1);
+}
+
+LevelSession::LevelSession(const Shared& shared)
+    : archive(*shared.archive),
+      options(*shared.options),
+      audio(*shared.audio),
+      hubLevel(*shared.hubLevel),
+      sceneChangeObjects(*shared.sceneChanges),
+      updatesBefore(shared.updateCount),
+      afterSceneChange(shared.afterSceneChange),
+      progress(*shared.progress),
+      scene(makeScene(archive, options.levelPath)),
+      level(vorel::assets::parseLevel(readEntry(archive, options.levelPath))),
+      drawables(vorel::assets::drawableObjects(archive, level)),
+      studs(studSpawns(drawables.studs)),
+      classLookup(vorel::assets::archiveClassLookup(archive)),
+      objectState(vorel::runtime::levelInitialState(level, classLookup)),
+      fogs(vorel::assets::fogObjects(level, classLookup)),
+      lights(vorel::assets::lightObjects(level, classLookup)),
+      background(vorel::assets::levelBackgroundColour(level)),
+      runner(level, objectState),
+      sceneStart(level, classLookup, runner),
+      worldLevel(vorel::runtime::worldLevelOfFile(hubLevel, options.levelPath).name),
+      sameLevelEntries(vorel::runtime::sameLevelEntries(level, sceneChangeObjects, worldLevel)),
+      resources(archive) {
+    loadParticles();
+    collectAnimatedPropNames();
+    const std::uint64_t firstPropInstance = scene->instances();
+    if (const auto sea = vorel::assets::objectStart(level, "Sea")) seaHeight = sea->position[1];
+    placeProps();
+    placeNestedProps();
+    placeWaypointProps();
+    placedCharacters = vorel::render::placeLevelCharacters(*scene, archive, drawables.characters);
+    loadLevelCharacters();
+    loadAiSpawners();
+    loadAiConduct();
+    loadParticleObjects();
+    loadPedestrians();
+    loadPropAnimations();
+    linkAnimationDrivers();
+    setUpRunner();
+    installScriptHooks();
+    loadEffects();
+    placePlayer();
+    loadShadows();
+    static_cast<void>(firstPropInstance);  // the shadows' level marking starts there
+    runner.setAllRoomsLoaded();
+    loadWaypoints();
+    loadVehicleTable();
+    loadVehicleSet();
+    placeVehicleParts();
+    loadBoardingVehicles();
+    loadTraffic();
+    levelKey = levelKeyOf(options.levelPath);
+    setLevelHeadingAndMinimap();
+    installObjectPositionHook();
+    loadNavigation();
+    startProgress();
+    applyVariables();
+    vorel::runtime::SceneStartOptions startOptions = sceneStartOptions();
+    loadCutscenes();
+    loadMovies();
+    if (options.startCutscenes) installCutsceneHooks(true);
+    if (audio) audio->startLevelMusic(archive, levelKey);
+    const int startupUpdates = sceneStart.run(startOptions);
+    settleVehicles();
+    if (!options.startCutscenes) installCutsceneHooks(false);
+    startCalledScripts();
+    applyStartupPlacements();
+    applyPlayerOptions();
+    reportUnhandled();
+    threadLog.emplace(level);
+    for (const std::string& name : options.callScripts) threadLog->learn(name);
+    runner.takeThreadEvents();
+    std::cout << "scripts: startup ended after " << startupUpdates << " updates, " << runner.threads.size()
+              << " threads running\n";
+    reportScriptFaults();
+    const std::vector<vorel::assets::ObjectCollision> candidates = vorel::assets::objectCollisionCandidates(archive, level);
+    collision = loadCollision(archive, options.levelPath, candidates,
+                              vorel::assets::nestedObjectCollisionCandidates(archive, level), vehicleBoxes);
+    loadCandidateUsers(candidates);
+    vorel::runtime::applyObjectCollisionState(collision, objectState);
+    loadDoors(candidates);
+    loadWorldObjects();
+    loadCarry();
+    loadInteractionSets();
+    loadTraversal();
+    std::cout << "collision: " << collision.triangleCount() << " triangles in " << collision.entries.size()
+              << " entries\n";
+    std::array<float, 3> centre{};
+    scene->bounds(centre.data(), sceneRadius);
+    std::uint64_t inPlace = 0;
+    for (const auto& character : placedCharacters) inPlace += character ? 1 : 0;
+    reportLoaded(inPlace);
+    placeholderCamera.frameScene(centre.data(), sceneRadius);
+    loadCamera();
+    vorel::render::setDepthTest(true);
+    vorel::render::setCullFace(true);
+    vorel::render::setFrontFace(true);
+    loadHud();
+    hudOverlay.emplace(400, 320, 240);
+    startRoomStreaming();
+    enterPedestrianScene();
+    enterTrafficScene();
+    counterFrequency = SDL_GetPerformanceFrequency();
+    counterStart = SDL_GetPerformanceCounter();
+    scheduler.emplace(vorel::runtime::StepConfig{0.03f, 0.07f, 0.0f, 1.0f, false, 1}, virtualClock, 3000u);
+    if (!options.script.empty()) {
+        // The player rig is what a scripted run steers; until it exists a level with a
+        // player start cannot be scripted.
+        if (vorel::assets::playerStart(level)) {
+            throw std::runtime_error("--script: scripted runs need the player, which is not built yet");
+        }
+        throw std::runtime_error("--script needs a level with a player start");
+    }
+}
+
+LevelSession::~LevelSession() = default;
+
+void LevelSession::placeProps() {
+    for (const vorel::assets::Placement& placement : drawables.props) {
+        const std::uint64_t id = scene->instances();
+        const std::array<float, 16> matrix = vorel::assets::placementMatrix(placement);
+        const std::string model = vorel::assets::meshModelPath(placement.meshName);
+        if (placement.className == "props/prop_skybox") {
+            if (!hasSky && scene->addModel(model, vorel::render::identity(), {}, {}, -1)) {
+                skyInstance = id;
+                hasSky = true;
+                scene->setInstanceSky(id);
+            }
+            continue;
+        }
+        // Animated props get a scene key of their own once prop animations exist.
+        if (!scene->addModel(model, matrix, {}, {}, -1)) {
+            ++unresolvedCount;
+            continue;
+        }
+        propInstances.push_back(id);
+        placedProps.push_back(placement);
+        propRooms.push_back(vorel::runtime::roomNumber(placement.roomName));
+        ++placedCount;
+    }
+}
+
+void LevelSession::startProgress() {
+    if (progress.started) {
+        game_save::sceneEntered(progress, archive, options.levelPath);
+    } else {
+        game_save::start(progress, options, archive, options.levelPath);
+    }
+    game_save::loadingScreen(progress);
+    if (audio) {
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        audio->sounds->setMasterVolume(static_cast<float>(progress.volumes.sound) / 10.0f);
+        audio->music->setMasterVolume(static_cast<float>(progress.volumes.music) / 10.0f);
+    }
+    studTotal = progress.studs;
+    if (options.superBricks && !afterSceneChange) {
+        superBrickCount = *options.superBricks;
+        progress.superBricks = superBrickCount;
+    } else {
+        superBrickCount = progress.superBricks;
+    }
+    const vorel::save::SlotStart start = game_save::slotStartFor(progress, archive, level, options.levelPath);
+    game_save::apply(start, runner);
+    game_save::setUpParty(start, archive, runner);
+    if (options.extras) runner.activeExtras = *options.extras;
+    levelNumber = start.level;
+    storyValue = start.storyProgress;
+    levelState = game_save::levelStateInput(start, runner);
+    std::cout << "save: slot " << options.slot << ", level " << start.level << ", ";
+    if (start.hasState) {
+        std::cout << "saved state of the level (StoryProgress " << start.storyProgress << ", " << start.variables.size()
+                  << " variables)";
+    } else {
+        std::cout << "no saved state of the level";
+    }
+    std::cout << ", unlocked levels 0x" << std::hex << start.unlockedLevels << std::dec << ", game complete "
+              << (start.finalLevelComplete ? 1 : 0) << '\n';
+}
+
+void LevelSession::applyVariables() {
+    if (afterSceneChange) return;
+    for (const auto& [name, value] : options.variables) {
+        const std::uint32_t key = vorel::assets::nameHash(name);
+        bool declared = false;
+        for (const vorel::assets::LevelParam& param : level.params) declared = declared || param.nameHash == key;
+        if (!declared) throw std::runtime_error("--set-variable: no level variable named '" + name + "'");
+        runner.variables[key] = value;
+    }
+}
+
+vorel::runtime::SceneStartOptions LevelSession::sceneStartOptions() const {
+    vorel::runtime::SceneStartOptions start;
+    start.sceneEnter = -1;
+    start.dt = 0.034f;
+    start.frameLimit = 3000;
+    start.waitAll = false;
+    if (!options.startRoom.empty()) {
+        start.sceneEnter = vorel::runtime::roomNumber(options.startRoom);
+    } else if (const auto player = vorel::assets::playerStart(level)) {
+        start.sceneEnter = vorel::runtime::roomNumber(player->roomName);
+    }
+    return start;
+}
+
+void LevelSession::startCalledScripts() {
+    for (const std::string& name : options.callScripts) {
+        if (!runner.start(name) && !afterSceneChange) throw std::runtime_error("no level script " + name);
+    }
+}
+
+void LevelSession::reportLoaded(std::uint64_t charactersInPlace) const {
+    std::cout << "loaded " << scene->instances() << " instance(s) (" << placedCount << " placed, " << unresolvedCount
+              << " unresolved meshnames, " << charactersInPlace << " characters standing in place, "
+              << studs.studs.size() << " studs (" << studs.count(vorel::runtime::StudState::waiting) << " visible), "
+              << drawables.withoutModel << " without model in the archive, " << drawables.otherSkeletal
+              << " other skeletal, " << drawables.customCharacters << " custom character and "
+              << drawables.markerObjects << " marker objects skipped), " << scene->triangles() << " triangles, "
+              << scene->missingTextures() << " missing textures\n";
+}
+
+void LevelSession::reportScriptFaults() {
+    for (const std::string& fault : runner.takeFaults()) {
+        std::cout << "script fault: " << fault << " at update " << updates << '\n';
+    }
+}
+
+}  // namespace game_level

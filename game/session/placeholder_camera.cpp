@@ -1,0 +1,28 @@
+#include "game/session/level_session.hpp"
+
+#include "render/render_math.hpp"
+
+namespace game_level {
+
+void PlaceholderCamera::frameScene(const float* centre, float radius) {
+    float forward[3];
+    float right[3];
+    vorel::render::cameraAxes(yaw, pitch, forward, right);
+    for (int k = 0; k < 3; ++k) position[static_cast<std::size_t>(k)] = centre[k] - 2.2f * radius * forward[k];
+    speed = 0.5f * radius;
+}
+
+void PlaceholderCamera::update(float dt, const vorel::runtime::PadDevice& pad) {
+    yaw += 1.5f * dt * (pad.slot(9).value - pad.slot(8).value);
+    float forward[3];
+    float right[3];
+    vorel::render::cameraAxes(yaw, pitch, forward, right);
+    const float stickX = vorel::runtime::deadzoneAxis(pad.slot(14).value, pad.slot(14).deadZone);
+    const float stickY = vorel::runtime::deadzoneAxis(pad.slot(15).value, pad.slot(15).deadZone);
+    for (int k = 0; k < 3; ++k) {
+        position[static_cast<std::size_t>(k)] += dt * speed * (stickY * forward[k] + stickX * right[k]);
+    }
+    position[1] += dt * speed * (pad.slot(13).value - pad.slot(12).value);
+}
+
+}  // namespace game_level

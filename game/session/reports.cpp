@@ -1,0 +1,93 @@
+// What the session hands outward: the scripted-run report, the rate line, the overlay values
+// and the progress at a scene change.
+#include "game/session/level_session.hpp"
+
+#include "assets/path_name_hash.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+namespace game_level {
+
+std::vector<std::string> scriptedReportLines(const ScriptedValues& v) {
+    std::vector<std::string> lines;
+    const auto line = [&lines](const auto&... parts) {
+        std::ostringstream out;
+        (out << ... << parts);
+        lines.push_back(out.str());
+    };
+    line("scripted: ", v.updates, " updates, player moved ", std::hypot(v.player[0] - v.start[0], v.player[2] - v.start[1]),
+         " units, facing ", v.heading, ", run timer ", v.runTimer, ", height ", v.player[1]);
+    line("StoryProgress ", v.storyProgress);
+    line("screen brightness ", v.brightness);
+    line("player ended at ", v.player[0], " ", v.player[1], " ", v.player[2]);
+    line("studs: counter ", v.studCounter, ", ", v.studsCollecting, " collecting, ", v.studsCollected, " collected, ",
+         v.studsLeft, " left");
+    lines.push_back(v.superBrickLine);
+    if (v.hudLines) {
+        std::istringstream hud(*v.hudLines);
+        for (std::string text; std::getline(hud, text);) lines.push_back(text);
+    }
+    std::ostringstream doors;
+    doors << "doors:";
+    for (const auto& [name, state] : v.doors) {
+        if (state.first != 1) doors << ' ' << name << '=' << state.first << '/' << state.second;
+    }
+    lines.push_back(doors.str());
+    std::ostringstream sounds;
+    sounds << "sounds:";
+    for (const auto& [update, id] : v.sounds) sounds << ' ' << update << ':' << id;
+    lines.push_back(sounds.str());
+    std::ostringstream heights;
+    heights << "heights:";
+    for (float height : v.heights) heights << ' ' << height;
+    lines.push_back(heights.str());
+    return lines;
+}
+
+void LevelSession::reportScripted() const {
+    ScriptedValues values;
+    values.updates = updates;
+    values.storyProgress = runner.variable(std::string("StoryProgress")).value_or(0.0f);
+    values.brightness = runner.screenFade.brightness();
+    values.studCounter = studTotal;
+    values.studsCollecting = studs.count(vorel::runtime::StudState::flying);
+    values.studsCollected = studs.count(vorel::runtime::StudState::banked);
+    values.studsLeft = studs.count(vorel::runtime::StudState::waiting);
+    values.sounds = soundLog;
+    values.heights = heightLog;
+    // The super bricks' own line comes with the level's super bricks.
+    for (const std::string& line : scriptedReportLines(values)) {
+        if (!line.empty()) std::cout << line << '\n';
+    }
+}
+
+unsigned LevelSession::reportRate() {
+    if (scriptSteps.empty()) {
+        std::cout << "updates/s " << updatesThisSecond << ", dt " << scheduler->lastDt << " s, stick "
+                  << pad.slot(14).value << ' ' << pad.slot(15).value << '\n';
+    }
+    lastRate = updatesThisSecond;
+    updatesThisSecond = 0;
+    return lastRate;
+}
+
+vorel::runtime::DebugGameValues LevelSession::debugValues() const {
+    vorel::runtime::DebugGameValues values;
+    values.updatesPerSecond = lastRate;
+    values.level = levelKey;
+    values.scriptThreads = runner.threads.size();
+    return values;
+}
+
+game_save::Progress& LevelSession::handOverProgress() {
+    const std::span<const std::uint8_t> image(runner.progress.image);
+    progress.slot.assign(image.begin(), image.end());
+    progress.studs = studTotal;
+    progress.superBricks = superBrickCount;
+    progress.superBrickProgress = superBrickProgress;
+    return progress;
+}
+
+}  // namespace game_level

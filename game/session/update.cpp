@@ -1,0 +1,116 @@
+// One level update: the clock, the holds, the six phases of the update sequence and the tail.
+#include "game/session/level_session.hpp"
+
+#include "game/level_clock.hpp"
+#include "runtime/world/update_sequence.hpp"
+
+#include <SDL.h>
+
+#include <iostream>
+
+namespace game_level {
+
+using vorel::runtime::UpdatePhase;
+
+void LevelSession::advance(const vorel::runtime::PadState& input) {
+    if (!scriptSteps.empty()) {
+        const std::uint32_t n = updatesBefore + updates;
+        if (n >= scriptEnd) return;
+        applyScriptTeleports(n);
+        applyScriptVehicleExits(n);
+        const float dt = vorel::runtime::scaledStepDt(0.033f, scheduler->config.scale);
+        updateBulletTime(0.033f);
+        simulate(dt, scriptedPad(n));
+        return;
+    }
+    const unsigned now = clockTicks(SDL_GetPerformanceCounter() - counterStart, counterFrequency);
+    deadline = nextDeadline(deadlineValid, deadline, now);
+    deadlineValid = true;
+    virtualClock += framesPerUpdate * 50;
+    scheduler->advance(virtualClock, [&](float dt) {
+        updateBulletTime(scheduler->lastRealDt);
+        simulate(dt, input);
+    });
+}
+
+void LevelSession::simulate(float dt, const vorel::runtime::PadState& input) {
+    const auto count = [this] {
+        ++updates;
+        ++updatesThisSecond;
+    };
+    pad.poll(input);
+    logUpdate = updates;
+    updateSameLevelEntry();
+    if (sceneChangeUnderWay()) return count();
+    if (dialogStep()) return count();
+    logCutsceneChange();
+    if (holdForMovie(dt)) return count();
+    if (holdForSuperBuildit(dt)) return;
+    if (holdForAwardViewer(dt, input)) return;
+    if (holdForPause(dt, input)) return;
+    updateParticles(dt);
+    stepVehicleFlashes();
+
+    vorel::runtime::UpdateSequence sequence;
+    sequence.at(UpdatePhase::Systems, [this] { updatePedestrianSystem(); });
+    sequence.at(UpdatePhase::Systems, [this] { updateTrafficSystem(); });
+    sequence.at(UpdatePhase::Script, [this, dt] { scriptStep(dt); });
+    sequence.atObjectKind(197, [this, dt] { updatePedestrianCharacters(dt); });
+    sequence.at(UpdatePhase::Objects, [this, dt] { updateTrafficJunctions(dt); });
+    sequence.at(UpdatePhase::Objects, [this, dt] { driveTrafficCars(dt); });
+    sequence.at(UpdatePhase::Objects, [this, dt] { updateWorldObjects(dt); });
+    sequence.at(UpdatePhase::Characters, [this, dt] { playerStep(dt); });
+    sequence.at(UpdatePhase::Provisional, [this, dt] { updateInteractions(dt); });
+    sequence.at(UpdatePhase::UseSpots, [this, dt] { updateUseSpots(dt); });
+    sequence.run();
+
+    stepPropParts(dt);
+    advanceMapMarkers(dt);
+    updateObjectiveMarkers(dt);
+    updateInEngineCutscene();
+    followScriptAiPlayer();
+    takeScriptStuds();
+    applyMusicRequests();
+    applySoundRequests();
+    updateSaveProgress();
+    sceneStart.update(dt);
+    checkTriggersAndWaypoints(dt);
+    reportUnhandled();
+    applyScriptSceneChanges();
+    walkInSceneChanges();
+    applyScriptPlacements();
+    deliverObjectMessages();
+    updateParticleObjects(dt);
+    updateFallArrest();
+    levelTime += dt;
+    updateLevelCharacters(dt);
+    followPlacedChildren();
+    updateFallApart();
+    updateCameraModes();
+    placeholderCamera.update(dt, pad);  // the follow camera takes over once the player exists
+    updateNearCameraFades();
+    updateRoomStreaming();
+    logCutsceneChange();
+    threadLogStep();
+    count();
+}
+
+void LevelSession::scriptStep(float dt) {
+    sceneStart.startRequested();
+    runner.update(dt);
+    carryPlatformProps();
+    applyScriptNatives();
+    vorel::runtime::applyObjectCollisionState(collision, objectState);
+    suppressDrivenVehicleCollision();
+    reportScriptFaults();
+}
+
+void LevelSession::threadLogStep() {
+    for (const std::string& line : threadLog->lines(runner.takeThreadEvents(), updates)) std::cout << line << '\n';
+}
+
+bool LevelSession::playerSeated() const { return false; }  // no boarding without the player
+
+bool LevelSession::screenOpen() const { return false; }  // pause menu and award viewer not built
+
+}  // namespace game_level

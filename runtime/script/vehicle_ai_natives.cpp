@@ -1,0 +1,107 @@
+#include "runtime/script/vehicle_ai_natives.hpp"
+
+#include "assets/path_name_hash.hpp"
+#include "runtime/script/script_runner.hpp"
+
+#include <utility>
+
+namespace vorel::runtime {
+
+VehicleAiRecord& VehicleAiNatives::create(const std::string& name, const DriverMatrix& matrix) {
+    VehicleAiRecord record;
+    // A script car's only hook stores the kinematic switch in its own record.
+    bool kinematic = false;
+    AiDriverHooks hooks;
+    hooks.setKinematic = [&kinematic](bool on) { kinematic = on; };
+    record.driver = createAiDriverRecord(1.0f, vehicleMatrix(name, matrix), hooks);
+    record.kinematic = kinematic;
+    VehicleAiRecord& stored = records[name];
+    stored = record;
+    return stored;
+}
+
+VehicleAiRecord& VehicleAiNatives::setAi(const std::string& name, const DriverMatrix& matrix) {
+    return create(name, matrix);
+}
+
+void VehicleAiNatives::setVoreld(const std::string& name, const DriverMatrix& matrix, std::uint32_t pathHash,
+                                 float value) {
+    VehicleAiRecord* existing = mutableRecord(name);
+    VehicleAiRecord& record = existing ? *existing : create(name, matrix);
+    record.driver.flags |= kDriverScriptCar;
+    heartsTarget = name;
+    heartsPending = true;
+    record.kinematic = false;
+    record.count = 2;
+    if (record.driver.state == kDriverPursued) record.driver.state = kDriverDriveRoute;
+    record.driver.requestedState = kDriverPursued;
+    record.driver.pathHash = pathHash;
+    record.driver.pursuitValue = record.pursuitBase = value;
+    record.pursuitCompanion = 0;
+    const DriverMatrix at = vehicleMatrix(name, matrix);
+    record.driver.pathPosition = nearestPathPlace ? nearestPathPlace(pathHash, at.data() + 9, 10, 1.0f) : 0.0f;
+    record.counter = 0;
+    record.pursuitPathHash = pathHash;
+    record.pursuitSetUp = 1;
+    // The pursuit tables are built by the traffic rules; until they are, a path's table is empty.
+    if (levelPath && levelPath(pathHash)) pathTables[pathHash] = VoreldPathTable{};
+    record.node = 255;
+    record.driver.flags &= static_cast<std::uint8_t>(~kDriverNodeTests);
+}
+
+DriverMatrix VehicleAiNatives::vehicleMatrix(const std::string& name, const DriverMatrix& fallback) const {
+    if (!nodeMatrix) return fallback;
+    return nodeMatrix(name).value_or(fallback);
+}
+
+const VehicleAiRecord* VehicleAiNatives::find(const std::string& name) const {
+    const auto found = records.find(name);
+    return found == records.end() ? nullptr : &found->second;
+}
+
+VehicleAiRecord* VehicleAiNatives::mutableRecord(const std::string& name) {
+    const auto found = records.find(name);
+    return found == records.end() ? nullptr : &found->second;
+}
+
+const VoreldPathTable* VehicleAiNatives::pathTable(std::uint32_t pathHash) const {
+    const auto found = pathTables.find(pathHash);
+    return found == pathTables.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> VehicleAiNatives::takeTargetHeartsRequest() {
+    if (!heartsPending) return std::nullopt;
+    heartsPending = false;
+    return heartsTarget;
+}
+
+// ---- The runner's entries.
+
+void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool voreld) {
+    const std::vector<std::string>& a = call.args;
+    if (a.size() < (voreld ? 3u : 1u)) return;
+    const std::string name = assets::lowerAscii(a[0]);
+    DriverMatrix matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::array<float, 3> at{};
+    if (objectPosition && objectPosition(name, at.data())) {
+        matrix[9] = at[0];
+        matrix[10] = at[1];
+        matrix[11] = at[2];
+    }
+    if (!voreld) {
+        vehicleAi.setAi(name, matrix);
+        return;
+    }
+    vehicleAi.setVoreld(name, matrix, assets::nameHash(a[1]), read(a[2]));
+    for (std::size_t i = 0; i < vehicles_->size(); ++i) {
+        if (assets::lowerAscii(vehicles_->nameAt(i)) == name) vehicles_->requestState(i, kDriverDriveRoute);
+    }
+}
+
+void ScriptRunner::vehicleThrowObjectsNative(const assets::ScriptCall& call) {
+    if (call.args.size() < 2) return;
+    VehicleAiRecord* record = vehicleAi.mutableRecord(assets::lowerAscii(call.args[0]));
+    setVehicleThrowObjects(record ? &record->driver : nullptr, read(call.args[1]));
+}
+
+}  // namespace vorel::runtime

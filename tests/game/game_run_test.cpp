@@ -1,0 +1,238 @@
+// The game program's smallest level run, as a user starts it: start-up order and failures,
+// the load report, the frame loop's counts and the screenshot.
+#include "tests/support/bitmap_reader.hpp"
+#include "tests/support/controls_writer.hpp"
+#include "tests/support/game_run_fixture.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/save_writer.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorel::testsupport {
+namespace {
+
+bool haveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+#define REQUIRE_DISPLAY() \
+    if (!haveDisplay()) GTEST_SKIP() << "no display to open the game's window on (DISPLAY is not set)"
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class GameRun : public ::testing::Test {
+protected:
+    // Writes the fixture (less the parts named) and returns the archive arguments.
+    std::vector<std::string> archiveArgs(const GameRunFixture& fixture) {
+        const auto [qar, csv] = fixture.writer().writeTo((dir.path() / ("a" + std::to_string(++archives))).string());
+        return {"--qar", qar, "--names", csv};
+    }
+
+    ProgramResult run(const GameRunFixture& fixture, std::vector<std::string> args,
+                      std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
+        std::vector<std::string> all = archiveArgs(fixture);
+        all.insert(all.end(), {"--config", controls});
+        all.insert(all.end(), args.begin(), args.end());
+        RunSettings settings;
+        settings.limitSeconds = 60;
+        settings.environment = std::move(environment);
+        // Defaults for what the case does not set itself.
+        const auto unset = [&](const std::string& name) {
+            for (const auto& change : settings.environment) {
+                if (change.first == name) return false;
+            }
+            return true;
+        };
+        if (unset("VOREL_HIDDEN_WINDOW")) settings.environment.emplace_back("VOREL_HIDDEN_WINDOW", "1");
+        if (unset("SDL_AUDIODRIVER")) settings.environment.emplace_back("SDL_AUDIODRIVER", "dummy");
+        settings.environment.emplace_back("APPDATA", std::nullopt);
+        // Ending SDL unloads the GL driver, whose remaining buffers then look like leaks.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        settings.environment.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+        return runProgram(VOREL_GAME, all, settings);
+    }
+
+    TempDir dir;
+    int archives = 0;
+    std::string controls = dir.write("controls.cfg", controlsText({{"Up", "key", "W", "hold", ""}}));
+    std::string shot = (dir.path() / "out.bmp").string();
+    const std::vector<std::string> level = {"--level", kGameRunLevel, "--window", "960x600"};
+};
+
+TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
+    struct Case {
+        const char* what;
+        GameRunFixture fixture;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+        std::string err;  // after "vorel-game: "
+    } cases[] = {
+        {"no hub", gameRunFixture().without("hub"), {}, {}, "not in archive: levels/levels/lvl_the_city.blvl"},
+        {"bad hidden flag", gameRunFixture(), {}, {{"VOREL_HIDDEN_WINDOW", std::string("2")}},
+         "VOREL_HIDDEN_WINDOW: expected 0 or 1, got '2'"},
+        {"unknown variable", gameRunFixture(), {"--set-variable", "nope=1"}, {},
+         "--set-variable: no level variable named 'nope'"},
+        {"script without a player start", gameRunFixture(), {"--script", "0 0 5"}, {},
+         "--script needs a level with a player start"},
+        {"no level", gameRunFixture().without(kGameRunLevel), {}, {}, std::string("not in archive: ") + kGameRunLevel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.environment.empty() && !haveDisplay()) continue;
+        std::vector<std::string> args = level;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult result = run(c.fixture, args, c.environment);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "vorel-game: " + c.err + "\n");
+    }
+    // The controls file is the first thing opened.
+    std::vector<std::string> args = archiveArgs(gameRunFixture());
+    args.insert(args.end(), {"--config", "missing/controls.cfg", "--level", kGameRunLevel});
+    const ProgramResult missing = runProgram(VOREL_GAME, args);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "vorel-game: cannot open controls: missing/controls.cfg\n");
+}
+
+TEST_F(GameRun, WithoutAFourSixContextTheRunEnds) {
+    // The dummy video driver has no GL at all; a plain software context is older than 4.6.
+    for (const auto& environment :
+         std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>>{
+             {{"SDL_VIDEODRIVER", std::string("dummy")}},
+             {{"MESA_GL_VERSION_OVERRIDE", std::nullopt}, {"MESA_GLSL_VERSION_OVERRIDE", std::nullopt}}}) {
+        if (environment.size() == 2 && !haveDisplay()) continue;
+        const ProgramResult result = run(gameRunFixture(), level, environment);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.rfind("vorel-game: no OpenGL 4.6 context: ", 0), 0u) << result.err;
+    }
+}
+
+TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
+    REQUIRE_DISPLAY();
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "5"});
+    const ProgramResult result = run(gameRunFixture(), args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // Level 3 "t" of the sample tables: a new game enters it with nothing collected; the
+    // tables' party row for the level is empty. The loading screen keeps the run's volumes.
+    const std::vector<std::string> expected = {
+        "save: writing disabled (APPDATA is not set)",
+        "save: level entry 3, studs 0, super bricks 0",
+        "loading screen: sound volume 10, music volume 8",
+    };
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_GE(lines.size(), 8u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected) << result.out;
+    EXPECT_EQ(lines[3].rfind("party: level 3, ids", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("save: slot 0, level 3, no saved state of the level, unlocked levels 0x", 0), 0u)
+        << lines[4];
+    EXPECT_EQ(lines[5], "scripts: startup ended after " + std::to_string(kGameRunStartupUpdates) +
+                            " updates, 0 threads running");
+    EXPECT_EQ(lines[6], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    // Instances: the level model (no meshes) and the box; the stud waits in group 0.
+    EXPECT_EQ(lines[7],
+              "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
+              "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
+              "objects skipped), 2 triangles, 0 missing textures");
+    EXPECT_EQ(lines.back(), "saved " + shot + " after 5 update(s)");
+
+    const Bitmap bmp = readBitmap(shot);
+    ASSERT_EQ(bmp.width, 960);
+    ASSERT_EQ(std::abs(bmp.height), 600);
+    // 960x600 stacks two screens of scale 1.25: the top view covers x 230..729, y 0..299.
+    const std::array<int, 3> black{0, 0, 0};
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{229, 150}, std::pair{730, 150}, std::pair{959, 0},
+                               std::pair{480, 300}, std::pair{100, 500}, std::pair{480, 599}}) {
+        EXPECT_EQ(bmp.bgr(x, y), black) << x << "," << y;
+    }
+    const std::array<int, 3> background{kGameRunBackground[2], kGameRunBackground[1], kGameRunBackground[0]};
+    for (const auto& [x, y] : {std::pair{230, 0}, std::pair{729, 0}, std::pair{230, 299}, std::pair{729, 299}}) {
+        EXPECT_EQ(bmp.bgr(x, y), background) << x << "," << y;
+    }
+    // The placeholder camera frames the scene, so the box fills the middle of the top view.
+    const std::array<int, 3> prop{kGameRunPropColour.b, kGameRunPropColour.g, kGameRunPropColour.r};
+    const std::array<int, 3> middle = bmp.bgr(480, 150);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], prop[c], 40) << c;
+}
+
+TEST_F(GameRun, TheScreenshotFrameFollowsTheFrameCount) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        std::vector<std::string> frames;
+        const char* updates;
+    } cases[] = {{{}, "2"}, {{"--frames", "0"}, "1"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = level;
+        args.insert(args.end(), {"--screenshot", shot});
+        args.insert(args.end(), c.frames.begin(), c.frames.end());
+        const ProgramResult result = run(gameRunFixture(), args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(linesOf(result.out).back(), "saved " + shot + " after " + c.updates + " update(s)");
+    }
+}
+
+TEST_F(GameRun, AudioThatCannotStartLeavesTheRunSilent) {
+    REQUIRE_DISPLAY();
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "0"});
+    const ProgramResult noDriver = run(gameRunFixture(), args, {{"SDL_AUDIODRIVER", std::string("nosuchdriver")}});
+    ASSERT_EQ(noDriver.exitCode, 0) << noDriver.err;
+    const std::vector<std::string> lines = linesOf(noDriver.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("audio: unavailable (", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "save: writing disabled (APPDATA is not set)");
+
+    const ProgramResult noTable = run(gameRunFixture().without("sound"), args);
+    ASSERT_EQ(noTable.exitCode, 0) << noTable.err;
+    EXPECT_EQ(linesOf(noTable.out)[0], "audio: disabled (not in archive: tables/tablessoundfx.bxls)");
+}
+
+TEST_F(GameRun, AContinuedSaveStartsItsSlotsLevel) {
+    REQUIRE_DISPLAY();
+    SaveTables tables = sampleSaveTables();
+    tables.levels[3].scene = "t";
+    SaveFileSpec spec;
+    spec.slots[0] = newGameSlotBytes(tables);
+    spec.slots[0][6] = 3;  // the slot's current level
+    const std::string save = dir.write("copy.dat", writeSaveFile(spec));
+    // No --level: the save chooses it.
+    const ProgramResult result =
+        run(gameRunFixture(), {"--save", save, "--window", "960x600", "--screenshot", shot, "--frames", "0"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "continue: slot 0 starts level 3 (t)");
+    EXPECT_NE(result.out.find("save: loaded in slot 0, save requests write " + save + "\n"), std::string::npos);
+    EXPECT_NE(result.out.find("save: slot 0, level 3, "), std::string::npos);
+}
+
+TEST_F(GameRun, AnInteractiveRunReportsItsRateEachSecond) {
+    REQUIRE_DISPLAY();
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "70"});
+    const ProgramResult result = run(gameRunFixture(), args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    bool found = false;
+    for (const std::string& line : linesOf(result.out)) {
+        if (line.rfind("updates/s ", 0) != 0) continue;
+        found = true;
+        EXPECT_NE(line.find(", dt 0.0333333 s, stick 0 0"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(found) << result.out;
+}
+
+}  // namespace
+}  // namespace vorel::testsupport

@@ -1,0 +1,118 @@
+#include "tests/support/game_run_fixture.hpp"
+
+#include "assets/level.hpp"
+#include "assets/model.hpp"
+#include "assets/path_name_hash.hpp"
+#include "tests/support/collision_fixture.hpp"
+#include "tests/support/level_writer.hpp"
+#include "tests/support/model_writer.hpp"
+#include "tests/support/save_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
+#include "tests/support/sound_table_writer.hpp"
+
+#include <algorithm>
+
+namespace vorel::testsupport {
+namespace {
+
+assets::LevelObject object(const std::string& name, const std::string& className, std::vector<assets::LevelParam> params) {
+    assets::LevelObject o;
+    o.name = name;
+    o.className = className;
+    o.roomName = "Room1";
+    o.params = std::move(params);
+    return o;
+}
+
+assets::Level classLevel(std::vector<assets::LevelParam> extra) {
+    assets::Level level;
+    level.params = {levelTextParam("meshname", ""), levelVec3Param("initialposition", {0, 0, 0}),
+                    levelVec3Param("initialorientation", {0, 0, 0})};
+    for (assets::LevelParam& param : extra) level.params.push_back(std::move(param));
+    return level;
+}
+
+assets::ScriptCall call(std::string command, std::vector<std::string> args) {
+    assets::ScriptCall c;
+    c.command = std::move(command);
+    c.args = std::move(args);
+    return c;
+}
+
+}  // namespace
+
+GameRunFixture& GameRunFixture::without(const std::string& partOrEntry) {
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const auto& part) { return part.first == partOrEntry; }),
+                parts.end());
+    for (auto& part : parts) {
+        auto& entries = part.second;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const auto& entry) { return entry.first == partOrEntry; }),
+                      entries.end());
+    }
+    return *this;
+}
+
+GameRunFixture& GameRunFixture::with(const std::string& part, const std::string& name, const Bytes& bytes) {
+    for (auto& p : parts) {
+        if (p.first != part) continue;
+        for (auto& entry : p.second) {
+            if (entry.first == name) {
+                entry.second = bytes;
+                return *this;
+            }
+        }
+        p.second.emplace_back(name, bytes);
+        return *this;
+    }
+    parts.push_back({part, {{name, bytes}}});
+    return *this;
+}
+
+ArchiveWriter GameRunFixture::writer() const {
+    ArchiveWriter writer;
+    for (const auto& part : parts) {
+        for (const auto& [name, bytes] : part.second) writer.add(name, bytes);
+    }
+    return writer;
+}
+
+GameRunFixture gameRunFixture() {
+    GameRunFixture fixture;
+    fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
+
+    assets::Level level;
+    level.params = {levelVec3Param("BackgroundColour", {static_cast<float>(kGameRunBackground[0]),
+                                                        static_cast<float>(kGameRunBackground[1]),
+                                                        static_cast<float>(kGameRunBackground[2])})};
+    level.objects = {object("Box", "props/prop_box", {levelTextParam("meshname", "quad"), levelVec3Param("initialorientation", {0, 180, 0})}),
+                     object("Stud1", "props/stud_silver", {levelTextParam("meshname", "stud_silver"), levelVec3Param("initialposition", {0, 2, 0})})};
+    std::vector<assets::ScriptCall> startup;
+    for (int k = 0; k < kGameRunStartupUpdates; ++k) startup.push_back(call("wait", {"0"}));
+    assets::LevelScript script;
+    script.nameHash = assets::nameHash("startup");
+    script.calls = startup;
+    level.scripts = {script};
+    fixture.with("level", kGameRunLevel, levelFile(level));
+    fixture.with("level", "levels/props/prop_box.blvl", levelFile(classLevel({})));
+    fixture.with("level", "levels/props/stud_silver.blvl",
+                 levelFile(classLevel({levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 0)})));
+
+    const Bytes quad = modelFile(meshModel({{quadPart(plainTextureMaterial(), {"red.btga"})}}));
+    fixture.with("models", "models/quad/quad.bfnmdl", quad);
+    fixture.with("models", "models/quad/textures/red.btga", solidTexture(kGameRunPropColour));
+    assets::Model levelModel = meshModel({});
+    levelModel.collisionItems = {collisionItem(testsupport::quad({-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}))};
+    fixture.with("models", "models/t/t.bfnmdl", modelFile(levelModel));
+
+    SaveTables tables = sampleSaveTables();
+    tables.levels[3].scene = "t";
+    ArchiveWriter tableWriter;
+    addSaveTables(tableWriter, tables);
+    for (const auto& item : tableWriter.items()) fixture.with("tables", item.name, item.data);
+
+    fixture.with("sound", "tables/tablessoundfx.bxls", soundEffectTable({}));
+    return fixture;
+}
+
+}  // namespace vorel::testsupport

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tests/support/archive_writer.hpp"
+#include "tests/support/bytes.hpp"
+#include "tests/support/texture_writer.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorel::testsupport {
+
+// The data of the smallest level run of the game program, as archive entries by part:
+// - "hub": the city level "levels/levels/lvl_the_city.blvl", with no objects;
+// - "level": "levels/levels/t/t_main.blvl" with the background colour kGameRunBackground, one
+//   prop "Box" (class props/prop_box, mesh "quad", at the origin, facing +z), one silver stud
+//   at (0, 2, 0) in group 0, and a "startup" script of kGameRunStartupUpdates updates; plus the
+//   class levels of the prop and the stud;
+// - "models": the prop's quad model (one 2 x 2 quad of texture colour kGameRunPropColour) and
+//   the level model "models/t/t.bfnmdl" (no meshes, one collision item of kGameRunCollision
+//   triangles);
+// - "tables": the save glue's tables, whose level 3 is the scene "t";
+// - "sound": the sound table (no effects, no music).
+inline constexpr Rgba kGameRunPropColour{220, 40, 30, 255};
+inline constexpr std::array<std::uint8_t, 3> kGameRunBackground{40, 90, 160};
+inline constexpr int kGameRunStartupUpdates = 3;
+inline constexpr int kGameRunCollision = 2;
+inline constexpr const char* kGameRunLevel = "levels/levels/t/t_main.blvl";
+
+struct GameRunFixture {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> parts;
+
+    // Leaves out a whole part, or one entry of it by archive name.
+    GameRunFixture& without(const std::string& partOrEntry);
+    GameRunFixture& with(const std::string& part, const std::string& name, const Bytes& bytes);
+    ArchiveWriter writer() const;
+};
+
+GameRunFixture gameRunFixture();
+
+}  // namespace vorel::testsupport
