@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -87,6 +88,9 @@ TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
         {"script without a player start", gameRunFixture(), {"--script", "0 0 5"}, {},
          "--script needs a level with a player start"},
         {"no level", gameRunFixture().without(kGameRunLevel), {}, {}, std::string("not in archive: ") + kGameRunLevel},
+        {"script before the player exists", gameRunFixture(), {"--level", kGameRunPlayerLevel, "--script", "0 0 5"}, {},
+         "--script: scripted runs need the player, which is not built yet"},
+        {"unknown called script", gameRunFixture(), {"--call-script", "nosuch"}, {}, "no level script nosuch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,6 +170,22 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
     const std::array<int, 3> prop{kGameRunPropColour.b, kGameRunPropColour.g, kGameRunPropColour.r};
     const std::array<int, 3> middle = bmp.bgr(480, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], prop[c], 40) << c;
+}
+
+TEST_F(GameRun, ScriptFaultsAreReportedWithTheirUpdate) {
+    REQUIRE_DISPLAY();
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "3", "--call-script", "faulty"});
+    const ProgramResult result = run(gameRunFixture(), args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Started after the startup, "faulty" runs in the first update (update 0): its fault is
+    // reported by that update's script step, after the load report, once.
+    const std::vector<std::string> lines = linesOf(result.out);
+    const std::string fault = "script fault: callscript of a script the level does not have: missing at update 0";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), fault), 1) << result.out;
+    const auto loaded = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("loaded ", 0) == 0; });
+    EXPECT_LT(loaded - lines.begin(), std::find(lines.begin(), lines.end(), fault) - lines.begin());
+    EXPECT_EQ(lines.back(), "saved " + shot + " after 3 update(s)");
 }
 
 TEST_F(GameRun, TheScreenshotFrameFollowsTheFrameCount) {

@@ -1,0 +1,152 @@
+// A level session built in-process over the game-run fixture: its clock, counts, reports and
+// hand-over, without the program around it.
+#include "game/session/level_session.hpp"
+
+#include "tests/support/game_run_fixture.hpp"
+#include "tests/support/gl_context.hpp"
+#include "tests/support/scene_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace vorel::testsupport;
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+        setenv("APPDATA", (dir.path() / "user").c_str(), 1);
+        options.levelPath = kGameRunLevel;
+        shared.archive = &files.archive();
+        shared.options = &options;
+        shared.audio = &audio;
+        shared.hubLevel = &hub;
+        shared.sceneChanges = &sceneChanges;
+        shared.progress = &progress;
+    }
+    void TearDown() override { unsetenv("APPDATA"); }
+
+    std::unique_ptr<game_level::LevelSession> make() {
+        testing::internal::CaptureStdout();
+        auto session = std::make_unique<game_level::LevelSession>(shared);
+        loadLines = testing::internal::GetCapturedStdout();
+        return session;
+    }
+
+    TempDir dir;
+    FixtureArchive files{gameRunFixture().writer()};
+    game_options::Options options;
+    std::optional<GameAudio> audio;
+    vorel::assets::Level hub;
+    std::vector<vorel::runtime::SceneChangeObject> sceneChanges;
+    game_save::Progress progress;
+    game_level::Shared shared;
+    std::string loadLines;
+};
+
+TEST_F(Session, EachAdvanceRunsOneUpdateOfAThirtiethOnTheVirtualClock) {
+    auto session = make();
+    EXPECT_NE(loadLines.find("save: new game in slot 0, save requests write "), std::string::npos) << loadLines;
+    EXPECT_EQ(session->updateCount(), 0u);
+    EXPECT_FALSE(session->frameDeadlineValid());
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        session->advance({});
+        EXPECT_EQ(session->updateCount(), n);
+        EXPECT_EQ(session->virtualClock, 100 * n);
+        EXPECT_TRUE(session->frameDeadlineValid());
+    }
+    EXPECT_FLOAT_EQ(session->scheduler->lastDt, 100.0f / 3000.0f);
+    EXPECT_NEAR(session->levelTime, 0.1, 1e-6);
+    // The rate report takes the count and starts the next second.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(session->reportRate(), 3u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "updates/s 3, dt 0.0333333 s, stick 0 0\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(session->reportRate(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "updates/s 0, dt 0.0333333 s, stick 0 0\n");
+    const vorel::runtime::DebugGameValues values = session->debugValues();
+    EXPECT_EQ(values.level, "t");
+    EXPECT_FALSE(values.hasPlayer);
+}
+
+TEST_F(Session, TheHandOverCarriesTheCountersIntoTheProgress) {
+    options.superBricks = 7;
+    auto session = make();
+    EXPECT_EQ(progress.superBricks, 7u);
+    session->studTotal = 1234;
+    game_save::Progress& handed = session->handOverProgress();
+    EXPECT_EQ(&handed, &progress);
+    EXPECT_EQ(progress.studs, 1234u);
+    EXPECT_EQ(progress.superBricks, 7u);
+    EXPECT_EQ(progress.slot, session->runner.progress.image);
+    // After a scene change the command line's super bricks no longer count.
+    shared.afterSceneChange = true;
+    options.superBricks = 99;
+    progress.superBricks = 5;
+    auto next = make();
+    EXPECT_EQ(next->superBrickCount, 5u);
+}
+
+TEST_F(Session, WithoutStreamingEveryRoomIsShown) {
+    auto session = make();
+    for (int room : {-1, 0, 1, 7}) EXPECT_TRUE(session->roomShown(room)) << room;
+    EXPECT_EQ(session->levelKey, "t");
+    EXPECT_EQ(session->background, kGameRunBackground);
+}
+
+TEST(LevelKey, IsTheLowerCasedFolderOfTheLevelFile) {
+    struct Case {
+        const char* path;
+        const char* key;
+    } cases[] = {{"levels/levels/T/T_main.blvl", "t"}, {"Lone.BLVL", "lone.blvl"}, {"a/b", "a"}, {"x/A/b.blvl", "a"}};
+    for (const Case& c : cases) EXPECT_EQ(game_level::levelKeyOf(c.path), c.key) << c.path;
+}
+
+TEST(ScriptedReport, LinesFollowTheValuesInOrder) {
+    game_level::ScriptedValues values;
+    values.updates = 12;
+    values.player = {3, 1.5f, 4};
+    values.start = {0, 0};
+    values.heading = -16384;
+    values.runTimer = 0.25f;
+    values.storyProgress = 2;
+    values.brightness = 0.5f;
+    values.studCounter = 110;
+    values.studsCollecting = 1;
+    values.studsCollected = 2;
+    values.studsLeft = 3;
+    values.superBrickLine = "super bricks: 0 of 0";
+    values.doors = {{"DoorA", {1, 0}}, {"DoorB", {3, 12}}};
+    values.sounds = {{4, 17}, {9, 2}};
+    values.heights = {1.5f, 2.25f};
+    const std::vector<std::string> expected = {
+        "scripted: 12 updates, player moved 5 units, facing -16384, run timer 0.25, height 1.5",  // 3-4-5
+        "StoryProgress 2",
+        "screen brightness 0.5",
+        "player ended at 3 1.5 4",
+        "studs: counter 110, 1 collecting, 2 collected, 3 left",
+        "super bricks: 0 of 0",
+        "doors: DoorB=3/12",  // the closed resting state 1 is left out
+        "sounds: 4:17 9:2",
+        "heights: 1.5 2.25",
+    };
+    EXPECT_EQ(game_level::scriptedReportLines(values), expected);
+    values.hudLines = "hud: 4 hearts, stud display 110, bar state 0\nhud super bricks: shown count 0, number hidden";
+    values.doors.clear();
+    values.sounds.clear();
+    values.heights.clear();
+    const std::vector<std::string> lines = game_level::scriptedReportLines(values);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[6], "hud: 4 hearts, stud display 110, bar state 0");
+    EXPECT_EQ(lines[7], "hud super bricks: shown count 0, number hidden");
+    EXPECT_EQ(lines[8], "doors:");
+    EXPECT_EQ(lines[9], "sounds:");
+    EXPECT_EQ(lines[10], "heights:");
+}
+
+}  // namespace
