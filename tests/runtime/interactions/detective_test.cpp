@@ -143,6 +143,12 @@ TEST(DetectiveFootprints, CountSideOffsetsAndSaturation) {
     EXPECT_EQ(prints[1].offset[2], 1);  // +1.8 truncated
     EXPECT_GT(prints[1].offset[0], 40);
     EXPECT_LT(prints[1].offset[0], 52);
+    // The side vector keeps the tangent's y: a climbing trail shifts its footprints up and down.
+    const auto climb = ts::levelPath("p", {{0, 0, 0}, {0, 3, 4}}, false, 1);
+    const auto climbing = detectiveFootprints(climb, origin);
+    ASSERT_EQ(climbing.size(), 9u);  // length 5
+    // Tangent (0, 0.6, 0.8), side (0.8, 0.6, 0): -0.45 times it is (-0.36, -0.27, 0), times 4.
+    EXPECT_EQ(climbing[0].offset, (std::array<std::int16_t, 3>{-1, -1, 0}));
     // Far from the origin the offsets saturate instead of wrapping round.
     const auto far = ts::levelPath("p", {{9000, 0, 0}, {9003, 0, 0}}, false, 1);
     const float farOrigin[3] = {0, 0, 18000};
