@@ -95,7 +95,6 @@ void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
 void LevelSession::followScriptAiPlayer() {}
-void LevelSession::updateSaveProgress() {}
 void LevelSession::checkTriggersAndWaypoints(float /*dt*/) {}
 void LevelSession::applyScriptSceneChanges() {}
 void LevelSession::walkInSceneChanges() {}

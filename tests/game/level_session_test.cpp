@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "save/save_image.hpp"
+#include "save/save_writer.hpp"
+#include "save/slot_progress.hpp"
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -90,6 +95,32 @@ TEST_F(Session, TheHandOverCarriesTheCountersIntoTheProgress) {
     progress.superBricks = 5;
     auto next = make();
     EXPECT_EQ(next->superBrickCount, 5u);
+}
+
+TEST_F(Session, SaveRequestsWriteOncePerUpdateAndPlayTimeCountsEveryUpdate) {
+    auto session = make();
+    const std::string target = progress.writer.path();
+    ASSERT_FALSE(target.empty());
+    std::vector<std::uint8_t>& slot = session->runner.progress.image;
+    ASSERT_EQ(slot.size(), 21040u);
+    const std::uint32_t ticks = vorel::save::playTicks({slot.data(), slot.size()});
+    const auto advanceCapturing = [&] {
+        testing::internal::CaptureStdout();
+        session->advance({});
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(advanceCapturing(), "");
+    session->runner.progress.saveRequests += 3;  // three requests within one update
+    EXPECT_EQ(advanceCapturing(), "save: request 1 written to " + target + "\n");
+    EXPECT_EQ(std::filesystem::file_size(target), 42644u);
+    EXPECT_EQ(advanceCapturing(), "");
+    ++session->runner.progress.saveRequests;
+    EXPECT_EQ(advanceCapturing(), "save: request 2 written to " + target + "\n");
+    EXPECT_EQ(vorel::save::playTicks({slot.data(), slot.size()}), ticks + 4);
+    const vorel::save::LoadedSave stored = vorel::save::load(target);
+    ASSERT_TRUE(stored.image);
+    EXPECT_EQ(stored.status, vorel::save::kSaveValid);
+    EXPECT_TRUE(vorel::save::slotInUse(stored.image->slotView(0)));
 }
 
 TEST_F(Session, WithoutStreamingEveryRoomIsShown) {
