@@ -322,6 +322,34 @@ void levelSeeds(const fs::path& root) {
     vorel::assets::Level forks;
     forks.scripts = {{nameHash("startup"), {{"spawnscript", {"startup"}}, {"spawnscript", {"startup"}}}}};
     seed(root, "fuzz_script", "forks", levelFile(forks));
+    // The actor natives: animations and attachments, objectives, a waypoint (the level is its
+    // own class, so it carries the trigger bound and the waypoint parameters), vehicle AI,
+    // bullet time, cutscenes, particles and debris.
+    vorel::assets::Level actors;
+    actors.scripts = {{nameHash("startup"),
+                       {{"loadanimation", {"Gate", "Open", "f", "x"}},
+                        {"playanimation", {"gate", "open", "1", "257", "0.1"}},
+                        {"playcharanim", {"Guard", "Run", "f", "1"}},
+                        {"attachtobonerot", {"a", "b", "c", "d", "1", "2"}},
+                        {"attachtoworldroot", {"b"}}, {"setactivewaypoint", {"Waypoint", "1"}},
+                        {"subobjectivegotoenable", {"g", "Crate", "1"}},
+                        {"subobjectivearrowgotoenable", {"crate", "1"}},
+                        {"blackoutmap", {"1"}}, {"vehiclesetai", {"Car"}}, {"vehiclesetvoreld", {"Car", "p", "2"}},
+                        {"vehiclesetthrowobjects", {"car", "1"}}, {"bullettime", {"0.5", "0", "1"}},
+                        {"dcamcutsceneload", {"ab"}}, {"dcamcutsceneplay", {"ab", "1", "0", "0", "0"}},
+                        {"playcutscene", {"m"}}, {"playparticlesgo", {"3", "crate", "0", "1", "0", "1"}},
+                        {"spawndebris2colour", {"crate", "300", "0", "0", "0", "0", "255"}},
+                        {"waitforcurrentanim", {"gate"}}, {"bullettime", {"1", "-1", "0"}}}}};
+    actors.bounds = {{"TriggerBound", {0, 0, 0}, {2, 2, 2}, 255, 3, 1, 1, 0, ""}};
+    actors.params = {levelParam("WaypointType", 7, 2), levelFloatParam("BadgeFadeInTime", 0.1f),
+                     vorel::assets::LevelParam{0xc93e4625, 2, 7, 1, {}},
+                     vorel::assets::LevelParam{0x59521dda, 2, 7, 1, {}},
+                     vorel::assets::LevelParam{0x190be976, 2, 0, 0x3dcccccd, {}}};
+    vorel::assets::LevelObject waypoint;
+    waypoint.className = "props/map_waypoint";
+    waypoint.name = "Waypoint";
+    actors.objects = {crate, waypoint};
+    seed(root, "fuzz_script", "actors", levelFile(actors));
 }
 
 void navSeeds(const fs::path& root) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
 
 namespace vorel::runtime {
 
@@ -41,14 +44,19 @@ void nodeFadeStart(NodeFade& fade) {
     fade.step = -1;
 }
 
+float DistanceFadeTable::word(int i) const {
+    if (i < 0 || i > 8) throw std::out_of_range("distance fade table word " + std::to_string(i));
+    return distances[static_cast<std::size_t>(i)];
+}
+
 void nodeFadeStep(NodeFade& fade, const NodeFadeFrame& frame, const DistanceFadeTable& table) {
     if (frame.tier > 2) return;
     if (frame.forceIn) {
         fade.step = 16;
     } else {
         const float beyond = frame.distanceSquared - frame.radius * frame.radius;
-        const float fadeIn = table.distances[3 + frame.tier];
-        const float fadeOut = table.distances[6 + frame.tier];
+        const float fadeIn = table.word(3 + static_cast<int>(frame.tier));
+        const float fadeOut = table.word(6 + static_cast<int>(frame.tier));
         if (fade.step < 0) {
             if (beyond <= fadeIn * fadeIn) fade.step = 16;
         } else if (beyond >= fadeOut * fadeOut) {

@@ -28,8 +28,12 @@ struct NodeFadeFrame {
 };
 
 // Distances by tier: entries 3 to 5 fade a node in, entries 6 to 8 fade it out.
+// Entries 0 to 2 are the node sizes that choose the tier.
 struct DistanceFadeTable {
     std::array<float, 9> distances{};
+
+    // Entry i; any i outside 0..8 throws std::out_of_range.
+    float word(int i) const;
 };
 
 struct NearCameraView {

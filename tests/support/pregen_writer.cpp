@@ -54,4 +54,13 @@ PregenCellSpec pregenSplitCell(std::uint16_t size, float minX, float minZ) {
     return cell;
 }
 
+Bytes writePregenLeafFile(const std::vector<assets::PregenSpawnPoint>& points, std::uint16_t size, float minX, float minZ) {
+    PregenCellSpec root;
+    root.size = size;
+    root.minX = minX;
+    root.minZ = minZ;
+    for (std::size_t i = 0; i < points.size(); ++i) root.points.push_back(static_cast<std::uint16_t>(i));
+    return writePregenSpawns(points, root);
+}
+
 }  // namespace vorel::testsupport

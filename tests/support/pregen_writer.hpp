@@ -31,4 +31,7 @@ Bytes writePregenSpawns(const std::vector<assets::PregenSpawnPoint>& points, con
 // order lower x lower z, higher x lower z, lower x higher z, higher x higher z.
 PregenCellSpec pregenSplitCell(std::uint16_t size, float minX, float minZ);
 
+// A spawn file whose root is one leaf of `size` from (minX, minZ) listing every point in order.
+Bytes writePregenLeafFile(const std::vector<assets::PregenSpawnPoint>& points, std::uint16_t size, float minX, float minZ);
+
 }  // namespace vorel::testsupport
