@@ -12,6 +12,7 @@
 #include "save/save_writer.hpp"
 #include "save/slot_progress.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -128,6 +129,33 @@ TEST_F(Session, WithoutStreamingEveryRoomIsShown) {
     for (int room : {-1, 0, 1, 7}) EXPECT_TRUE(session->roomShown(room)) << room;
     EXPECT_EQ(session->levelKey, "t");
     EXPECT_EQ(session->background, kGameRunBackground);
+}
+
+TEST(PlaceholderCamera, FramesTheSceneFromTwoPointTwoRadiiAndFliesAtHalfARadius) {
+    game_level::PlaceholderCamera camera;
+    const float centre[3] = {10, 2, -4};
+    camera.frameScene(centre, 5.0f);
+    // Forward of yaw 35 degrees and pitch -25 degrees, worked out here: (cos p sin y, sin p, cos p cos y).
+    const double yaw = 35.0 * M_PI / 180.0, pitch = -25.0 * M_PI / 180.0;
+    const double forward[3] = {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(camera.position[k], centre[k] - 11.0 * forward[k], 1e-4) << k;
+    EXPECT_FLOAT_EQ(camera.speed, 2.5f);
+    // Full stick up for one second moves it one speed along the forward axis; R lifts it.
+    vorel::runtime::PadDevice pad;
+    pad.slot(15).value = 1.0f;
+    pad.slot(13).value = 1.0f;
+    const std::array<float, 3> before = camera.position;
+    camera.update(1.0f, pad);
+    EXPECT_NEAR(camera.position[0] - before[0], 2.5 * forward[0], 1e-4);
+    EXPECT_NEAR(camera.position[1] - before[1], 2.5 * forward[1] + 2.5, 1e-4);
+    EXPECT_NEAR(camera.position[2] - before[2], 2.5 * forward[2], 1e-4);
+    EXPECT_FLOAT_EQ(camera.pitch, -0.4363323f);  // pitch never changes
+    // Y turns it left of X at 1.5 radians a second.
+    pad.slot(15).value = 0;
+    pad.slot(13).value = 0;
+    pad.slot(9).value = 1.0f;
+    camera.update(0.5f, pad);
+    EXPECT_NEAR(camera.yaw, 0.6108653f + 0.75f, 1e-5);
 }
 
 TEST(LevelKey, IsTheLowerCasedFolderOfTheLevelFile) {
