@@ -534,6 +534,25 @@ void combatSeeds(const fs::path& root) {
     seed(root, "fuzz_combat_data", "attack-clip", animation);
 }
 
+// --- enemy combat facts: a characters table of raw 25-byte rows (melee, ranged and wind-up
+// flags, weapon index 1) and a weapons table, behind the two bytes that split them.
+void aiCombatFactSeeds(const fs::path& root) {
+    Bytes row(25, 0);
+    row[16] = 0x02;
+    row[17] = 0x18;
+    row[21] = 0x40;
+    row[23] = 1;
+    row[24] = 1;
+    Bytes weapon(24, 0);
+    weapon[22] = 9;
+    const Bytes characters = writeRawRowTable({row, row});
+    const Bytes weapons = writeRawRowTable({weapon, weapon});
+    Bytes input{static_cast<std::uint8_t>(characters.size()), static_cast<std::uint8_t>(characters.size() >> 8)};
+    input.insert(input.end(), characters.begin(), characters.end());
+    input.insert(input.end(), weapons.begin(), weapons.end());
+    seed(root, "fuzz_ai_combat_facts", "two-tables", input);
+}
+
 int main(int argc, char** argv) {
     try {
         if (argc != 2) throw std::runtime_error("usage: vorel-fuzzseeds FOLDER");
@@ -558,6 +577,7 @@ int main(int argc, char** argv) {
         animationSeeds(root);
         commandScriptSeeds(root);
         combatSeeds(root);
+        aiCombatFactSeeds(root);
         mapFileSeeds(root);
         return 0;
     } catch (const std::exception& e) {
