@@ -158,6 +158,38 @@ TEST(PlaceholderCamera, FramesTheSceneFromTwoPointTwoRadiiAndFliesAtHalfARadius)
     EXPECT_NEAR(camera.yaw, 0.6108653f + 0.75f, 1e-5);
 }
 
+TEST(LoadCollision, TheLevelModelFirstThenObjectsAndNothingWithoutTheModel) {
+    vorel::assets::ObjectCollision box;
+    box.name = "Crate";
+    box.enabledByDefault = false;
+    box.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
+    box.halfExtent = {1, 1, 1};
+    vorel::assets::ObjectCollision nested = box;
+    nested.name = "Crate.Lid";
+    std::vector<vorel::runtime::BulletBox> boxes(1);  // a box from before
+    {
+        FixtureArchive files{gameRunFixture().writer()};
+        const vorel::runtime::CollisionWorld world =
+            game_level::loadCollision(files.archive(), kGameRunLevel, {box}, {nested}, boxes);
+        ASSERT_EQ(world.entries.size(), 3u);
+        const vorel::runtime::CollisionWorld::Entry& level = world.entries[0];
+        EXPECT_EQ(level.owner, "");
+        EXPECT_EQ(level.layer, 1u);
+        EXPECT_TRUE(level.defaultEnabled);
+        EXPECT_TRUE(level.enabled);
+        EXPECT_FALSE(level.isBox);
+        EXPECT_EQ(level.item.triangles.size(), static_cast<std::size_t>(kGameRunCollision));
+        EXPECT_EQ(world.entries[1].owner, "crate");
+        EXPECT_EQ(world.entries[2].owner, "crate.lid");
+        EXPECT_TRUE(boxes.empty());  // the level model has no vehicle boxes
+    }
+    boxes.resize(1);
+    FixtureArchive bare{gameRunFixture().without("models/t/t.bfnmdl").writer()};
+    const vorel::runtime::CollisionWorld none = game_level::loadCollision(bare.archive(), kGameRunLevel, {box}, {nested}, boxes);
+    EXPECT_TRUE(none.entries.empty());
+    EXPECT_EQ(boxes.size(), 1u);  // kept as it was
+}
+
 TEST(LevelKey, IsTheLowerCasedFolderOfTheLevelFile) {
     struct Case {
         const char* path;
