@@ -113,7 +113,8 @@ private:
     std::size_t column(float v, float origin) const {
         const double f = (static_cast<double>(v) - origin) / bucket_;
         if (!(f > 0)) return 0;
-        return std::min(static_cast<std::size_t>(f), side_ - 1);
+        if (f >= static_cast<double>(side_)) return side_ - 1;  // far points: no cast out of range
+        return static_cast<std::size_t>(f);
     }
 
     float minX_ = 0, minZ_ = 0;
@@ -168,7 +169,8 @@ std::vector<std::int32_t> deriveTrafficFloorCells(const assets::PregenSpawns& sp
     for (std::size_t i = 0; i < spawns.points.size(); ++i) {
         const assets::PregenSpawnPoint& sp = spawns.points[i];
         const std::array<float, 3> p{sp.x, sp.y, sp.z};
-        const auto [lo, hi] = narrowFloorCells(*floor, p);
+        const std::pair<std::size_t, std::size_t> range = narrowFloorCells(*floor, p);
+        const std::size_t lo = range.first, hi = range.second;
         std::size_t bestRank = std::numeric_limits<std::size_t>::max();
         grid.forEachCandidate(p[0], p[2], [&](std::uint32_t c) {
             std::size_t rank = 0;

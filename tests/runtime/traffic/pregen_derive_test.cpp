@@ -125,7 +125,8 @@ TEST(PregenDerive, SceneFloorCellsAgreeWithThePointSearch) {
     std::vector<PregenSpawnPoint> points;
     for (int i = 0; i < 3000; ++i) points.push_back(spawnPoint(coordinate(generator), coordinate(generator), "a", 0));
     points.push_back(spawnPoint(std::nanf(""), 1, "a", 0));
-    points.push_back(spawnPoint(1e30f, 1, "a", 0));
+    points.push_back(spawnPoint(1e30f, 1, "a", 0));  // far beyond the grid: no cast out of range
+    points.push_back(spawnPoint(1, 3e38f, "a", 0));
     PregenSpawns spawns;
     spawns.points = points;
     const std::vector<std::int32_t> cells = deriveTrafficFloorCells(spawns, &mesh);
