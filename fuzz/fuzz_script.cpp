@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as a level and, when they parse, runs its scripts for a few updates
 // with stub hooks: starts every name the level mentions, answers dialogs, moves the player
-// through its bounds, loads rooms and checks triggers, and numbers the scene's entities with
-// the level as every object's class. A thrown std::runtime_error is the answer to a bad
-// level or to classes that nest without end; the runner itself must never throw, and every
-// thread must stay within its script.
+// (on foot or in a vehicle) through its bounds and waypoints, loads rooms and checks
+// triggers, steps the objective markers, and numbers the scene's entities with the level as
+// every object's class (also for its waypoints and animation offsets). A thrown
+// std::runtime_error is the answer to a bad level or to classes that nest without end; the
+// runner itself must never throw, and every thread must stay within its script.
 #include "assets/level.hpp"
 #include "assets/object_collision.hpp"
 #include "assets/path_name_hash.hpp"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -58,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return (h & 1) != 0;
     };
     runner.destroyHook = [](const std::string&, std::uint8_t) {};
+    runner.loadAnimationOffsets(lookup);
+    runner.waypoints.load(level, lookup);
+    runner.waypoints.loadCarryItWaypoint(level, lookup);
+    runner.cutscenes.moviesEnabled = (size & 2) != 0;
+    runner.cutscenes.lengthOf = [](const std::string& name) -> std::optional<float> {
+        if (name.size() % 3 == 0) return std::nullopt;
+        return 0.05f * static_cast<float>(name.size());
+    };
+    runtime::WaypointVehicle vehicle;
+    vehicle.name = (size & 4) != 0 ? "5-8_vehicle_rc" : "car";
+    vehicle.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    vehicle.boxHalfExtents = {1, 1, 2};
 
     runtime::ScriptThreadLog log(level);
     int started = 0;
@@ -77,6 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (update < level.bounds.size()) player = level.bounds[update].centre;
         runner.checkTriggers(player, (update & 2) != 0);
         if (update == 4) runner.setAllRoomsLoaded();
+        vehicle.matrix[12] = player[0];
+        vehicle.matrix[13] = player[1];
+        vehicle.matrix[14] = player[2];
+        (void)runner.updateWaypoints(1.0f / 30, player.data(), (update & 1) != 0 ? &vehicle : nullptr);
+        runner.updateObjectiveMarkers(1.0f / 30, {});
+        if (!level.objects.empty()) {
+            runner.setCarryGroupTarget(level.objects[update % level.objects.size()].name, (update & 1) == 0);
+            runner.setVorelMarkers(level.objects[0].name, update < 3);
+        }
+        (void)runner.bulletTime.update(1.0f / 30, (update & 1) != 0);
+        (void)runner.bulletTime.takeSounds();
+        (void)runner.takeParticleRequests();
+        (void)runner.takeDebrisRequests();
+        (void)runner.cutscenes.takeRequests();
+        (void)runner.vehicleAi.takeTargetHeartsRequest();
+        if (update == 2) runner.cutscenes.finishMovie();
         for (const std::string& line : log.lines(runner.takeThreadEvents(), update)) {
             if (line.rfind("script ", 0) != 0) std::abort();
         }

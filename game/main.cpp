@@ -94,7 +94,7 @@ bool handleEvents(Program& program, game_level::LevelSession& session, game_touc
     bool running = true;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        // The pause menu's settings window comes first once it exists.
+        if (session.pauseSettingsConsume(event, program.display.window)) continue;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) touch.active = false;
         if (event.type == SDL_MOUSEMOTION && touch.active) {
             touch.place(program.display.window, event.motion.x, event.motion.y, true);
@@ -107,7 +107,7 @@ bool handleEvents(Program& program, game_level::LevelSession& session, game_touc
             touch.active = false;
             continue;
         }
-        // The mouse camera takes its events here once it exists.
+        session.mouseCameraEvent(event, program.display.window);
         switch (event.type) {
         case SDL_QUIT:
             running = false;
@@ -160,6 +160,7 @@ void frameLoop(Program& program, game_level::LevelSession& session, vorel::runti
     bool keepRunning = true;
     while (keepRunning) {
         keepRunning = handleEvents(program, session, touch);
+        session.mouseCameraFrame(program.display.window);
         program.qol.poll(program.input);
         program.qol.syncSeatedControls(options.configPath, program.input, session.playerSeated(), session.screenOpen());
         if (!session.scripted()) {

@@ -1,9 +1,14 @@
 // Writes a small demo data folder (archive and name index) made with the fixture kit: a data
-// table and two UI layouts, enough to try the tools without the game's data.
+// table and two UI layouts, enough to try the tools without the game's data, and the smallest
+// level run of the game program (a hub, the level "t" with a prop and a stud, the save tables,
+// the sound table) with a controls file beside the archive.
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/controls_writer.hpp"
+#include "tests/support/game_run_fixture.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/table_writer.hpp"
 
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -82,12 +87,15 @@ Bytes demoButton() {
 int main(int argc, char** argv) {
     try {
         if (argc != 2) throw std::runtime_error("usage: vorel-demodata FOLDER");
-        ArchiveWriter writer;
+        ArchiveWriter writer = gameRunFixture().writer();
         writer.add("tables/demo.bxls", demoTable(), Storage::RefPackChunks);
         writer.add("sprites/demo.bxaml", demoLayout(), Storage::PlainChunks);
         writer.add("sprites/demo_button.bxaml", demoButton());
         const auto [qar, csv] = writer.writeTo(argv[1]);
-        std::cout << "wrote " << qar << " and " << csv << '\n';
+        const std::string controls = std::string(argv[1]) + "/controls.cfg";
+        std::ofstream(controls) << controlsText({{"Up", "key", "W", "hold", ""}, {"Down", "key", "S", "hold", ""},
+                                                 {"Left", "key", "A", "hold", ""}, {"Right", "key", "D", "hold", ""}});
+        std::cout << "wrote " << qar << ", " << csv << " and " << controls << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-demodata: " << e.what() << '\n';

@@ -12,6 +12,7 @@
 #include "assets/object_placements.hpp"
 #include "assets/placements.hpp"
 #include "frontend/canvas.hpp"
+#include "frontend/level_map.hpp"
 #include "frontend/resources.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
@@ -21,9 +22,13 @@
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
 #include "runtime/player/pad.hpp"
+#include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
+#include "runtime/script/animation_driver.hpp"
+#include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/zipline.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
@@ -35,11 +40,14 @@
 #include "save/level_state.hpp"
 #include "save/slot_progress.hpp"
 
+#include <SDL.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,7 +145,11 @@ public:
     unsigned long long clockFrequency() const { return counterFrequency; }
     bool frameDeadlineValid() const { return deadlineValid; }
     std::uint32_t frameDeadline() const { return deadline; }
-    int pausePage() const { return 0; }  // the pause menu is not built yet
+    // The pause menu, its settings window and the mouse camera (pending.cpp until they exist).
+    int pausePage() const { return 0; }
+    bool pauseSettingsConsume(const SDL_Event& event, SDL_Window* window);
+    void mouseCameraEvent(const SDL_Event& event, SDL_Window* window);
+    void mouseCameraFrame(SDL_Window* window);
 
     // ---- Shared hand-over.
     vorel::assets::VaskArchive& archive;
@@ -196,6 +208,9 @@ public:
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
 
+    // ---- Traversal fixtures (traversal.cpp).
+    std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+
     // ---- Camera.
     float sceneRadius = 1.0f;
     PlaceholderCamera placeholderCamera;
@@ -204,12 +219,18 @@ public:
     vorel::frontend::Resources resources;
     vorel::frontend::Canvas topCanvas{400, 240};
     vorel::frontend::Canvas bottomCanvas{320, 240};
+    vorel::frontend::MapProjection minimap;
     std::string levelKey;
     vorel::runtime::PadDevice pad;
     std::optional<vorel::render::HudOverlay> hudOverlay;
 
     // ---- Characters.
     std::vector<std::optional<vorel::render::CharacterInstance>> placedCharacters;
+
+    // ---- Animation drivers: the level characters join the chain first once they exist.
+    std::optional<vorel::runtime::PropAnimations> propAnimations;
+    std::optional<vorel::runtime::PlayerScriptAnimation> playerScriptAnimation;
+    vorel::runtime::AnimationDriverChain animationChain;
 
     // ---- Clock.
     unsigned long long counterFrequency = 1;
@@ -230,21 +251,25 @@ public:
     std::vector<float> heightLog;
 
 private:
-    // load.cpp: the real load steps.
-    void placeProps();
+    // load.cpp: the real load steps. The animated-prop names and list live only while loading.
+    std::set<std::string> animatedPropNames();
+    void placeProps(const std::set<std::string>& animated, std::vector<vorel::runtime::AnimatedProp>& animatedProps);
+    void linkAnimationDrivers(const std::vector<vorel::runtime::AnimatedProp>& animatedProps);
     void startProgress();
     void applyVariables();
     vorel::runtime::SceneStartOptions sceneStartOptions() const;
     void startCalledScripts();
     void reportLoaded(std::uint64_t charactersInPlace) const;
     void reportScriptFaults();
+    // traversal.cpp: the traversal fixtures the level places.
+    void loadZiplines();
     // update.cpp: the phase steps.
     void scriptStep(float dt);
     void threadLogStep();
 
     // pending.cpp: steps whose owners are not built yet; each does nothing and prints nothing.
     // Load.
-    void collectAnimatedPropNames();
+    void addCatNames(std::set<std::string>& names);
     void loadParticles();
     void placeNestedProps();
     void placeWaypointProps();
@@ -253,8 +278,6 @@ private:
     void loadAiConduct();
     void loadParticleObjects();
     void loadPedestrians();
-    void loadPropAnimations();
-    void linkAnimationDrivers();
     void setUpRunner();
     void installScriptHooks();
     void loadEffects();

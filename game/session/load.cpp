@@ -3,6 +3,7 @@
 
 #include "assets/model.hpp"
 #include "assets/path_name_hash.hpp"
+#include "frontend/script_text_pages.hpp"
 #include "game/game_options.hpp"
 #include "render/frame_state.hpp"
 #include "render/render_math.hpp"
@@ -76,10 +77,11 @@ LevelSession::LevelSession(const Shared& shared)
       sameLevelEntries(vorel::runtime::sameLevelEntries(level, sceneChangeObjects, worldLevel)),
       resources(archive) {
     loadParticles();
-    collectAnimatedPropNames();
+    const std::set<std::string> animated = animatedPropNames();
+    std::vector<vorel::runtime::AnimatedProp> animatedProps;
     const std::uint64_t firstPropInstance = scene->instances();
     if (const auto sea = vorel::assets::objectStart(level, "Sea")) seaHeight = sea->position[1];
-    placeProps();
+    placeProps(animated, animatedProps);
     placeNestedProps();
     placeWaypointProps();
     placedCharacters = vorel::render::placeLevelCharacters(*scene, archive, drawables.characters);
@@ -88,8 +90,7 @@ LevelSession::LevelSession(const Shared& shared)
     loadAiConduct();
     loadParticleObjects();
     loadPedestrians();
-    loadPropAnimations();
-    linkAnimationDrivers();
+    linkAnimationDrivers(animatedProps);
     setUpRunner();
     installScriptHooks();
     loadEffects();
@@ -136,6 +137,7 @@ LevelSession::LevelSession(const Shared& shared)
     loadWorldObjects();
     loadCarry();
     loadInteractionSets();
+    loadZiplines();
     loadTraversal();
     std::cout << "collision: " << collision.triangleCount() << " triangles in " << collision.entries.size()
               << " entries\n";
@@ -169,7 +171,41 @@ LevelSession::LevelSession(const Shared& shared)
 
 LevelSession::~LevelSession() = default;
 
-void LevelSession::placeProps() {
+std::set<std::string> LevelSession::animatedPropNames() {
+    std::set<std::string> names = vorel::runtime::animationTargets(level);
+    addCatNames(names);
+    return names;
+}
+
+void LevelSession::linkAnimationDrivers(const std::vector<vorel::runtime::AnimatedProp>& animatedProps) {
+    propAnimations.emplace(archive, animatedProps);
+    playerScriptAnimation.emplace(vorel::runtime::archiveAnimationLoader(archive));
+    animationChain.drivers = {&*propAnimations, &*playerScriptAnimation};
+    runner.animationDriver = &animationChain;
+}
+
+void LevelSession::setLevelHeadingAndMinimap() {
+    runner.textState.levelHeading = vorel::frontend::levelHeadingKey(resources, levelKey);
+    minimap = vorel::frontend::minimapProjection(resources, levelKey);
+}
+
+void LevelSession::setUpRunner() {
+    runner.loadAnimationOffsets(classLookup);
+    runner.objectNatives.loadKinds(level, classLookup);
+    runner.loadGeneratorNatives(classLookup);
+    runner.classLookup = classLookup;
+    runner.sound.entityIds = vorel::runtime::SceneEntityIds(level, classLookup, false);
+}
+
+void LevelSession::loadWaypoints() {
+    runner.waypoints.load(level, classLookup);
+    if (const vorel::assets::VaskEntry* entry = archive.find("levels/charbits.blvl")) {
+        runner.waypoints.loadCarryItWaypoint(vorel::assets::parseLevel(archive.read(*entry)), classLookup);
+    }
+}
+
+void LevelSession::placeProps(const std::set<std::string>& animated,
+                              std::vector<vorel::runtime::AnimatedProp>& animatedProps) {
     for (const vorel::assets::Placement& placement : drawables.props) {
         const std::uint64_t id = scene->instances();
         const std::array<float, 16> matrix = vorel::assets::placementMatrix(placement);
@@ -182,11 +218,14 @@ void LevelSession::placeProps() {
             }
             continue;
         }
-        // Animated props get a scene key of their own once prop animations exist.
-        if (!scene->addModel(model, matrix, {}, {}, -1)) {
+        const std::string name = vorel::render::lower(placement.name);
+        const bool isAnimated = animated.count(name) != 0;
+        const std::string key = isAnimated ? vorel::runtime::propSceneKey(model, name) : std::string();
+        if (!scene->addModel(model, matrix, {}, key, -1)) {
             ++unresolvedCount;
             continue;
         }
+        if (isAnimated) animatedProps.push_back({name, model, placement.meshName, matrix});
         propInstances.push_back(id);
         placedProps.push_back(placement);
         propRooms.push_back(vorel::runtime::roomNumber(placement.roomName));

@@ -5,11 +5,14 @@
 
 namespace game_level {
 
+// ---- Frame loop: the pause menu's settings window and the mouse camera.
+bool LevelSession::pauseSettingsConsume(const SDL_Event& /*event*/, SDL_Window* /*window*/) { return false; }
+void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*window*/) {}
+void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
+
 // ---- Load.
-// Prop animations and cat rescue: the animated-prop names and their scene keys.
-void LevelSession::collectAnimatedPropNames() {}
-void LevelSession::loadPropAnimations() {}
-void LevelSession::linkAnimationDrivers() {}
+// Cat rescue: the cats join the animated props.
+void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
 void LevelSession::loadEffects() {}
@@ -34,15 +37,12 @@ void LevelSession::loadTraffic() {}
 void LevelSession::settleVehicles() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Runner set-up and script hooks: animation offsets, object kinds, generators, entity ids,
-// waypoints, navigation, the object-position hook and the native request hooks.
-void LevelSession::setUpRunner() {}
+// Script hooks: the navigation worlds for the AI core, the object-position hook and the
+// native request hooks.
 void LevelSession::installScriptHooks() {}
-void LevelSession::loadWaypoints() {}
 void LevelSession::installObjectPositionHook() {}
 void LevelSession::loadNavigation() {}
-// In-game interface: level heading key, minimap projection and the HUD.
-void LevelSession::setLevelHeadingAndMinimap() {}
+// In-game interface: the HUD.
 void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.
 void LevelSession::loadCutscenes() {}
@@ -94,10 +94,6 @@ void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
 void LevelSession::followScriptAiPlayer() {}
-void LevelSession::takeScriptStuds() {}
-void LevelSession::applyMusicRequests() {}
-void LevelSession::applySoundRequests() {}
-void LevelSession::updateSaveProgress() {}
 void LevelSession::checkTriggersAndWaypoints(float /*dt*/) {}
 void LevelSession::applyScriptSceneChanges() {}
 void LevelSession::walkInSceneChanges() {}

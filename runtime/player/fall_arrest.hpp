@@ -45,6 +45,8 @@ struct EngagedTable {
     std::map<std::string, bool> engaged;  // name to side (true: primary)
     std::set<std::string> airborne;
     std::map<std::string, std::uint8_t> marks;
+    // The player's name while the enemies' target search may pick the player, else empty.
+    std::string playerName;
 
     EngageResult engage(const std::string& name, bool primarySide);
     bool release(const std::string& name, bool primarySide, bool keep, bool force);

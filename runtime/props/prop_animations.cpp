@@ -1,6 +1,7 @@
 #include "runtime/props/prop_animations.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "runtime/script/animation_clip_info.hpp"
 
 #include <cmath>
 
@@ -69,11 +70,7 @@ std::optional<std::uint32_t> PropAnimations::clipOf(const std::string& path) {
     Clip clip;
     clip.animation = assets::parseAnimation(archive.read(*found));
     const auto id = static_cast<std::uint32_t>(clips.size());
-    clip.info.id = id;
-    clip.info.length = assets::animationLength(clip.animation);
-    clip.info.framesPerSecond =
-        static_cast<std::uint16_t>(assets::truncatedLowBits(assets::animationFramesPerSecond(clip.animation), 16));
-    clip.info.loops = assets::animationLoops(clip.animation);
+    clip.info = animationClipInfo(clip.animation, id);
     clips.push_back(std::move(clip));
     clipIds.emplace(path, id);
     return id;

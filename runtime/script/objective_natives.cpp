@@ -219,17 +219,16 @@ std::uint8_t objectiveArrowAlphaByte(const ObjectiveArrow& arrow, std::uint8_t f
     return alphaOf(255.0f * (arrow.fadingOut ? 2.0f * arrow.fadeTime : 1.0f - 2.0f * arrow.fadeTime));
 }
 
-std::array<float, 3> objectiveArrowAnchor(const std::array<float, 3>& position, float height, float lift, float time) {
+std::array<float, 3> objectiveArrowAnchor(const float* position, float height, float lift, float time) {
     return {position[0], position[1] + height + lift + 1.2f + 0.2f * std::sin(time / 0.2f), position[2]};
 }
 
-std::array<float, 3> objectiveArrowUseMarkerAnchor(const std::array<float, 3>& position, float time) {
+std::array<float, 3> objectiveArrowUseMarkerAnchor(const float* position, float time) {
     return {position[0], position[1] + 1.2f + 0.2f * std::sin(time / 0.2f), position[2]};
 }
 
-std::array<std::array<float, 3>, 4> objectiveArrowQuad(const std::array<float, 3>& anchor,
-                                                       const std::array<float, 3>& right,
-                                                       const std::array<float, 3>& up) {
+std::array<std::array<float, 3>, 4> objectiveArrowQuad(const std::array<float, 3>& anchor, const float* right,
+                                                       const float* up) {
     constexpr float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     std::array<std::array<float, 3>, 4> quad{};
     for (std::size_t c = 0; c < 4; ++c) {
@@ -260,8 +259,12 @@ void ScriptRunner::objectiveNative(const assets::ScriptCall& call) {
         return;
     }
     case ObjectiveNativeKind::SubObjectiveEnemyEnable: return;
-    case ObjectiveNativeKind::SubObjectiveArrowGotoEnable: objectives.setArrow(0, lowerAscii(a[0]), read(a[1]) != 0); return;
-    case ObjectiveNativeKind::SubObjectiveArrowEnemyEnable: objectives.setArrow(1, lowerAscii(a[0]), read(a[1]) != 0); return;
+    case ObjectiveNativeKind::SubObjectiveArrowGotoEnable:
+        objectives.setArrow(0, lowerAscii(a[0]), read(a[1]) != 0);
+        return;
+    case ObjectiveNativeKind::SubObjectiveArrowEnemyEnable:
+        objectives.setArrow(1, lowerAscii(a[0]), read(a[1]) != 0);
+        return;
     default: {
         std::vector<float> values;
         values.reserve(a.size());

@@ -77,11 +77,11 @@ struct ObjectiveState {
 
 std::uint8_t objectiveArrowAlphaByte(const ObjectiveArrow& arrow, std::uint8_t fullAlpha);
 // 1.2 above the object's top, bobbing 0.2 each way.
-std::array<float, 3> objectiveArrowAnchor(const std::array<float, 3>& position, float height, float lift, float time);
-std::array<float, 3> objectiveArrowUseMarkerAnchor(const std::array<float, 3>& position, float time);
+// Points and axes are three floats each.
+std::array<float, 3> objectiveArrowAnchor(const float* position, float height, float lift, float time);
+std::array<float, 3> objectiveArrowUseMarkerAnchor(const float* position, float time);
 // A camera-facing square of side 1: corners (-1, 1), (1, 1), (1, -1), (-1, -1) of half the axes.
-std::array<std::array<float, 3>, 4> objectiveArrowQuad(const std::array<float, 3>& anchor,
-                                                       const std::array<float, 3>& right,
-                                                       const std::array<float, 3>& up);
+std::array<std::array<float, 3>, 4> objectiveArrowQuad(const std::array<float, 3>& anchor, const float* right,
+                                                       const float* up);
 
 }  // namespace vorel::runtime

@@ -330,8 +330,8 @@ public:
     void updateObjectiveMarkers(float step, SubObjectiveWorld world);
     // Steps the waypoints and applies what they report; returns the scripts started (they
     // first run in the next update).
-    std::vector<std::string> updateWaypoints(float step, const std::array<float, 3>& player,
-                                             const WaypointVehicle* vehicle);
+    // `player` is the player's position (three floats); `vehicle` null when on foot.
+    std::vector<std::string> updateWaypoints(float step, const float* player, const WaypointVehicle* vehicle);
 
     // ---- Vehicle AI natives (vehicle_ai_natives.cpp): script cars' driver records.
     VehicleAiNatives vehicleAi;

@@ -336,16 +336,19 @@ WaypointUpdate WaypointSet::update(float dt, const std::array<float, 3>& player,
         w.reached = true;
         w.phase = 2;
         w.timer = kReachDelay;
-        if (!w.reachedBy.empty() && w.holdVehicle && !w.getIntoVehicle) out.vehicleActions.push_back({w.reachedBy, true});
+        if (!w.reachedBy.empty() && w.holdVehicle && !w.getIntoVehicle) {
+            out.vehicleActions.push_back({w.reachedBy, true});
+        }
     }
     return out;
 }
 
 // ---- The runner's glue.
 
-std::vector<std::string> ScriptRunner::updateWaypoints(float step, const std::array<float, 3>& player,
+std::vector<std::string> ScriptRunner::updateWaypoints(float step, const float* player,
                                                        const WaypointVehicle* vehicle) {
-    const WaypointUpdate result = waypoints.update(step, player, vehicle, [this](const std::string& room) {
+    const std::array<float, 3> at{player[0], player[1], player[2]};
+    const WaypointUpdate result = waypoints.update(step, at, vehicle, [this](const std::string& room) {
         return allRoomsLoaded || loadedRooms.count(lowerAscii(room)) != 0;
     });
     for (const WaypointVehicleAction& action : result.vehicleActions) {

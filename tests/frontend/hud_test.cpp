@@ -37,10 +37,29 @@ Canvas blank() {
     return canvas;
 }
 
+// Storyboards whose tracks repeat: "Thrice" (0.5 s x 3 beside 0.4 s once), two storyboards
+// named "Twice" (0.25 s x 2, then 0.75 s x -1), and "Empty" without tracks.
+assets::UiLayout lengthsLayout() {
+    assets::UiLayout layout;
+    layout.root = testsupport::uiElement(1, "Root", 0, 0, 8, 8);
+    const auto track = [](float duration, int repeat) {
+        assets::UiTrack t = testsupport::linearTrack("Root", 1, 0, 1);
+        t.duration = duration;
+        t.repeat = static_cast<std::int16_t>(repeat);
+        return t;
+    };
+    layout.storyboards = {{"Thrice", {track(0.5f, 3), track(0.4f, 0)}},
+                          {"Twice", {track(0.25f, 2)}},
+                          {"Twice", {track(0.75f, -1)}},
+                          {"Empty", {}}};
+    return layout;
+}
+
 class HudTest : public ::testing::Test {
 protected:
     void build(float loopDuration = 0.4f) {
         testsupport::addHudEntries(archive, loopDuration);
+        archive.add("ui/lengths.bxaml", testsupport::layoutFile(lengthsLayout()));
         resources = std::make_unique<Resources>(archive.open());
         hud = std::make_unique<Hud>(*resources, HudConfig{"police", "cop", 4});
     }
@@ -127,6 +146,14 @@ TEST_F(HudTest, BounceRisesOverFiveUpdatesAfterABank) {
         EXPECT_NEAR(hud->bounce(), expected[k], 0.005) << k;
         hud->update(1.0f / 30);
     }
+}
+
+TEST_F(HudTest, StoryboardLengthMultipliesByAnyNonZeroRepeat) {
+    build();
+    EXPECT_FLOAT_EQ(hud->boardLength("ui/lengths.bxaml", "Thrice"), 1.5f);
+    EXPECT_FLOAT_EQ(hud->boardLength("ui/lengths.bxaml", "Twice"), 0.5f);  // -0.75 is the shorter
+    EXPECT_EQ(hud->boardLength("ui/lengths.bxaml", "Empty"), 0.0f);
+    EXPECT_EQ(hud->boardLength("ui/lengths.bxaml", "Missing"), 0.0f);
 }
 
 TEST_F(HudTest, StudTypeAboveThreeKeepsThePreviousType) {

@@ -3,12 +3,15 @@
 #include "tests/support/bitmap_reader.hpp"
 #include "tests/support/controls_writer.hpp"
 #include "tests/support/game_run_fixture.hpp"
+#include "tests/support/level_fixture.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -87,6 +90,9 @@ TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
         {"script without a player start", gameRunFixture(), {"--script", "0 0 5"}, {},
          "--script needs a level with a player start"},
         {"no level", gameRunFixture().without(kGameRunLevel), {}, {}, std::string("not in archive: ") + kGameRunLevel},
+        {"script before the player exists", gameRunFixture(), {"--level", kGameRunPlayerLevel, "--script", "0 0 5"}, {},
+         "--script: scripted runs need the player, which is not built yet"},
+        {"unknown called script", gameRunFixture(), {"--call-script", "nosuch"}, {}, "no level script nosuch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,16 +140,17 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
         "loading screen: sound volume 10, music volume 8",
     };
     const std::vector<std::string> lines = linesOf(result.out);
-    ASSERT_GE(lines.size(), 8u) << result.out;
+    ASSERT_GE(lines.size(), 9u) << result.out;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected) << result.out;
     EXPECT_EQ(lines[3].rfind("party: level 3, ids", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4].rfind("save: slot 0, level 3, no saved state of the level, unlocked levels 0x", 0), 0u)
         << lines[4];
     EXPECT_EQ(lines[5], "scripts: startup ended after " + std::to_string(kGameRunStartupUpdates) +
                             " updates, 0 threads running");
-    EXPECT_EQ(lines[6], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    EXPECT_EQ(lines[6], "zipline anchors: 0");
+    EXPECT_EQ(lines[7], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
     // Instances: the level model (no meshes) and the box; the stud waits in group 0.
-    EXPECT_EQ(lines[7],
+    EXPECT_EQ(lines[8],
               "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
               "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
               "objects skipped), 2 triangles, 0 missing textures");
@@ -166,6 +173,52 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
     const std::array<int, 3> prop{kGameRunPropColour.b, kGameRunPropColour.g, kGameRunPropColour.r};
     const std::array<int, 3> middle = bmp.bgr(480, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], prop[c], 40) << c;
+}
+
+TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
+    REQUIRE_DISPLAY();
+    // The fixture level with two anchors linked to each other and a third object of another
+    // class; the anchor class is type 101 in its second parameter list, line type 1.
+    GameRunFixture fixture = gameRunFixture();
+    assets::Level withAnchors;
+    for (const auto& part : fixture.parts) {
+        for (const auto& [name, bytes] : part.second) {
+            if (name == kGameRunLevel) withAnchors = assets::parseLevel(bytes);
+        }
+    }
+    withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Top", {0, 10, 0},
+                                         {objectReferenceParam("TargetTightropeAnchor", "Bottom")}));
+    withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Bottom", {0, 0, 20},
+                                         {objectReferenceParam("TargetTightropeAnchor", "Top")}));
+    assets::Level anchorClass;
+    anchorClass.params = {levelIntParam("GrappleLineType", 1), objectReferenceParam("TargetTightropeAnchor", "")};
+    anchorClass.extraParams = {levelIntParam("ObjectType", 101)};
+    anchorClass.bounds = {levelBound("UseBound", {0, 0, 0}, {1, 1, 1})};
+    fixture.with("level", kGameRunLevel, levelFile(withAnchors));
+    fixture.with("level", "levels/traversal/zipanchor.blvl", levelFile(anchorClass));
+
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+    const ProgramResult result = run(fixture, args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "zipline anchors: 2"), lines.end()) << result.out;
+}
+
+TEST_F(GameRun, ScriptFaultsAreReportedWithTheirUpdate) {
+    REQUIRE_DISPLAY();
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "3", "--call-script", "faulty"});
+    const ProgramResult result = run(gameRunFixture(), args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Started after the startup, "faulty" runs in the first update (update 0): its fault is
+    // reported by that update's script step, after the load report, once.
+    const std::vector<std::string> lines = linesOf(result.out);
+    const std::string fault = "script fault: callscript of a script the level does not have: missing at update 0";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), fault), 1) << result.out;
+    const auto loaded = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("loaded ", 0) == 0; });
+    EXPECT_LT(loaded - lines.begin(), std::find(lines.begin(), lines.end(), fault) - lines.begin());
+    EXPECT_EQ(lines.back(), "saved " + shot + " after 3 update(s)");
 }
 
 TEST_F(GameRun, TheScreenshotFrameFollowsTheFrameCount) {

@@ -121,7 +121,8 @@ assets::UiLayout slotItemLayout() {
     layout.root = box("Root", 0, 0, 272, 64,
                       {image("Button", 8, 8, 256, 48, "slotbutton.png"), box("Text_SlotNum", 12, 12, 20, 16),
                        box("Text_NoData", 40, 12, 200, 16), box("Text_Time", 40, 12, 100, 16),
-                       box("Text_Percent", 140, 12, 120, 16), box("Text_Location", 40, 36, 200, 16)});
+                       box("Text_Percent", 140, 12, 120, 16), box("Text_Location", 40, 36, 200, 16),
+                       box("Button_ALL", 4, 4, 264, 56)});
     layout.storyboards = {{"ButtonHighlight", {track("Button", 6, 0.5f, 1, 0.267f)}}};
     return layout;
 }

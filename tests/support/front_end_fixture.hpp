@@ -14,7 +14,8 @@ namespace vorel::testsupport {
 // "frontendfont" (every glyph a 3x7 white block, codes 32 up to the extended characters), the
 // extended-character list, gametext/systemtext/hinttext for "uk" and "de", the splash and
 // title pictures, the page pictures, the levels table and the layouts page_saveicon,
-// page_alerttext, shortcuts and page_selectslot with their nested layouts and storyboards.
+// page_alerttext, shortcuts and page_selectslot with their nested layouts and storyboards (the
+// slot bar also carries the box "Button_ALL" that the settings-menu bar is clicked in).
 // Every picture is one solid colour of its own, so a probed pixel names the picture.
 
 namespace frontcolour {

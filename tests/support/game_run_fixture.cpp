@@ -92,8 +92,14 @@ GameRunFixture gameRunFixture() {
     assets::LevelScript script;
     script.nameHash = assets::nameHash("startup");
     script.calls = startup;
-    level.scripts = {script};
+    assets::LevelScript faulty;
+    faulty.nameHash = assets::nameHash("faulty");
+    faulty.calls = {call("wait", {"0"}), call("callscript", {"missing"})};
+    level.scripts = {script, faulty};
     fixture.with("level", kGameRunLevel, levelFile(level));
+    assets::Level withStart;
+    withStart.objects = {object("Player1Start", "props/prop_box", {})};
+    fixture.with("level", kGameRunPlayerLevel, levelFile(withStart));
     fixture.with("level", "levels/props/prop_box.blvl", levelFile(classLevel({})));
     fixture.with("level", "levels/props/stud_silver.blvl",
                  levelFile(classLevel({levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 0)})));

@@ -16,8 +16,10 @@ namespace vorel::testsupport {
 // - "hub": the city level "levels/levels/lvl_the_city.blvl", with no objects;
 // - "level": "levels/levels/t/t_main.blvl" with the background colour kGameRunBackground, one
 //   prop "Box" (class props/prop_box, mesh "quad", at the origin, facing +z), one silver stud
-//   at (0, 2, 0) in group 0, and a "startup" script of kGameRunStartupUpdates updates; plus the
-//   class levels of the prop and the stud;
+//   at (0, 2, 0) in group 0, a "startup" script of kGameRunStartupUpdates updates and a script
+//   "faulty" that waits one update and then calls a script the level does not have; the level
+//   kGameRunPlayerLevel that holds only a player start; the class levels of the prop and the
+//   stud;
 // - "models": the prop's quad model (one 2 x 2 quad of texture colour kGameRunPropColour) and
 //   the level model "models/t/t.bfnmdl" (no meshes, one collision item of kGameRunCollision
 //   triangles);
@@ -28,6 +30,7 @@ inline constexpr std::array<std::uint8_t, 3> kGameRunBackground{40, 90, 160};
 inline constexpr int kGameRunStartupUpdates = 3;
 inline constexpr int kGameRunCollision = 2;
 inline constexpr const char* kGameRunLevel = "levels/levels/t/t_main.blvl";
+inline constexpr const char* kGameRunPlayerLevel = "levels/levels/p/p_main.blvl";
 
 struct GameRunFixture {
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> parts;

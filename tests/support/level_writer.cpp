@@ -289,6 +289,13 @@ assets::LevelParam levelParam(const std::string& name, std::uint16_t type, std::
     return assets::LevelParam{assets::nameHash(name), flags, type, value, std::move(blocks)};
 }
 
+assets::LevelParam levelReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags) {
+    Bytes block(8, 0);
+    const std::uint32_t hash = assets::nameHash(target);
+    for (int b = 0; b < 4; ++b) block[4 + b] = static_cast<std::uint8_t>(hash >> (8 * b));
+    return levelParam(name, assets::kParamReference, 0, flags, {block});
+}
+
 assets::LevelParam levelFloatParam(const std::string& name, float value, std::uint16_t flags) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);

@@ -130,4 +130,15 @@ Bytes writeTable(const std::vector<TableSheetSpec>& sheets) {
     return writeTable(spec);
 }
 
+Bytes writeRawRowTable(const std::vector<Bytes>& rows) {
+    TableSheetSpec sheet;
+    const std::size_t width = rows.empty() ? 1 : rows.front().size();
+    sheet.types.assign(width, 3);
+    for (const Bytes& row : rows) {
+        if (row.size() != width) throw std::logic_error("table writer: raw rows of different lengths");
+        sheet.rows.emplace_back(row.begin(), row.end());
+    }
+    return writeTable(std::vector<TableSheetSpec>{sheet});
+}
+
 }  // namespace vorel::testsupport

@@ -61,6 +61,9 @@ std::vector<TableCellPlace> tableCellPlaces(const std::vector<std::uint8_t>& typ
                                             const std::vector<std::uint8_t>& stored, std::uint64_t& stride);
 
 Bytes writeTable(const TableSpec& spec);
+// A one-sheet table whose rows hold exactly the given bytes (one 1-byte column per byte), for
+// readers that take rows as raw bytes. Every row must have the same length.
+Bytes writeRawRowTable(const std::vector<Bytes>& rows);
 Bytes writeTable(const std::vector<TableSheetSpec>& sheets);
 
 }  // namespace vorel::testsupport

@@ -148,7 +148,8 @@ TEST(AnimationNatives, OffsetsComeFromEachObjectsEffectiveParameter) {
         o.params = std::move(params);
         return o;
     };
-    level.objects = {object("Door", "props/door", {}), object("Fan", "props/door", {levelIntParam("AnimationOffset", 12)}),
+    level.objects = {object("Door", "props/door", {}),
+                     object("Fan", "props/door", {levelIntParam("AnimationOffset", 12)}),
                      object("Bell", "props/fixed", {levelIntParam("AnimationOffset", 12)}),
                      object("Ghost", "props/unknown", {})};
     ScriptWorld world(level);

@@ -40,8 +40,8 @@ TEST(BulletTime, SlowingRampsDownAndTheReturnRampEndsIt) {
     EXPECT_EQ(rows(bt.takeSounds()), (std::vector<SoundRow>{{false, 98, 0, 0}}));
 
     EXPECT_TRUE(bt.set(1, 0.5f, false, std::nullopt));
-    EXPECT_EQ(rows(bt.takeSounds()), (std::vector<SoundRow>{
-                                         {true, 97, 0.5f, 0}, {true, 98, 0.5f, 0}, {false, 0, 0, 2}, {false, 99, 0, 0}}));
+    EXPECT_EQ(rows(bt.takeSounds()),
+              (std::vector<SoundRow>{{true, 97, 0.5f, 0}, {true, 98, 0.5f, 0}, {false, 0, 0, 2}, {false, 99, 0, 0}}));
     EXPECT_EQ(bt.takeModeCall(), 0u);  // no slowing mode was given
     EXPECT_TRUE(bt.takeRestoreObjectRequest());
     EXPECT_FALSE(bt.update(0.25f, true));
@@ -94,7 +94,9 @@ TEST(BulletTime, ModesAndCounts) {
     EXPECT_EQ(runtime::bulletTimeSlowingMode(false, true, 3), 255u);
     EXPECT_EQ(runtime::bulletTimeSlowingMode(true, true, std::nullopt), 255u);
     const std::pair<int, int> calls[] = {{3, 2}, {0, 1}, {4, 1}, {1, 0}, {255, 0}};
-    for (const auto& [mode, call] : calls) EXPECT_EQ(runtime::bulletTimeModeCall(static_cast<std::uint8_t>(mode)), call);
+    for (const auto& [mode, call] : calls) {
+        EXPECT_EQ(runtime::bulletTimeModeCall(static_cast<std::uint8_t>(mode)), call);
+    }
     BulletTimeSystem bt;
     bt.set(0.5f, 1, true, 3);
     bt.set(1, 1, false, std::nullopt);

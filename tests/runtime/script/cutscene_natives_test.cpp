@@ -123,6 +123,20 @@ TEST(CutsceneNatives, SlotsFreeingAndBusy) {
     EXPECT_TRUE(cs.loaded("ninth"));
 }
 
+TEST(CutsceneNatives, PlayOfACutsceneThatCannotLoadGoesOn) {
+    std::vector<assets::ScriptCall> calls;
+    for (int i = 0; i < 8; ++i) calls.push_back(scriptCall("dcamcutsceneload", {"c" + std::to_string(i)}));
+    calls.push_back(scriptCall("dcamcutsceneplay", {"ninth", "0", "0", "0", "0"}));
+    calls.push_back(scriptCall("dcamcutsceneplay", {"c0", "0", "0", "0"}));  // too few: nothing
+    calls.push_back(scriptCall("=", {"done", "1"}));
+    ScriptWorld world(singleScriptLevel(calls));
+    world.runner.cutscenes.lengthOf = twoSeconds;
+    world.runner.start("s");
+    EXPECT_EQ(world.value("done"), 1.0f);
+    EXPECT_FALSE(world.runner.cutscenes.playing.has_value());
+    EXPECT_FALSE(world.runner.screenFade.running);
+}
+
 TEST(CutsceneNatives, MoviesBlockUntilFinishedOrGoOnWhenOff) {
     for (const bool enabled : {true, false}) {
         ScriptWorld world(singleScriptLevel({scriptCall("playcutscene", {"\"M\""}), scriptCall("=", {"done", "1"})}));
@@ -174,7 +188,8 @@ TEST(CastTargets, PlayerOnlyAsPlayerOneInThePlayersModel) {
     for (const Case& c : cases) {
         EXPECT_EQ(runtime::resolveCastTarget(c.cast, c.model, c.allowPlayer, entities), c.expected) << c.cast;
     }
-    EXPECT_EQ(runtime::resolveCastTarget("b", "m", true, std::vector<std::string>{"a", "B"}), (runtime::CastTarget{2, 1}));
+    EXPECT_EQ(runtime::resolveCastTarget("b", "m", true, std::vector<std::string>{"a", "B"}),
+              (runtime::CastTarget{2, 1}));
 }
 
 TEST(CutsceneHold, HoldsOnceAndGivesBackTheMatrix) {

@@ -21,7 +21,9 @@ std::vector<std::string> arrowNames(const std::vector<runtime::ObjectiveArrow>& 
 
 TEST(ObjectiveArrows, ThirtyTwoPerSlotAndRemovalMovesTheLast) {
     std::vector<assets::ScriptCall> calls;
-    for (int i = 0; i < 33; ++i) calls.push_back(scriptCall("subobjectivearrowgotoenable", {"O" + std::to_string(i), "1"}));
+    for (int i = 0; i < 33; ++i) {
+        calls.push_back(scriptCall("subobjectivearrowgotoenable", {"O" + std::to_string(i), "1"}));
+    }
     calls.push_back(scriptCall("subobjectivearrowgotoenable", {"o0", "1"}));  // already there
     ScriptWorld world(singleScriptLevel(calls));
     world.runner.start("s");
@@ -80,10 +82,13 @@ TEST(ObjectiveArrows, AlphaAnchorsAndQuad) {
     arrow.fadingOut = false;
     EXPECT_EQ(runtime::objectiveArrowAlphaByte(arrow, 200), 200);
 
-    const auto anchor = runtime::objectiveArrowAnchor({1, 2, 3}, 2, 0, 0.2f * std::asin(1.0f));
+    const float point[3] = {1, 2, 3};
+    const auto anchor = runtime::objectiveArrowAnchor(point, 2, 0, 0.2f * std::asin(1.0f));
     EXPECT_FLOAT_EQ(anchor[1], 2 + 2 + 1.2f + 0.2f);
-    EXPECT_FLOAT_EQ(runtime::objectiveArrowUseMarkerAnchor({1, 2, 3}, 0)[1], 3.2f);
-    const auto quad = runtime::objectiveArrowQuad({0, 0, 0}, {2, 0, 0}, {0, 4, 0});
+    EXPECT_FLOAT_EQ(runtime::objectiveArrowUseMarkerAnchor(point, 0)[1], 3.2f);
+    const float right[3] = {2, 0, 0};
+    const float up[3] = {0, 4, 0};
+    const auto quad = runtime::objectiveArrowQuad({0, 0, 0}, right, up);
     EXPECT_EQ(quad[0], (std::array<float, 3>{-1, 2, 0}));
     EXPECT_EQ(quad[1], (std::array<float, 3>{1, 2, 0}));
     EXPECT_EQ(quad[2], (std::array<float, 3>{1, -2, 0}));

@@ -77,6 +77,29 @@ TEST(DebrisNatives, BurstUsesTheScriptColoursWhereTheClassFixesNone) {
     EXPECT_FALSE(requests[0].burst.super.has_value());
 }
 
+TEST(DebrisNatives, TheObjectsClassFixesItsColourAndAmount) {
+    assets::Level level =
+        singleScriptLevel({scriptCall("spawndebris2colour", {"box", "255", "0", "0", "0", "0", "255"})});
+    assets::LevelObject box;
+    box.name = "Box";
+    box.className = "props/crate";
+    level.objects.push_back(box);
+    ScriptWorld world(level);
+    assets::Level crate;
+    crate.params = {levelVec3Param("DebrisColour", {0, 255, 0}), levelFloatParam("DebrisAmount", 3),
+                    levelIntParam("SuperBuildValue", 50)};
+    crate = assets::parseLevel(levelFile(crate));
+    world.runner.classLookup = [&](const std::string& name) { return name == "props/crate" ? &crate : nullptr; };
+    world.runner.objectPosition = positionsOf({{"box", {0, 0, 0}}});
+    world.runner.start("s");
+    const auto requests = world.runner.takeDebrisRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].burst.colour, 0xFF00FF00u);   // the class's green
+    EXPECT_EQ(requests[0].burst.colour2, 0xFFFF0000u);  // the script's blue
+    EXPECT_EQ(requests[0].burst.amount, 3);
+    EXPECT_FALSE(requests[0].burst.super.has_value());  // scripts never spawn super debris
+}
+
 TEST(DebrisNatives, HelpersKeepWhatTheClassFixed) {
     runtime::PropDestroyEffects effects;
     effects.debrisAmount = 9;

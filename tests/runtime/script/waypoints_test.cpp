@@ -22,11 +22,15 @@ constexpr std::uint32_t kCompleteTime = 0x190be976;
 constexpr std::uint32_t kTriggerScript = 0xd3575d66;
 constexpr std::uint32_t kVehicleReference = 0x7629ded9;
 constexpr std::uint32_t kVehicleType = 0x5be19715;
+constexpr float kOrigin[3] = {0, 0, 0};
 
-assets::LevelParam hashParam(std::uint32_t hash, std::uint16_t type, std::uint32_t value, std::vector<Bytes> blocks = {}) {
+assets::LevelParam hashParam(std::uint32_t hash, std::uint16_t type, std::uint32_t value,
+                             std::vector<Bytes> blocks = {}) {
     return assets::LevelParam{hash, 2, type, value, std::move(blocks)};
 }
-assets::LevelParam hashFloat(std::uint32_t hash, float value) { return hashParam(hash, 0, std::bit_cast<std::uint32_t>(value)); }
+assets::LevelParam hashFloat(std::uint32_t hash, float value) {
+    return hashParam(hash, 0, std::bit_cast<std::uint32_t>(value));
+}
 
 // A waypoint class: a "TriggerBound" box of half sizes (1, 1, 1) at the object's centre, and
 // defaults every object may replace.
@@ -220,18 +224,18 @@ TEST(Waypoints, ReachedWaypointCompletesAfterItsFadeAndStartsItsScript) {
     world.runner.waypoints.setActive("wp", true);
     const std::array<float, 3> outside{5, 0, 0};
     // The room is not loaded: nothing moves.
-    world.runner.updateWaypoints(0.1f, {0, 0, 0}, nullptr);
+    world.runner.updateWaypoints(0.1f, kOrigin, nullptr);
     EXPECT_EQ(world.runner.waypoints.find("wp")->phase, 0);
     EXPECT_FALSE(world.runner.waypoints.find("wp")->reached);
     world.runner.setRoomLoaded("room3", true);
-    world.runner.updateWaypoints(0.1f, outside, nullptr);
+    world.runner.updateWaypoints(0.1f, outside.data(), nullptr);
     EXPECT_EQ(world.runner.waypoints.find("wp")->phase, 1);  // the marker fades in
-    world.runner.updateWaypoints(0.1f, {0, 0, 0}, nullptr);
+    world.runner.updateWaypoints(0.1f, kOrigin, nullptr);
     EXPECT_TRUE(world.runner.waypoints.find("wp")->reached);
     std::vector<std::string> started;
     float seconds = 0;
     for (int i = 0; i < 100 && started.empty(); ++i) {
-        started = world.runner.updateWaypoints(0.1f, outside, nullptr);
+        started = world.runner.updateWaypoints(0.1f, outside.data(), nullptr);
         seconds += 0.1f;
     }
     EXPECT_EQ(started, std::vector<std::string>{"done"});
@@ -259,21 +263,34 @@ TEST(Waypoints, HoldingWaypointStopsTheVehicleThatReachedIt) {
     ASSERT_TRUE(world.runner.waypoints.find("vwp")->holdVehicle);
     world.runner.waypoints.setActive("vwp", true);
     const WaypointVehicle car = vehicleAt("car", {0, 0, 0});
-    world.runner.updateWaypoints(0.1f, {0, 0, 0}, nullptr);  // on foot: a vehicle waypoint waits
+    world.runner.updateWaypoints(0.1f, kOrigin, nullptr);  // on foot: a vehicle waypoint waits
     EXPECT_FALSE(world.runner.waypoints.find("vwp")->reached);
-    world.runner.updateWaypoints(0.1f, {0, 0, 0}, &car);
+    world.runner.updateWaypoints(0.1f, kOrigin, &car);
     ASSERT_EQ(seen->applied.size(), 1u);
     EXPECT_EQ(seen->applied[0].kind, runtime::VehicleNativeKind::SetForcedStop);
     EXPECT_EQ(seen->applied[0].name, "car");
     EXPECT_EQ(seen->applied[0].value, 1.0f);
     EXPECT_EQ(seen->limits, (std::vector<std::pair<std::string, float>>{{"car", 12.0f}}));
-    world.runner.updateWaypoints(0.1f, {0, 0, 0}, &car);
+    world.runner.updateWaypoints(0.1f, kOrigin, &car);
     EXPECT_TRUE(world.runner.waypoints.vehicleHeld);
-    for (int i = 0; i < 40; ++i) world.runner.updateWaypoints(0.1f, {0, 0, 0}, &car);
+    for (int i = 0; i < 40; ++i) world.runner.updateWaypoints(0.1f, kOrigin, &car);
     EXPECT_FALSE(world.runner.waypoints.vehicleHeld);
     ASSERT_EQ(seen->applied.size(), 2u);
     EXPECT_EQ(seen->applied[1].value, 0.0f);  // released
     EXPECT_EQ(seen->limits.size(), 1u);
+}
+
+TEST(Waypoints, ScriptsCannotSwitchOffAWaypointThatCompletesOnReach) {
+    WaypointWorld w;
+    assets::Level level = singleScriptLevel({scriptCall("setactivewaypoint", {"WP", "1"}),
+                                             scriptCall("setactivewaypoint", {"wp", "0"})});
+    level.objects = {waypointObject("WP", {0, 0, 0}, 0)};
+    ScriptWorld world(level);
+    world.runner.waypoints.load(world.level, w.lookup);
+    world.runner.start("s");
+    EXPECT_TRUE(world.runner.waypoints.active("wp"));
+    EXPECT_EQ(world.runner.objectives.activeWaypoints, std::vector<std::string>{"wp"});
+    EXPECT_EQ(world.runner.waypoints.find("wp")->mapSlot, 0);
 }
 
 TEST(Waypoints, WrongVehicleShowsTheTip) {
@@ -284,7 +301,7 @@ TEST(Waypoints, WrongVehicleShowsTheTip) {
     world.runner.waypoints.load(world.level, w.lookup);
     world.runner.waypoints.setActive("wp", true);
     const WaypointVehicle car = vehicleAt("truck", {0, 0, 0});
-    world.runner.updateWaypoints(0.1f, {0, 0, 0}, &car);
+    world.runner.updateWaypoints(0.1f, kOrigin, &car);
     EXPECT_EQ(world.runner.textState.tip.textKey, 0xa0fc8748u);
     EXPECT_FLOAT_EQ(world.runner.textState.tip.duration, 0.5f);
 }

@@ -1,0 +1,40 @@
+// Studs the scripts add, and the scripts' music and sound requests. Every call that reaches
+// the mixer holds the audio output's mutex; without an output, or without its device, the
+// requests are dropped.
+#include "game/session/level_session.hpp"
+
+namespace game_level {
+
+void LevelSession::takeScriptStuds() { studTotal += runner.progress.takeStudsAdded(); }
+
+void LevelSession::applyMusicRequests() {
+    const std::vector<vorel::runtime::MusicRequest> requests = runner.music.takeRequests();
+    if (!audio || audio->device == 0) return;
+    for (const vorel::runtime::MusicRequest& request : requests) {
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        audio->musicBlock->apply(request);  // a fade carries its rate per 1/30-s step
+    }
+}
+
+void LevelSession::applySoundRequests() {
+    const std::vector<vorel::runtime::SoundRequest> requests = runner.sound.takeRequests();
+    if (!audio || audio->device == 0) return;
+    using Kind = vorel::runtime::SoundRequest::Kind;
+    for (const vorel::runtime::SoundRequest& request : requests) {
+        const auto id = static_cast<unsigned>(request.sound);
+        const auto owner = static_cast<std::uint32_t>(request.handle);
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        if (request.kind == Kind::Play) {
+            const vorel::audio::Vec3 position = request.position;
+            audio->sounds->play(id, request.hasPosition ? &position : nullptr, static_cast<unsigned short>(owner & 0xFFFF));
+            continue;
+        }
+        if (owner > 0xFFFF) continue;  // other owners name nothing the player keeps
+        const auto handle = static_cast<unsigned short>(owner);
+        if (request.kind == Kind::Stop) audio->sounds->stop(id, handle, request.value);
+        if (request.kind == Kind::SetVolume) audio->sounds->setVolume(id, handle, request.value);
+        if (request.kind == Kind::ScaleFrequency) audio->sounds->scaleFrequency(id, handle, request.value);
+    }
+}
+
+}  // namespace game_level
