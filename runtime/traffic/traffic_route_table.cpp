@@ -117,6 +117,10 @@ std::optional<std::uint64_t> trafficSignalForRoute(const TrafficRouteSignals& si
     return std::nullopt;
 }
 
+std::uint32_t trafficSignalId(std::optional<std::uint64_t> junction) {
+    return junction ? static_cast<std::uint32_t>(*junction + 1) : 0;
+}
+
 TrafficRoutes setUpTrafficJunctionRoutes(TrafficRouteTable& table, std::vector<TrafficJunction> junctions) {
     TrafficRoutes result;
     result.junctions = std::move(junctions);

@@ -57,6 +57,8 @@ std::uint64_t collectTrafficRoutes(TrafficRouteTable& table, const std::vector<T
 TrafficRouteSignals linkTrafficRouteSignals(const TrafficRouteTable& table,
                                             const std::vector<TrafficJunction>& junctions);
 std::optional<std::uint64_t> trafficSignalForRoute(const TrafficRouteSignals& signals, std::uint32_t hash);
+// The drivers' signal id of a junction: its index + 1, 0 for none.
+std::uint32_t trafficSignalId(std::optional<std::uint64_t> junction);
 TrafficRoutes setUpTrafficJunctionRoutes(TrafficRouteTable& table, std::vector<TrafficJunction> junctions);
 
 }  // namespace vorel::runtime
