@@ -28,18 +28,18 @@ void VehicleAiNatives::setVoreld(const std::string& name, const DriverMatrix& ma
                                  float value) {
     VehicleAiRecord* existing = mutableRecord(name);
     VehicleAiRecord& record = existing ? *existing : create(name, matrix);
-    record.driver.flags |= kDriverScriptCar;
+    record.driver.flags |= kDriverActive;
     heartsTarget = name;
     heartsPending = true;
     record.kinematic = false;
     record.count = 2;
     if (record.driver.state == kDriverPursued) record.driver.state = kDriverDriveRoute;
     record.driver.requestedState = kDriverPursued;
-    record.driver.pathHash = pathHash;
-    record.driver.pursuitValue = record.pursuitBase = value;
+    record.driver.route = pathHash;
+    record.pursuitBase = value;
     record.pursuitCompanion = 0;
     const DriverMatrix at = vehicleMatrix(name, matrix);
-    record.driver.pathPosition = nearestPathPlace ? nearestPathPlace(pathHash, at.data() + 9, 10, 1.0f) : 0.0f;
+    record.driver.distance = nearestPathPlace ? nearestPathPlace(pathHash, at[3].data(), 10, 1.0f) : 0.0f;
     record.counter = 0;
     record.pursuitPathHash = pathHash;
     record.pursuitSetUp = 1;
@@ -81,12 +81,10 @@ void ScriptRunner::vehicleAiNative(const assets::ScriptCall& call, bool voreld) 
     const std::vector<std::string>& a = call.args;
     if (a.size() < (voreld ? 3u : 1u)) return;
     const std::string name = assets::lowerAscii(a[0]);
-    DriverMatrix matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    DriverMatrix matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
     std::array<float, 3> at{};
     if (objectPosition && objectPosition(name, at.data())) {
-        matrix[9] = at[0];
-        matrix[10] = at[1];
-        matrix[11] = at[2];
+        matrix[3] = at;
     }
     if (!voreld) {
         vehicleAi.setAi(name, matrix);

@@ -45,16 +45,15 @@ TEST(VehicleAiNatives, PursuitRestartsAPursuedCarAndAsksForItsHearts) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->driver.state, 2);
     EXPECT_EQ(record->driver.requestedState, 5);
-    EXPECT_EQ(record->driver.pursuitValue, 3.0f);
     EXPECT_EQ(record->pursuitBase, 3.0f);
-    EXPECT_EQ(record->driver.pathHash, assets::nameHash("route"));
+    EXPECT_EQ(record->driver.route, assets::nameHash("route"));
     EXPECT_EQ(record->pursuitPathHash, assets::nameHash("route"));
-    EXPECT_EQ(record->driver.pathPosition, 0.4f);
+    EXPECT_EQ(record->driver.distance, 0.4f);
     EXPECT_EQ(record->count, 2);
     EXPECT_EQ(record->pursuitSetUp, 1);
     EXPECT_EQ(record->node, 255);
     EXPECT_FALSE(record->kinematic);
-    EXPECT_EQ(record->driver.flags & runtime::kDriverScriptCar, runtime::kDriverScriptCar);
+    EXPECT_EQ(record->driver.flags & runtime::kDriverActive, runtime::kDriverActive);
     // The car's place comes from where the object stands.
     EXPECT_EQ(asked, (std::vector<std::array<float, 3>>{{4, 0, 1}}));
     EXPECT_NE(ai.pathTable(assets::nameHash("route")), nullptr);
@@ -77,9 +76,9 @@ TEST(VehicleAiNatives, SetAiReplacesTheRecordAndThrowsNeedARecord) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(world.runner.vehicleAi.records.size(), 1u);
     EXPECT_TRUE(record->kinematic);  // the hook stored the creation's switch
-    EXPECT_EQ(record->driver.speedScale, 1.0f);
-    EXPECT_EQ(record->driver.matrix, (runtime::DriverMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 7, 8, 9}));
-    EXPECT_EQ(record->driver.flags, runtime::kDriverScriptCar | runtime::kDriverThrowObjects);
+    EXPECT_EQ(record->driver.rideHeight, 1.0f);
+    EXPECT_EQ(record->driver.node, (runtime::DriverMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 7, 8, 9}));
+    EXPECT_EQ(record->driver.flags, runtime::kDriverActive | runtime::kDriverThrowObjects);
     EXPECT_EQ(record->nodeSlots, (std::array<std::int32_t, 6>{-1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(record->last, 1);
     EXPECT_FALSE(world.runner.vehicleAi.heartsPending);
@@ -92,14 +91,14 @@ TEST(VehicleAiNatives, NodeMatrixWinsAndPursuitWithoutAPathStoresNoTable) {
         return std::nullopt;
     };
     ai.setVoreld("bus", {}, 77, 1.5f);
-    EXPECT_EQ(ai.find("bus")->driver.matrix[9], 5.0f);
-    EXPECT_EQ(ai.find("bus")->driver.pathPosition, 0.0f);  // no path hook: place 0
+    EXPECT_EQ(ai.find("bus")->driver.node[3][0], 5.0f);
+    EXPECT_EQ(ai.find("bus")->driver.distance, 0.0f);  // no path hook: place 0
     EXPECT_EQ(ai.pathTable(77), nullptr);
     // A pursuit started again keeps the driver record.
-    ai.mutableRecord("bus")->driver.speedScale = 0.5f;
+    ai.mutableRecord("bus")->driver.rideHeight = 0.5f;
     ai.setVoreld("bus", {}, 78, 2);
-    EXPECT_EQ(ai.find("bus")->driver.speedScale, 0.5f);
-    EXPECT_EQ(ai.find("bus")->driver.pathHash, 78u);
+    EXPECT_EQ(ai.find("bus")->driver.rideHeight, 0.5f);
+    EXPECT_EQ(ai.find("bus")->driver.route, 78u);
 }
 
 TEST(AiDriverRecord, ThrowFlagFollowsTheValuesBitsAndHooksMustExist) {
@@ -110,7 +109,7 @@ TEST(AiDriverRecord, ThrowFlagFollowsTheValuesBitsAndHooksMustExist) {
     hooks.setKinematic = [&](bool on) { kinematic = on; };
     runtime::AiDriverRecord record = runtime::createAiDriverRecord(2, {}, hooks);
     EXPECT_TRUE(kinematic);
-    EXPECT_EQ(record.speedScale, 2.0f);
+    EXPECT_EQ(record.rideHeight, 2.0f);
     struct Case {
         float value;
         bool set;
@@ -119,7 +118,7 @@ TEST(AiDriverRecord, ThrowFlagFollowsTheValuesBitsAndHooksMustExist) {
     for (const Case& c : cases) {
         runtime::setVehicleThrowObjects(&record, c.value);
         EXPECT_EQ((record.flags & runtime::kDriverThrowObjects) != 0, c.set) << c.value;
-        EXPECT_EQ(record.flags & runtime::kDriverScriptCar, runtime::kDriverScriptCar);
+        EXPECT_EQ(record.flags & runtime::kDriverActive, runtime::kDriverActive);
     }
     runtime::setVehicleThrowObjects(nullptr, 1);  // nothing
 }
