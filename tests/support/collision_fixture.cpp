@@ -28,6 +28,7 @@ assets::CollisionItem collisionItem(const std::vector<FixtureTriangle>& triangle
         t.normal = n;
         t.distance = n[0] * p0[0] + n[1] * p0[1] + n[2] * p0[2];
         t.surface = source.surface;
+        t.surfaceExtra = source.colours;
         item.triangles.push_back(t);
     }
     item.nodes = boxTree(item.vertices, item.triangles);

@@ -18,6 +18,7 @@ struct FixtureTriangle {
     std::uint8_t surface = 0;
     bool keepNormal = false;
     Point3 normal{};
+    std::array<std::uint8_t, 3> colours{};  // the vertex colour index bytes (surfaceExtra)
 };
 
 // A collision item holding the triangles (three fresh vertices each) under a box tree from
