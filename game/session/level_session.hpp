@@ -12,6 +12,7 @@
 #include "assets/object_placements.hpp"
 #include "assets/placements.hpp"
 #include "frontend/canvas.hpp"
+#include "frontend/level_map.hpp"
 #include "frontend/resources.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
@@ -214,6 +215,7 @@ public:
     vorel::frontend::Resources resources;
     vorel::frontend::Canvas topCanvas{400, 240};
     vorel::frontend::Canvas bottomCanvas{320, 240};
+    vorel::frontend::MapProjection minimap;
     std::string levelKey;
     vorel::runtime::PadDevice pad;
     std::optional<vorel::render::HudOverlay> hudOverlay;
