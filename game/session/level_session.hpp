@@ -21,6 +21,7 @@
 #include "render/character.hpp"
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
+#include "runtime/interactions/cat_rescue.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
@@ -227,6 +228,7 @@ public:
     std::optional<vorel::runtime::PropAnimations> propAnimations;
     std::optional<vorel::runtime::PlayerScriptAnimation> playerScriptAnimation;
     vorel::runtime::AnimationDriverChain animationChain;
+    vorel::runtime::CatRescueSet cats;  // cat_rescue.cpp: loaded with the animated-prop names
 
     // ---- Clock.
     unsigned long long counterFrequency = 1;

@@ -11,8 +11,6 @@ void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*wi
 void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
 
 // ---- Load.
-// Cat rescue: the cats join the animated props.
-void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
 void LevelSession::loadEffects() {}
