@@ -39,6 +39,10 @@ enum class MapButton : std::uint8_t {
 
 inline constexpr std::size_t kMapButtonCount = 14;
 
+// The interface sounds of a button toggled on and off; the scanner's bottom panel plays them too.
+inline constexpr std::int32_t kMapButtonSoundToggleOn = 20;
+inline constexpr std::int32_t kMapButtonSoundToggleOff = 17;
+
 struct MapButtonInfo {
     const char* layout;  // element of the panel layout
     const char* icon;    // starting icon name
@@ -48,10 +52,6 @@ struct MapButtonInfo {
 
 // The 14 rows in MapButton order.
 const MapButtonInfo* mapButtonInfo();
-
-// Interface sounds of the panel's toggles (also the press of the characters button).
-inline constexpr std::int32_t kMapButtonSoundToggleOn = 20;
-inline constexpr std::int32_t kMapButtonSoundToggleOff = 17;
 
 // A destination of the fast-travel map: a level id, the pad object of that level and the icon
 // its area button shows.
