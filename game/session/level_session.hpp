@@ -29,6 +29,7 @@
 #include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/zipline.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
@@ -208,6 +209,9 @@ public:
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
 
+    // ---- Traversal fixtures (traversal.cpp).
+    std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+
     // ---- Camera.
     float sceneRadius = 1.0f;
     PlaceholderCamera placeholderCamera;
@@ -259,6 +263,8 @@ private:
     void startCalledScripts();
     void reportLoaded(std::uint64_t charactersInPlace) const;
     void reportScriptFaults();
+    // traversal.cpp: the traversal fixtures the level places.
+    void loadZiplines();
     // update.cpp: the phase steps.
     void scriptStep(float dt);
     void threadLogStep();

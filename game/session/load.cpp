@@ -137,6 +137,7 @@ LevelSession::LevelSession(const Shared& shared)
     loadWorldObjects();
     loadCarry();
     loadInteractionSets();
+    loadZiplines();
     loadTraversal();
     std::cout << "collision: " << collision.triangleCount() << " triangles in " << collision.entries.size()
               << " entries\n";
