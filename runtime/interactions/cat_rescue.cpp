@@ -1,8 +1,8 @@
 #include "runtime/interactions/cat_rescue.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "runtime/interactions/object_references.hpp"
 
-#include <map>
 #include <utility>
 
 namespace vorel::runtime {
@@ -24,20 +24,14 @@ void CatRescueSet::load(const assets::Level& level,
                         const std::function<const assets::Level*(const std::string&)>& classLookup) {
     spots.clear();
     disabled.clear();
-    std::map<std::uint32_t, std::string> names;
-    for (const assets::LevelObject& object : level.objects) {
-        names[assets::nameHash(object.name)] = assets::lowerAscii(object.name);
-    }
+    const LevelObjectNames names = levelObjectNames(level);
     for (const assets::LevelObject& object : level.objects) {
         if (object.className != kCatRescueClass) continue;
         const assets::Level* classLevel = classLookup(object.className);
         if (classLevel == nullptr) continue;
         CatRescueSpot spot;
         spot.spot = assets::lowerAscii(object.name);
-        if (const assets::LevelParam* cat = assets::effectiveParam(object, *classLevel, assets::nameHash("Cat"))) {
-            const auto found = names.find(assets::objectReferenceHash(*cat));
-            if (found != names.end()) spot.cat = found->second;
-        }
+        spot.cat = referencedObject(object, *classLevel, "Cat", names);
         spots.push_back(std::move(spot));
     }
 }

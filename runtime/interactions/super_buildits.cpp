@@ -4,6 +4,7 @@
 #include "assets/object_placements.hpp"
 #include "assets/path_name_hash.hpp"
 #include "assets/placements.hpp"
+#include "runtime/interactions/object_references.hpp"
 #include "runtime/interactions/switches.hpp"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 namespace vorel::runtime {
 namespace {
 
-using NameMap = std::map<std::uint32_t, std::string>;
+using NameMap = LevelObjectNames;
 
 const assets::LevelParam* param(const assets::LevelObject& object, const assets::Level& level, const char* name) {
     return assets::effectiveParam(object, level, assets::nameHash(name));
@@ -89,8 +90,7 @@ void SuperBuilditSet::load(assets::VaskArchive& archive, const assets::Level& le
     const assets::Level* superClass = classLookup(kSuperBuilditClass);
     if (superClass == nullptr) return;
 
-    NameMap levelNames;
-    for (const assets::LevelObject& object : level.objects) levelNames[assets::nameHash(object.name)] = lower(object.name);
+    const NameMap levelNames = levelObjectNames(level);
     const NameMap none;
     const std::vector<assets::Placement> placements = assets::objectPlacements(level, classLookup);
     const auto placed = byObject(placements);
