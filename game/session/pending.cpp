@@ -27,19 +27,14 @@ void LevelSession::placePlayer() {}
 void LevelSession::applyPlayerOptions() {}
 // Pedestrians, traffic and session vehicles.
 void LevelSession::loadPedestrians() {}
-void LevelSession::loadVehicleTable() {}
-void LevelSession::loadVehicleSet() {}
 void LevelSession::placeVehicleParts() {}
 void LevelSession::loadBoardingVehicles() {}
 void LevelSession::loadTraffic() {}
-void LevelSession::settleVehicles() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Script hooks: the navigation worlds for the AI core, the object-position hook and the
-// native request hooks.
+// Script hooks: the object-position hook and the native request hooks.
 void LevelSession::installScriptHooks() {}
 void LevelSession::installObjectPositionHook() {}
-void LevelSession::loadNavigation() {}
 // In-game interface: the HUD.
 void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.
