@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ TEST(FrontRun, AQuitEventEndsTheInteractiveLoopWithQuit) {
     vorel::InputState input = keyInput();
     game_front::Options options;
     options.movieFolder = "nowhere";
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // the movie sound device opens on no real card
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
@@ -205,6 +207,38 @@ TEST_F(FrontGame, ANewGameChosenByTheScriptStartsTheFirstLevel) {
     EXPECT_TRUE(hasLine(result.out, "saved " + shot + " after 3 update(s)")) << result.out;
     // The level's load report names the new game's level and the default save.
     EXPECT_NE(result.out.find("save: new game in slot 0, save requests write "), std::string::npos) << result.out;
+
+    // Without that level in the archive the run stops where it reads it.
+    const auto [qar, csv] = frontGameFixture().without(kNewGameLevel).writer().writeTo((dir.path() / "b").string());
+    base[1] = qar;
+    base[3] = csv;
+    const ProgramResult missing = run({"--returning", "--front-script", std::string(kToSlots) + "press A; until done",
+                                       "--screenshot", shot, "--frames", "3"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, std::string("vorel-game: not in archive: ") + kNewGameLevel + "\n");
+}
+
+TEST_F(FrontGame, TheSlotPageOfAGivenSaveContinuesOrStartsInThatFile) {
+    SaveFileSpec spec;
+    spec.slots[0] = saveSlot(true, 90, 5, 3);
+    const std::string save = dir.write("front.dat", writeSaveFile(spec));
+    const std::string shot = (dir.path() / "out.bmp").string();
+    const std::vector<std::string> tail = {"--front-save", save, "--screenshot", shot, "--frames", "2", "--returning"};
+    std::vector<std::string> args = {"--front-script", std::string(kToSlots) + "press A; until done"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    const ProgramResult continued = run(args);
+    EXPECT_EQ(continued.exitCode, 0) << continued.err;
+    EXPECT_TRUE(hasLine(continued.out, "continue: slot 0 starts level 3 (t)")) << continued.out;
+    EXPECT_TRUE(hasLine(continued.out, "save: loaded in slot 0, save requests write " + save)) << continued.out;
+    EXPECT_TRUE(hasLine(continued.out, "saved " + shot + " after 2 update(s)")) << continued.out;
+    args[1] = std::string(kToSlots) + "press DOWN; press A; until done";
+    const ProgramResult fresh = run(args);
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+    // A new game in the given file's empty slot saves into that file, not into the same slot
+    // of the per-user save.
+    EXPECT_TRUE(hasLine(fresh.out, "save: new game in slot 1, save requests write " + save)) << fresh.out;
+    EXPECT_EQ(fresh.out.find("continue:"), std::string::npos) << fresh.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "user" / "vorel" / "savegame.dat"));
 }
 
 }  // namespace
