@@ -77,10 +77,7 @@ ArchiveWriter GameRunFixture::writer() const {
     return writer;
 }
 
-GameRunFixture gameRunFixture() {
-    GameRunFixture fixture;
-    fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
-
+Bytes gameRunLevel(const std::vector<std::string>& startupNatives) {
     assets::Level level;
     level.params = {levelVec3Param("BackgroundColour", {static_cast<float>(kGameRunBackground[0]),
                                                         static_cast<float>(kGameRunBackground[1]),
@@ -88,6 +85,7 @@ GameRunFixture gameRunFixture() {
     level.objects = {object("Box", "props/prop_box", {levelTextParam("meshname", "quad"), levelVec3Param("initialorientation", {0, 180, 0})}),
                      object("Stud1", "props/stud_silver", {levelTextParam("meshname", "stud_silver"), levelVec3Param("initialposition", {0, 2, 0})})};
     std::vector<assets::ScriptCall> startup;
+    for (const std::string& native : startupNatives) startup.push_back(call(native, {}));
     for (int k = 0; k < kGameRunStartupUpdates; ++k) startup.push_back(call("wait", {"0"}));
     assets::LevelScript script;
     script.nameHash = assets::nameHash("startup");
@@ -96,7 +94,14 @@ GameRunFixture gameRunFixture() {
     faulty.nameHash = assets::nameHash("faulty");
     faulty.calls = {call("wait", {"0"}), call("callscript", {"missing"})};
     level.scripts = {script, faulty};
-    fixture.with("level", kGameRunLevel, levelFile(level));
+    return levelFile(level);
+}
+
+GameRunFixture gameRunFixture() {
+    GameRunFixture fixture;
+    fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
+
+    fixture.with("level", kGameRunLevel, gameRunLevel({}));
     assets::Level withStart;
     withStart.objects = {object("Player1Start", "props/prop_box", {})};
     fixture.with("level", kGameRunPlayerLevel, levelFile(withStart));

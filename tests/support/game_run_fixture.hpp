@@ -42,5 +42,8 @@ struct GameRunFixture {
 };
 
 GameRunFixture gameRunFixture();
+// The bytes of kGameRunLevel, its startup script first calling each named native (without
+// arguments) and then waiting as usual.
+Bytes gameRunLevel(const std::vector<std::string>& startupNatives);
 
 }  // namespace vorel::testsupport
