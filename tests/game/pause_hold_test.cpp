@@ -28,7 +28,8 @@ using namespace vorel::testsupport;
 using vorel::frontend::PausePage;
 using vorel::runtime::PadState;
 
-// The level run's data with the pause menu's; where both hold an entry the level run's is kept.
+// The level run's data with the pause menu's. Where both hold an entry the level run's is
+// kept, but for the levels table, which names the award viewer's pictures.
 GameRunFixture pauseGameFixture() {
     GameRunFixture fixture = gameRunFixture();
     std::set<std::string> names;
@@ -36,7 +37,8 @@ GameRunFixture pauseGameFixture() {
         for (const auto& entry : part.second) names.insert(entry.first);
     }
     for (const auto& [name, bytes] : pauseMenuFixture().entries) {
-        if (names.count(name) == 0) fixture.with("menu", name, bytes);
+        if (name == "tables/tableslevels.bxls") fixture.without(name);
+        if (names.count(name) == 0 || name == "tables/tableslevels.bxls") fixture.with("menu", name, bytes);
     }
     return fixture;
 }
@@ -201,16 +203,40 @@ TEST_F(PauseHold, CreditsAndExitReportThatTheyDoNothing) {
     }
 }
 
+TEST_F(PauseHold, AStartPressInACutsceneOrBeforeTheAwardViewerPausesNothing) {
+    // A cutscene is playing: Start is the cutscene's, not the pause menu's.
+    session->runner.cutscenes.playing.emplace();
+    step(buttons(vorel::runtime::kButtonStart));
+    EXPECT_FALSE(session->pauseRequested);
+    session->runner.cutscenes.playing.reset();
+    step();
+    // Start asks for the menu, but a script's award viewer in the next update cancels it.
+    step(buttons(vorel::runtime::kButtonStart));
+    EXPECT_TRUE(session->pauseRequested);
+    session->runner.awardViewerNative();
+    const std::uint32_t at = session->updateCount();
+    const std::string lines = step();
+    EXPECT_EQ(lines.rfind("award viewer opened at update " + std::to_string(at) + ", bronze ", 0), 0u) << lines;
+    EXPECT_FALSE(session->pauseRequested);
+    EXPECT_EQ(session->pauseMenu, nullptr);
+    EXPECT_TRUE(session->screenOpen());
+    EXPECT_EQ(session->pausePage(), 0);
+    // B leaves the viewer; the update it ends in reports it.
+    const double levelTime = session->levelTime;
+    runUntil([&] { return session->awardViewer->roundMenu.state == vorel::frontend::RoundMenuState::Open; });
+    step(buttons(vorel::runtime::kButtonB));
+    const std::string closed = runUntil([&] { return session->awardViewer->finished; });
+    EXPECT_NE(closed.find("award viewer closed at update "), std::string::npos) << closed;
+    EXPECT_FALSE(session->screenOpen());
+    EXPECT_DOUBLE_EQ(session->levelTime, levelTime);
+}
+
 TEST(AwardViewerRun, AStartupScriptOpensItOverABlackWindow) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == 0) GTEST_SKIP() << "no display to open the game's window on";
     TempDir dir;
     GameRunFixture fixture = pauseGameFixture();
     fixture.with("level", kGameRunLevel, gameRunLevel({"awardviewer"}));
-    // The viewer's levels table names its pictures.
-    for (const auto& [name, bytes] : pauseMenuFixture().entries) {
-        if (name == "tables/tableslevels.bxls") fixture.without(name).with("menu", name, bytes);
-    }
     const auto [qar, csv] = fixture.writer().writeTo((dir.path() / "a").string());
     const std::string controls = dir.write("controls.cfg", controlsText({{"Up", "key", "W", "hold", ""}}));
     const std::string shot = (dir.path() / "out.bmp").string();
