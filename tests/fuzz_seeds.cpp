@@ -183,6 +183,9 @@ void pregenSeeds(const fs::path& root) {
     tree.children[3].points = {1};
     seed(root, "fuzz_pregen", "split",
          writePregenSpawns({{1, 2, 3, 0, 7, 0.5f}, {40, 0, 40, 0, 8, 0.25f}}, tree));
+    // Points on the fuzz target's small paths (hashes 1 to 3) and over its floor.
+    seed(root, "fuzz_pedestrian_spawns", "paths",
+         writePregenLeafFile({{1, 0, 3, 0, 1, 0.5f}, {5, 0, 20, 0, 3, 1.25f}, {-3, 0, 1, 0, 2, 0.5f}}, 64, -32, -32));
 }
 
 void layoutSeeds(const fs::path& root) {

@@ -33,6 +33,7 @@
 #include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/zipline.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
@@ -214,6 +215,9 @@ public:
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
 
+    // ---- Traversal fixtures (traversal.cpp).
+    std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+
     // ---- Camera.
     float sceneRadius = 1.0f;
     PlaceholderCamera placeholderCamera;
@@ -272,6 +276,8 @@ private:
     void startCalledScripts();
     void reportLoaded(std::uint64_t charactersInPlace) const;
     void reportScriptFaults();
+    // traversal.cpp: the traversal fixtures the level places.
+    void loadZiplines();
     // update.cpp: the phase steps.
     void scriptStep(float dt);
     void threadLogStep();

@@ -138,6 +138,7 @@ LevelSession::LevelSession(const Shared& shared)
     loadWorldObjects();
     loadCarry();
     loadInteractionSets();
+    loadZiplines();
     loadTraversal();
     std::cout << "collision: " << collision.triangleCount() << " triangles in " << collision.entries.size()
               << " entries\n";
