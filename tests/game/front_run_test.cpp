@@ -194,6 +194,13 @@ TEST_F(FrontGame, AScriptEndingBeforeTheEndReportsItsScreen) {
     EXPECT_EQ(late.exitCode, 1);
     EXPECT_EQ(late.out, "");
     EXPECT_EQ(late.err, "vorel-game: screen slot not reached in 1.000000 s\n");
+
+    // The slot rows are read before the first update: a missing save file stops the run.
+    const std::string missing = (dir.path() / "none.dat").string();
+    const ProgramResult noSave = run({"--front-save", missing, "--front-script", "run 1"});
+    EXPECT_EQ(noSave.exitCode, 1);
+    EXPECT_EQ(noSave.out, "");
+    EXPECT_EQ(noSave.err, "vorel-game: save file not found: " + missing + "\n");
 }
 
 const char* const kToSlots = "until prompt; run 0.1; press A; press A; press A; press A; until slot; ";
