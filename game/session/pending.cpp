@@ -6,8 +6,6 @@
 namespace game_level {
 
 // ---- Load.
-// Cat rescue: the cats join the animated props.
-void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
 void LevelSession::loadEffects() {}
@@ -24,19 +22,14 @@ void LevelSession::placePlayer() {}
 void LevelSession::applyPlayerOptions() {}
 // Pedestrians, traffic and session vehicles.
 void LevelSession::loadPedestrians() {}
-void LevelSession::loadVehicleTable() {}
-void LevelSession::loadVehicleSet() {}
 void LevelSession::placeVehicleParts() {}
 void LevelSession::loadBoardingVehicles() {}
 void LevelSession::loadTraffic() {}
-void LevelSession::settleVehicles() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Script hooks: the navigation worlds for the AI core, the object-position hook and the
-// native request hooks.
+// Script hooks: the object-position hook and the native request hooks.
 void LevelSession::installScriptHooks() {}
 void LevelSession::installObjectPositionHook() {}
-void LevelSession::loadNavigation() {}
 // In-game interface: the HUD.
 void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.

@@ -121,6 +121,7 @@ bool hasLine(const std::string& out, const std::string& line) {
 }
 
 const char* const kNewGameLevel = "levels/levels/lvl_01_rizivadorezidov/lvl_01_rizivadorezidov_main.blvl";
+const char* const kNewGameNav = "levels/levels/lvl_01_rizivadorezidov/lvl_01_rizivadorezidov_main_main.bfnnav";
 
 // The front end's data with the smallest level run's, the run's level also standing as the new
 // game's first level. Where both hold an entry the level run's is kept.
@@ -128,16 +129,19 @@ GameRunFixture frontGameFixture() {
     GameRunFixture fixture = gameRunFixture();
     std::set<std::string> names;
     Bytes level;
+    Bytes nav;
     for (const auto& part : fixture.parts) {
         for (const auto& [name, bytes] : part.second) {
             names.insert(name);
             if (name == kGameRunLevel) level = bytes;
+            if (name == kGameRunNavFile) nav = bytes;
         }
     }
     for (const auto& [name, bytes] : frontEndFixture().entries) {
         if (names.count(name) == 0) fixture.with("front", name, bytes);
     }
     fixture.with("level", kNewGameLevel, level);
+    fixture.with("level", kNewGameNav, nav);
     return fixture;
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/bitmap_reader.hpp"
 #include "tests/support/controls_writer.hpp"
 #include "tests/support/game_run_fixture.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/pause_menu_fixture.hpp"
 #include "tests/support/process.hpp"
@@ -236,7 +237,13 @@ TEST(AwardViewerRun, AStartupScriptOpensItOverABlackWindow) {
     if (display == nullptr || *display == 0) GTEST_SKIP() << "no display to open the game's window on";
     TempDir dir;
     GameRunFixture fixture = pauseGameFixture();
-    fixture.with("level", kGameRunLevel, gameRunLevel({"awardviewer"}));
+    vorel::assets::Level level = gameRunLevel();
+    for (vorel::assets::LevelScript& script : level.scripts) {
+        if (script.nameHash == vorel::assets::nameHash("startup")) {
+            script.calls.insert(script.calls.begin(), vorel::assets::ScriptCall{"awardviewer", {}});
+        }
+    }
+    fixture.with("level", kGameRunLevel, levelFile(level));
     const auto [qar, csv] = fixture.writer().writeTo((dir.path() / "a").string());
     const std::string controls = dir.write("controls.cfg", controlsText({{"Up", "key", "W", "hold", ""}}));
     const std::string shot = (dir.path() / "out.bmp").string();

@@ -6,6 +6,7 @@
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/nav_world_builder.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
 #include "tests/support/sound_table_writer.hpp"
@@ -77,7 +78,9 @@ ArchiveWriter GameRunFixture::writer() const {
     return writer;
 }
 
-Bytes gameRunLevel(const std::vector<std::string>& startupNatives) {
+NavRoomSpec gameRunNavRoom() { return navLatticeRoom(1, 1, 4); }
+
+assets::Level gameRunLevel() {
     assets::Level level;
     level.params = {levelVec3Param("BackgroundColour", {static_cast<float>(kGameRunBackground[0]),
                                                         static_cast<float>(kGameRunBackground[1]),
@@ -85,7 +88,6 @@ Bytes gameRunLevel(const std::vector<std::string>& startupNatives) {
     level.objects = {object("Box", "props/prop_box", {levelTextParam("meshname", "quad"), levelVec3Param("initialorientation", {0, 180, 0})}),
                      object("Stud1", "props/stud_silver", {levelTextParam("meshname", "stud_silver"), levelVec3Param("initialposition", {0, 2, 0})})};
     std::vector<assets::ScriptCall> startup;
-    for (const std::string& native : startupNatives) startup.push_back(call(native, {}));
     for (int k = 0; k < kGameRunStartupUpdates; ++k) startup.push_back(call("wait", {"0"}));
     assets::LevelScript script;
     script.nameHash = assets::nameHash("startup");
@@ -94,14 +96,18 @@ Bytes gameRunLevel(const std::vector<std::string>& startupNatives) {
     faulty.nameHash = assets::nameHash("faulty");
     faulty.calls = {call("wait", {"0"}), call("callscript", {"missing"})};
     level.scripts = {script, faulty};
-    return levelFile(level);
+    assets::NavRoom navRecord = gameRunNavRoom().room();
+    navRecord.roomIndex = 0;
+    level.navRooms = {navRecord};
+    return level;
 }
 
 GameRunFixture gameRunFixture() {
     GameRunFixture fixture;
     fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
 
-    fixture.with("level", kGameRunLevel, gameRunLevel({}));
+    fixture.with("level", kGameRunLevel, levelFile(gameRunLevel()));
+    fixture.with("nav", kGameRunNavFile, gameRunNavRoom().file());
     assets::Level withStart;
     withStart.objects = {object("Player1Start", "props/prop_box", {})};
     fixture.with("level", kGameRunPlayerLevel, levelFile(withStart));
