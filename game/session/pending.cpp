@@ -5,11 +5,6 @@
 
 namespace game_level {
 
-// ---- Frame loop: the pause menu's settings window and the mouse camera.
-bool LevelSession::pauseSettingsConsume(const SDL_Event& /*event*/, SDL_Window* /*window*/) { return false; }
-void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*window*/) {}
-void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
-
 // ---- Load.
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
@@ -66,8 +61,6 @@ bool LevelSession::dialogStep() { return false; }
 void LevelSession::logCutsceneChange() {}
 bool LevelSession::holdForMovie(float /*dt*/) { return false; }
 bool LevelSession::holdForSuperBuildit(float /*dt*/) { return false; }
-bool LevelSession::holdForAwardViewer(float /*dt*/, const vorel::runtime::PadState& /*pad*/) { return false; }
-bool LevelSession::holdForPause(float /*dt*/, const vorel::runtime::PadState& /*pad*/) { return false; }
 void LevelSession::updateParticles(float /*dt*/) {}
 void LevelSession::stepVehicleFlashes() {}
 void LevelSession::updatePedestrianSystem() {}
@@ -103,8 +96,6 @@ void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
 // ---- Draw.
-bool LevelSession::drawPause(int /*width*/, int /*height*/) { return false; }
-bool LevelSession::drawAwardViewer(int /*width*/, int /*height*/) { return false; }
 void LevelSession::cullTrafficCars() {}
 void LevelSession::applyObjectFades(std::vector<bool>& /*drawn*/) {}
 void LevelSession::applyTrafficFades() {}
