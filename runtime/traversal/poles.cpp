@@ -5,6 +5,7 @@
 #include "runtime/player/angles.hpp"
 #include "runtime/script/script_arguments.hpp"
 #include "runtime/traversal/clip_rate.hpp"
+#include "runtime/traversal/root_motion_sample.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -24,28 +25,6 @@ short headingOf(float dx, float dz) { return static_cast<short>(radiansHeading(g
 short wrapped(int difference) { return static_cast<short>(wrapHeading(difference)); }
 
 float dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// Samples past the end (a loop length at or beyond the sample count) read the last sample.
-V3 rootAt(const assets::RootMotion& motion, float frame, unsigned loopFrames) {
-    const auto& s = motion.offsets;
-    if (s.empty()) return {};
-    const std::size_t last = s.size() - 1;
-    V3 offset{};
-    if (loopFrames != 0 && frame >= static_cast<float>(loopFrames)) {
-        const float n = std::trunc(frame / static_cast<float>(loopFrames));
-        frame -= static_cast<float>(loopFrames) * n;
-        const V3& end = s[std::min<std::size_t>(loopFrames, last)];
-        for (int k = 0; k < 3; ++k) offset[k] = (end[k] - s[0][k]) * n;
-    }
-    const float f = std::clamp(frame, 0.0f, static_cast<float>(last));
-    const std::size_t i = static_cast<std::size_t>(std::floor(f));
-    V3 result = s[last];
-    if (i + 1 < s.size()) {
-        for (int k = 0; k < 3; ++k) result[k] = s[i][k] + (s[i + 1][k] - s[i][k]) * (f - static_cast<float>(i));
-    }
-    for (int k = 0; k < 3; ++k) result[k] += offset[k];
-    return result;
-}
 
 bool usable(const assets::RootMotion* motion) { return motion && !motion->offsets.empty(); }
 
@@ -204,8 +183,8 @@ PoleStep poleMount(PoleClimber& climber, const std::vector<PoleObject>& poles, i
 }
 
 float poleClimbStep(const assets::RootMotion& motion, unsigned loopFrames, unsigned counter, float rate, float dt) {
-    return rootAt(motion, static_cast<float>(counter + 1) * rate * dt, loopFrames)[1] -
-           rootAt(motion, static_cast<float>(counter) * rate * dt, loopFrames)[1];
+    return rootMotionAt(motion, static_cast<float>(counter + 1) * rate * dt, loopFrames)[1] -
+           rootMotionAt(motion, static_cast<float>(counter) * rate * dt, loopFrames)[1];
 }
 
 int stickQuadrant(short stickHeading, float cameraYaw) {
@@ -322,23 +301,13 @@ PoleStep poleUpdate(PoleClimber& climber, const std::vector<PoleObject>& poles, 
     out.clip = 222;
     out.position = input.position;
     const float rate = traversalClipRate(input.dismountRate);
-    float dy = 0;
+    std::array<float, 3> d{};
     if (usable(input.dismountMotion)) {
-        const V3 a = rootAt(*input.dismountMotion, static_cast<float>(climber.counter) * input.dt * rate, 0);
-        const V3 b = rootAt(*input.dismountMotion, static_cast<float>(climber.counter + 1) * input.dt * rate, 0);
-        const V3 d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const float h = headingRadians(input.heading);
-        const float s = gameSin(h);
-        const float c = gameCos(h);
-        out.position[0] += d[0] * c + d[2] * s;
-        out.position[1] += d[1];
-        out.position[2] += -d[0] * s + d[2] * c;
-        dy = d[1];
+        const V3 a = rootMotionAt(*input.dismountMotion, static_cast<float>(climber.counter) * input.dt * rate, 0);
+        const V3 b = rootMotionAt(*input.dismountMotion, static_cast<float>(climber.counter + 1) * input.dt * rate, 0);
+        d = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     }
-    if (input.groundHeight) {
-        const std::optional<float> g = input.groundHeight(out.position.data(), std::fabs(dy) + 0.1f);
-        if (g && (out.position[1] < *g || (dy < 0.0f && out.position[1] - *g <= 0.1f))) out.position[1] = *g;
-    }
+    out.position = clamberMove(input.position, input.heading, d, input.groundHeight);
     climber.counter += 1;
     if (static_cast<float>(climber.counter) * input.dt * rate >= static_cast<float>(input.dismountFrames) - 0.001f) {
         climber = PoleClimber{};
