@@ -5,6 +5,7 @@
 #include "runtime/interactions/switches.hpp"
 #include "runtime/player/angles.hpp"
 #include "runtime/traversal/clip_rate.hpp"
+#include "runtime/traversal/jump_tick.hpp"
 #include "runtime/traversal/obb_overlap.hpp"
 #include "runtime/traversal/root_motion_sample.hpp"
 
@@ -171,17 +172,7 @@ BrickStep brickGrabEnter(BrickClimber& climber, std::vector<GrabBrick>& bricks, 
 }
 
 bool brickJumpTick(BrickClimber& climber, bool jumpStarted, bool airborne) {
-    if (jumpStarted) {
-        climber.jumpCount = 0;
-        return false;
-    }
-    if (airborne && climber.jumpCount >= 0) {
-        const bool ready = climber.jumpCount > 4;
-        ++climber.jumpCount;
-        return ready;
-    }
-    climber.jumpCount = -1;
-    return false;
+    return jumpTick(climber.jumpCount, jumpStarted, airborne);
 }
 
 BrickStep brickGrabUpdate(BrickClimber& climber, std::vector<GrabBrick>& bricks, const BrickInput& input) {
