@@ -9,8 +9,11 @@
 namespace vorel::runtime {
 
 std::array<float, 3> rootMotionAt(const assets::RootMotion& motion, float frame, unsigned loopFrames) {
+    return rootMotionAt(motion.offsets, frame, loopFrames);
+}
+
+std::array<float, 3> rootMotionAt(const std::vector<std::array<float, 3>>& s, float frame, unsigned loopFrames) {
     using V3 = std::array<float, 3>;
-    const auto& s = motion.offsets;
     if (s.empty()) return {};
     const std::size_t last = s.size() - 1;
     if (std::isnan(frame)) frame = 0;

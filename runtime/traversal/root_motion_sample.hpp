@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vorel::runtime {
 
@@ -14,6 +15,7 @@ namespace vorel::runtime {
 // loopFrames; a loop length at or past the sample count takes the last sample as the loop's
 // end rather than reading past it.
 std::array<float, 3> rootMotionAt(const assets::RootMotion& motion, float frame, unsigned loopFrames = 0);
+std::array<float, 3> rootMotionAt(const std::vector<std::array<float, 3>>& samples, float frame, unsigned loopFrames = 0);
 
 // A clamber's root-motion step d (clip frame: +z ahead, +x to the side) applied to the feet
 // for the heading, then settled on ground found within |d.y| + 0.1: feet that end below it, or
