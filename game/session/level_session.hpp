@@ -35,6 +35,11 @@
 #include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/climb_bars.hpp"
+#include "runtime/traversal/fence_vaults.hpp"
+#include "runtime/traversal/grab_bricks.hpp"
+#include "runtime/traversal/ladders.hpp"
+#include "runtime/traversal/poles.hpp"
 #include "runtime/traversal/zipline.hpp"
 #include "runtime/vehicles/vehicle.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
@@ -244,6 +249,11 @@ public:
 
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+    std::vector<vorel::runtime::GrabBrick> grabBricks;
+    vorel::runtime::ClimbBarSet climbBars;
+    std::vector<vorel::runtime::PoleObject> poles;
+    std::vector<vorel::runtime::LadderObject> ladders;
+    std::vector<vorel::runtime::FenceVaultObject> fenceVaults;
 
     // ---- Camera.
     float sceneRadius = 1.0f;

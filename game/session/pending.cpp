@@ -45,7 +45,6 @@ void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& 
 void LevelSession::loadWorldObjects() {}
 void LevelSession::loadCarry() {}
 void LevelSession::loadInteractionSets() {}
-void LevelSession::loadTraversal() {}
 // The gameplay camera rig and room streaming, which both need the player rig.
 void LevelSession::loadCamera() {}
 void LevelSession::startRoomStreaming() {}
