@@ -11,16 +11,23 @@
 #include "assets/object_collision.hpp"
 #include "assets/object_placements.hpp"
 #include "assets/placements.hpp"
+#include "frontend/award_viewer.hpp"
 #include "frontend/canvas.hpp"
 #include "frontend/level_map.hpp"
+#include "frontend/pause_menu.hpp"
 #include "frontend/resources.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
 #include "game/save_progress.hpp"
 #include "game/script_steps.hpp"
+#include "qol/draw/pause_entry.hpp"
+#include "qol/mouse_camera.hpp"
+#include "qol/stores_ports.hpp"
 #include "render/character.hpp"
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
+#include "runtime/ai/ai_script_core.hpp"
+#include "runtime/interactions/cat_rescue.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
@@ -28,8 +35,15 @@
 #include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/climb_bars.hpp"
+#include "runtime/traversal/fence_vaults.hpp"
+#include "runtime/traversal/grab_bricks.hpp"
+#include "runtime/traversal/ladders.hpp"
+#include "runtime/traversal/poles.hpp"
 #include "runtime/traversal/zipline.hpp"
+#include "runtime/vehicles/vehicle.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
+#include "runtime/vehicles/vehicle_script_set.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
 #include "runtime/world/game_random.hpp"
@@ -63,6 +77,7 @@ struct Shared {
     std::uint32_t updateCount = 0;  // updates of the earlier sessions of this run
     bool afterSceneChange = false;
     game_save::Progress* progress = nullptr;
+    qol::StoresPorts stores;  // the settings menu's ports, for the pause menu's entry
 };
 
 // The free camera used while the level has no gameplay camera.
@@ -111,6 +126,20 @@ struct ScriptedValues {
 };
 std::vector<std::string> scriptedReportLines(const ScriptedValues& values);
 
+// ---- Scene changes (scene_change.cpp).
+// Rewrites the run for the destination of a scene change the leaving session released: adds
+// its updates to the running count and marks the run as following a scene change.
+void advanceToDestination(vorel::assets::VaskArchive& archive, game_options::Options& options,
+                          const vorel::runtime::SceneChangeDestination& destination, unsigned updates,
+                          unsigned& updateCount, bool& afterSceneChange);
+
+class LevelSession;
+// The hand-over at the end of a session's frames (level_chain.cpp): when the session holds a
+// pending scene change, its progress goes into the progress record and the run is rewritten
+// for the destination (advanceToDestination); true when the next session is to be built.
+bool followSceneChange(LevelSession& session, game_options::Options& options, std::uint32_t& updateCount,
+                       bool& afterSceneChange);
+
 class LevelSession {
 public:
     explicit LevelSession(const Shared& shared);  // load.cpp: the load sequence
@@ -145,8 +174,8 @@ public:
     unsigned long long clockFrequency() const { return counterFrequency; }
     bool frameDeadlineValid() const { return deadlineValid; }
     std::uint32_t frameDeadline() const { return deadline; }
-    // The pause menu, its settings window and the mouse camera (pending.cpp until they exist).
-    int pausePage() const { return 0; }
+    // The pause menu, its settings window and the mouse camera (pause.cpp).
+    int pausePage() const;
     bool pauseSettingsConsume(const SDL_Event& event, SDL_Window* window);
     void mouseCameraEvent(const SDL_Event& event, SDL_Window* window);
     void mouseCameraFrame(SDL_Window* window);
@@ -160,6 +189,7 @@ public:
     std::uint32_t updatesBefore = 0;
     bool afterSceneChange = false;
     game_save::Progress& progress;
+    qol::StoresPorts storesPorts;  // given to the pause menu's settings entry
 
     // ---- Render scene.
     std::unique_ptr<vorel::render::Scene> scene;
@@ -208,8 +238,22 @@ public:
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
 
+    // ---- Script-owned sets: the runner owns the AI core and the vehicle set (installed by
+    // setUpRunner); these point at them for the session's own steps.
+    vorel::runtime::AiScriptCore* aiCore = nullptr;
+    vorel::runtime::ScriptVehicles* vehicles = nullptr;
+
+    // ---- Vehicle table (vehicles.cpp): the rows of the vehicle data table and their names.
+    std::vector<vorel::runtime::VehicleTableRow> vehicleRows;
+    std::vector<std::string> vehicleNames;
+
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+    std::vector<vorel::runtime::GrabBrick> grabBricks;
+    vorel::runtime::ClimbBarSet climbBars;
+    std::vector<vorel::runtime::PoleObject> poles;
+    std::vector<vorel::runtime::LadderObject> ladders;
+    std::vector<vorel::runtime::FenceVaultObject> fenceVaults;
 
     // ---- Camera.
     float sceneRadius = 1.0f;
@@ -223,6 +267,14 @@ public:
     std::string levelKey;
     vorel::runtime::PadDevice pad;
     std::optional<vorel::render::HudOverlay> hudOverlay;
+    // The two menus that stop the level (pause.cpp); built on first use, kept for the session.
+    std::unique_ptr<vorel::frontend::PauseMenu> pauseMenu;
+    bool pauseRequested = false;
+    qol::PauseSettings pauseSettings;
+    vorel::runtime::OptionVolumes pauseVolumes;  // the menu's live volumes, kept in the record
+    qol::MouseCameraSdl mouseCamera;
+    std::unique_ptr<vorel::frontend::AwardViewer> awardViewer;
+    std::size_t dpadRepeat = vorel::runtime::kNoDpadSlot;
 
     // ---- Characters.
     std::vector<std::optional<vorel::render::CharacterInstance>> placedCharacters;
@@ -231,6 +283,7 @@ public:
     std::optional<vorel::runtime::PropAnimations> propAnimations;
     std::optional<vorel::runtime::PlayerScriptAnimation> playerScriptAnimation;
     vorel::runtime::AnimationDriverChain animationChain;
+    vorel::runtime::CatRescueSet cats;  // cat_rescue.cpp: loaded with the animated-prop names
 
     // ---- Clock.
     unsigned long long counterFrequency = 1;
@@ -261,6 +314,12 @@ private:
     void startCalledScripts();
     void reportLoaded(std::uint64_t charactersInPlace) const;
     void reportScriptFaults();
+    // vehicles.cpp: the vehicle table, the runner's vehicle set and its settling.
+    void loadVehicleTable();
+    void loadVehicleSet();
+    void settleVehicles();
+    // navigation.cpp: the navigation worlds of the runner's AI core.
+    void loadNavigation();
     // traversal.cpp: the traversal fixtures the level places.
     void loadZiplines();
     // update.cpp: the phase steps.
@@ -284,18 +343,14 @@ private:
     void placePlayer();
     void loadShadows();
     void loadWaypoints();
-    void loadVehicleTable();
-    void loadVehicleSet();
     void placeVehicleParts();
     void loadBoardingVehicles();
     void loadTraffic();
     void setLevelHeadingAndMinimap();
     void installObjectPositionHook();
-    void loadNavigation();
     void loadCutscenes();
     void loadMovies();
     void installCutsceneHooks(bool beforeStartup);
-    void settleVehicles();
     void applyStartupPlacements();
     void applyPlayerOptions();
     void reportUnhandled();
@@ -360,6 +415,9 @@ private:
     void updateFollowCamera(float dt);
     void updateNearCameraFades();
     void updateRoomStreaming();
+    bool pauseShowing() const;
+    bool awardViewerShowing() const;
+    void playMenuSounds(const std::vector<int>& ids);
     // Draw.
     bool drawPause(int width, int height);
     bool drawAwardViewer(int width, int height);

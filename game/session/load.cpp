@@ -62,6 +62,7 @@ LevelSession::LevelSession(const Shared& shared)
       updatesBefore(shared.updateCount),
       afterSceneChange(shared.afterSceneChange),
       progress(*shared.progress),
+      storesPorts(shared.stores),
       scene(makeScene(archive, options.levelPath)),
       level(vorel::assets::parseLevel(readEntry(archive, options.levelPath))),
       drawables(vorel::assets::drawableObjects(archive, level)),
@@ -195,6 +196,14 @@ void LevelSession::setUpRunner() {
     runner.loadGeneratorNatives(classLookup);
     runner.classLookup = classLookup;
     runner.sound.entityIds = vorel::runtime::SceneEntityIds(level, classLookup, false);
+    // The runner's owned AI core and vehicle set: the real ones in place of its empty stand-ins,
+    // kept reachable for the navigation and vehicle steps.
+    auto ai = std::make_unique<vorel::runtime::AiScriptCore>();
+    aiCore = ai.get();
+    runner.setAiCore(std::move(ai));
+    auto vehicleSet = std::make_unique<vorel::runtime::ScriptVehicles>();
+    vehicles = vehicleSet.get();
+    runner.setVehicleSet(std::move(vehicleSet));
 }
 
 void LevelSession::loadWaypoints() {

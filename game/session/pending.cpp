@@ -5,14 +5,7 @@
 
 namespace game_level {
 
-// ---- Frame loop: the pause menu's settings window and the mouse camera.
-bool LevelSession::pauseSettingsConsume(const SDL_Event& /*event*/, SDL_Window* /*window*/) { return false; }
-void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*window*/) {}
-void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
-
 // ---- Load.
-// Cat rescue: the cats join the animated props.
-void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
 void LevelSession::loadEffects() {}
@@ -29,19 +22,14 @@ void LevelSession::placePlayer() {}
 void LevelSession::applyPlayerOptions() {}
 // Pedestrians, traffic and session vehicles.
 void LevelSession::loadPedestrians() {}
-void LevelSession::loadVehicleTable() {}
-void LevelSession::loadVehicleSet() {}
 void LevelSession::placeVehicleParts() {}
 void LevelSession::loadBoardingVehicles() {}
 void LevelSession::loadTraffic() {}
-void LevelSession::settleVehicles() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Script hooks: the navigation worlds for the AI core, the object-position hook and the
-// native request hooks.
+// Script hooks: the object-position hook and the native request hooks.
 void LevelSession::installScriptHooks() {}
 void LevelSession::installObjectPositionHook() {}
-void LevelSession::loadNavigation() {}
 // In-game interface: the HUD.
 void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.
@@ -57,7 +45,6 @@ void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& 
 void LevelSession::loadWorldObjects() {}
 void LevelSession::loadCarry() {}
 void LevelSession::loadInteractionSets() {}
-void LevelSession::loadTraversal() {}
 // The gameplay camera rig and room streaming, which both need the player rig.
 void LevelSession::loadCamera() {}
 void LevelSession::startRoomStreaming() {}
@@ -73,8 +60,6 @@ bool LevelSession::dialogStep() { return false; }
 void LevelSession::logCutsceneChange() {}
 bool LevelSession::holdForMovie(float /*dt*/) { return false; }
 bool LevelSession::holdForSuperBuildit(float /*dt*/) { return false; }
-bool LevelSession::holdForAwardViewer(float /*dt*/, const vorel::runtime::PadState& /*pad*/) { return false; }
-bool LevelSession::holdForPause(float /*dt*/, const vorel::runtime::PadState& /*pad*/) { return false; }
 void LevelSession::updateParticles(float /*dt*/) {}
 void LevelSession::stepVehicleFlashes() {}
 void LevelSession::updatePedestrianSystem() {}
@@ -110,8 +95,6 @@ void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
 // ---- Draw.
-bool LevelSession::drawPause(int /*width*/, int /*height*/) { return false; }
-bool LevelSession::drawAwardViewer(int /*width*/, int /*height*/) { return false; }
 void LevelSession::cullTrafficCars() {}
 void LevelSession::applyObjectFades(std::vector<bool>& /*drawn*/) {}
 void LevelSession::applyTrafficFades() {}

@@ -93,6 +93,8 @@ TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
         {"script before the player exists", gameRunFixture(), {"--level", kGameRunPlayerLevel, "--script", "0 0 5"}, {},
          "--script: scripted runs need the player, which is not built yet"},
         {"unknown called script", gameRunFixture(), {"--call-script", "nosuch"}, {}, "no level script nosuch"},
+        {"no navigation file", gameRunFixture().without("nav"), {}, {},
+         std::string("nav file not in archive: ") + kGameRunNavFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,9 +150,13 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
     EXPECT_EQ(lines[5], "scripts: startup ended after " + std::to_string(kGameRunStartupUpdates) +
                             " updates, 0 threads running");
     EXPECT_EQ(lines[6], "zipline anchors: 0");
-    EXPECT_EQ(lines[7], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    const std::vector<std::string> climbing = {"climbing bricks: 0", "climb bars: 0, corner rails: 0", "poles: 0",
+                                               "ladders: 0", "fence vaults: 0"};
+    ASSERT_GE(lines.size(), 14u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 12), climbing) << result.out;
+    EXPECT_EQ(lines[12], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
     // Instances: the level model (no meshes) and the box; the stud waits in group 0.
-    EXPECT_EQ(lines[8],
+    EXPECT_EQ(lines[13],
               "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
               "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
               "objects skipped), 2 triangles, 0 missing textures");
@@ -203,6 +209,64 @@ TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "zipline anchors: 2"), lines.end()) << result.out;
+}
+
+TEST_F(GameRun, ClimbingFixturesAreCountedAtLoadInOrder) {
+    REQUIRE_DISPLAY();
+    // A brick, two bars and a corner rail, a pole, a ladder and a fence vault, each with the
+    // type rule its loader reads, plus a bar class without its grab box that is left out.
+    GameRunFixture fixture = gameRunFixture();
+    assets::Level withFixtures;
+    for (const auto& part : fixture.parts) {
+        for (const auto& [name, bytes] : part.second) {
+            if (name == kGameRunLevel) withFixtures = assets::parseLevel(bytes);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> objects = {
+        {"traversal/brick", "Brick"}, {"traversal/bar", "BarA"},       {"traversal/bar", "BarB"},
+        {"traversal/rail", "Rail"},   {"traversal/pole", "Pole"},      {"traversal/ladder", "Ladder"},
+        {"traversal/vault", "Vault"}, {"traversal/nograb", "NoGrab"}};
+    float x = 5;
+    for (const auto& [cls, name] : objects) {
+        withFixtures.objects.push_back(placedObject(cls, name, {x, 0, 5}, {}));
+        x += 3;
+    }
+    auto secondListType = [](std::int32_t type) {
+        assets::Level c;
+        c.extraParams = {levelIntParam("ObjectType", type)};
+        return c;
+    };
+    auto firstListKind = [](std::int32_t kind) {
+        assets::Level c;
+        c.params = {levelIntParam("ObjectType", kind)};
+        return c;
+    };
+    assets::Level bar = secondListType(29);
+    bar.bounds = {levelBound("GrabBound", {0, 2, 0}, {1, 0.1f, 0.1f})};
+    assets::Level rail = secondListType(218);
+    rail.bounds = {levelBound("UseBound", {0, 0, 0}, {1, 1, 1})};
+    rail.paths = {levelPath("corner", {{0, 0, 0}, {1, 0, 1}})};
+    fixture.with("level", kGameRunLevel, levelFile(withFixtures));
+    fixture.with("level", "levels/traversal/brick.blvl", levelFile(secondListType(20)));
+    fixture.with("level", "levels/traversal/bar.blvl", levelFile(bar));
+    fixture.with("level", "levels/traversal/nograb.blvl", levelFile(secondListType(29)));
+    fixture.with("level", "levels/traversal/rail.blvl", levelFile(rail));
+    fixture.with("level", "levels/traversal/pole.blvl", levelFile(secondListType(187)));
+    fixture.with("level", "levels/traversal/ladder.blvl", levelFile(firstListKind(56)));
+    fixture.with("level", "levels/traversal/vault.blvl", levelFile(firstListKind(189)));
+
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+    const ProgramResult result = run(fixture, args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    const auto first = std::find(lines.begin(), lines.end(), "climbing bricks: 1");
+    ASSERT_NE(first, lines.end()) << result.out;
+    ASSERT_GE(lines.end() - first, 5) << result.out;
+    EXPECT_EQ(std::vector<std::string>(first, first + 5),
+              (std::vector<std::string>{"climbing bricks: 1", "climb bars: 2, corner rails: 1", "poles: 1",
+                                        "ladders: 1", "fence vaults: 1"}))
+        << result.out;
 }
 
 TEST_F(GameRun, ScriptFaultsAreReportedWithTheirUpdate) {
