@@ -21,6 +21,7 @@
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/text_writer.hpp"
 #include "tests/support/texture_writer.hpp"
+#include "tests/support/traffic_junction_level.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,15 @@ void pregenSeeds(const fs::path& root) {
     // Points on the fuzz target's small paths (hashes 1 to 3) and over its floor.
     seed(root, "fuzz_pedestrian_spawns", "paths",
          writePregenLeafFile({{1, 0, 3, 0, 1, 0.5f}, {5, 0, 20, 0, 3, 1.25f}, {-3, 0, 1, 0, 2, 0.5f}}, 64, -32, -32));
+}
+
+// ---- Traffic junctions: a crossroads whose junction names two lights, one with a slave.
+void trafficJunctionSeeds(const fs::path& root) {
+    vorel::assets::Level level = vorel::testsupport::crossroadsLevel("", {0, 0, 0});
+    vorel::testsupport::TrafficJunctionSpec lit{"J2", std::array<float, 3>{0, 0, 0}, {"InW", "InE"}, {"OutN", "OutS"},
+                                                {{1, "L1", {"InW"}, "L1s", {"InE"}}, {2, "L2", {"InE"}, "", {}}}};
+    vorel::testsupport::addTrafficJunction(level, lit);
+    seed(root, "fuzz_traffic_junctions", "crossroads", levelFile(level));
 }
 
 void layoutSeeds(const fs::path& root) {
@@ -623,6 +633,7 @@ int main(int argc, char** argv) {
         textSeeds(root);
         configSeeds(root);
         pregenSeeds(root);
+        trafficJunctionSeeds(root);
         layoutSeeds(root);
         particleSeeds(root);
         levelSeeds(root);
