@@ -335,6 +335,16 @@ TEST(CarryArrows, CarriedAndFreeplayObjectsAndTargets) {
               (std::vector<std::string>{"shelf+"}));
 }
 
+TEST(CarryArrows, ApplyGivesTheCarryGroupArrowsAndHidesTheOneInReach) {
+    CarryLevel f;
+    const float atCrate[3] = {0, 0, 0};
+    vorel::runtime::applyCarryArrows(vorel::runtime::carryArrows(f.set, f.world->objects, atCrate, true), f.world->runner);
+    const auto& arrows = f.world->runner.objectives.arrows[2];
+    ASSERT_EQ(arrows.size(), 1u) << "only the crate's arrow is on";
+    EXPECT_EQ(arrows[0].object, "crate");
+    EXPECT_TRUE(arrows[0].hideRequested);
+}
+
 vorel::assets::Animation clip(std::uint32_t frames, std::uint32_t rateIndex, std::vector<float> eventKeys = {}) {
     vorel::assets::Animation a;
     a.frames = frames;
