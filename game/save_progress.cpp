@@ -166,6 +166,36 @@ vorel::save::LevelStateInput levelStateInput(const vorel::save::SlotStart& start
     return input;
 }
 
+void refreshLevelState(std::vector<std::uint8_t>& slot, const vorel::assets::Level& level, unsigned levelNumber,
+                       const vorel::save::LevelStateInput& input) {
+    if (levelNumber < 1 || levelNumber > 8) return;
+    const std::optional<std::vector<std::uint8_t>> data = vorel::save::levelStateData(level, input);
+    const bool ok = data && vorel::save::writeLevelState(slot, levelNumber, *data, vorel::save::storyProgressOf(level, input));
+    if (!ok) std::cout << "save: the level state of level " << levelNumber << " does not fit into its block\n";
+}
+
+void playTick(vorel::runtime::ProgressNativeState& state) {
+    if (state.image.size() == vorel::save::kSlotSize) vorel::save::addPlayTick(state.image.data());
+}
+
+void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsigned& handledRequests,
+            std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh) {
+    if (state.image.size() != vorel::save::kSlotSize) return;
+    vorel::save::addPlayTick(state.image.data());
+    if (state.saveRequests == handledRequests) return;
+    handledRequests = state.saveRequests;  // however many came, one write per update
+    if (refresh) refresh(state.image);
+    vorel::save::SlotSummaryInput input;
+    input.studs = studs;
+    input.superBricks = superBricks;
+    input.studType = static_cast<std::uint8_t>(
+        vorel::save::slotStudType(vorel::save::SlotView{state.image.data(), state.image.size()}));
+    std::uint8_t* options = progress.options.size() == vorel::save::kOptionsSize ? progress.options.data() : nullptr;
+    if (progress.writer.request(state.image, input, options)) {
+        std::cout << "save: request " << progress.writer.stores() << " written to " << progress.writer.path() << '\n';
+    }
+}
+
 void chooseContinueLevel(vorel::assets::VaskArchive& archive, game_options::Options& options) {
     const vorel::save::SaveImage image = loadedImage(options.save);
     const vorel::save::ContinuePoint point =

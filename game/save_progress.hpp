@@ -9,6 +9,7 @@
 #include "save/slot_progress.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ void setUpParty(const vorel::save::SlotStart& start, vorel::assets::VaskArchive&
 // The live values the level's saved state is later rebuilt from; it refers to the runner.
 vorel::save::LevelStateInput levelStateInput(const vorel::save::SlotStart& start,
                                              const vorel::runtime::ScriptRunner& runner);
+// Rewrites the level's state block in the slot bytes (levels 1 to 8); a state that does not
+// fit is reported and the old block kept.
+void refreshLevelState(std::vector<std::uint8_t>& slot, const vorel::assets::Level& level, unsigned levelNumber,
+                       const vorel::save::LevelStateInput& input);
+// One update of play time.
+void playTick(vorel::runtime::ProgressNativeState& state);
+// The per-update save step: counts play time and, when the scripts asked for a save since the
+// last update, writes the live slot once (reporting "save: request N written to PATH").
+void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsigned& handledRequests,
+            std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh);
 // Points the options' level at the level where the saved slot resumes.
 void chooseContinueLevel(vorel::assets::VaskArchive& archive, game_options::Options& options);
 // The name of the level file's folder: "levels/levels/t/t_main.blvl" gives "t".

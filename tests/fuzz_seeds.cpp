@@ -183,6 +183,9 @@ void pregenSeeds(const fs::path& root) {
     tree.children[3].points = {1};
     seed(root, "fuzz_pregen", "split",
          writePregenSpawns({{1, 2, 3, 0, 7, 0.5f}, {40, 0, 40, 0, 8, 0.25f}}, tree));
+    // Points on the fuzz target's small paths (hashes 1 to 3) and over its floor.
+    seed(root, "fuzz_pedestrian_spawns", "paths",
+         writePregenLeafFile({{1, 0, 3, 0, 1, 0.5f}, {5, 0, 20, 0, 3, 1.25f}, {-3, 0, 1, 0, 2, 0.5f}}, 64, -32, -32));
 }
 
 void layoutSeeds(const fs::path& root) {
@@ -534,6 +537,57 @@ void combatSeeds(const fs::path& root) {
     seed(root, "fuzz_combat_data", "attack-clip", animation);
 }
 
+// --- enemy combat facts: a characters table of raw 25-byte rows (melee, ranged and wind-up
+// flags, weapon index 1) and a weapons table, behind the two bytes that split them.
+void aiCombatFactSeeds(const fs::path& root) {
+    Bytes row(25, 0);
+    row[16] = 0x02;
+    row[17] = 0x18;
+    row[21] = 0x40;
+    row[23] = 1;
+    row[24] = 1;
+    Bytes weapon(24, 0);
+    weapon[22] = 9;
+    const Bytes characters = writeRawRowTable({row, row});
+    const Bytes weapons = writeRawRowTable({weapon, weapon});
+    Bytes input{static_cast<std::uint8_t>(characters.size()), static_cast<std::uint8_t>(characters.size() >> 8)};
+    input.insert(input.end(), characters.begin(), characters.end());
+    input.insert(input.end(), weapons.begin(), weapons.end());
+    seed(root, "fuzz_ai_combat_facts", "two-tables", input);
+}
+
+// ---- Clip event channels: a pulse sound, a character sound, a hand item and a lever action.
+static void clipEventSeeds(const fs::path& root) {
+    vorel::assets::Animation clip;
+    clip.frames = 31;
+    clip.rateIndex = 1;
+    const auto track = [](std::uint32_t id, float time, float value) {
+        vorel::assets::AnimTrack t;
+        t.id = id;
+        vorel::assets::CurveKey key;
+        key.time = time;
+        key.value = value;
+        t.keys = {key};
+        return t;
+    };
+    Bytes pulse, character;
+    putU32(pulse, 40);
+    putU32(pulse, 0);
+    putU32(pulse, 0);
+    putF32(pulse, 0.5f);
+    putU8(pulse, 0);
+    putU32(character, 5);
+    putF32(character, 1.0f);
+    putU32(character, 0);
+    putU8(character, 0);
+    clip.subTracks = {{track(0x0FFE43CF, 0.2f, 1)}, {track(0x13E3511C, 0.4f, 1)}, {track(0xBA1E5B53, 0.3f, 1)},
+                      {track(0x98D31B7E, 0.6f, 1)}};
+    clip.subAspects = {0x6C22818F, 0x3A01A706, 0, 0};
+    clip.subBlocks = {pulse, character, {}, {}};
+    clip.subTargets = {{}, {}, {{0, "Gun"}, {4, "R_Hand"}}, {}};
+    seed(root, "fuzz_clip_events", "four-channels", animationFile(clip));
+}
+
 int main(int argc, char** argv) {
     try {
         if (argc != 2) throw std::runtime_error("usage: vorel-fuzzseeds FOLDER");
@@ -558,7 +612,9 @@ int main(int argc, char** argv) {
         animationSeeds(root);
         commandScriptSeeds(root);
         combatSeeds(root);
+        aiCombatFactSeeds(root);
         mapFileSeeds(root);
+        clipEventSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';

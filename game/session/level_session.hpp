@@ -12,6 +12,7 @@
 #include "assets/object_placements.hpp"
 #include "assets/placements.hpp"
 #include "frontend/canvas.hpp"
+#include "frontend/level_map.hpp"
 #include "frontend/resources.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
@@ -27,6 +28,7 @@
 #include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/zipline.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
@@ -206,6 +208,9 @@ public:
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
 
+    // ---- Traversal fixtures (traversal.cpp).
+    std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+
     // ---- Camera.
     float sceneRadius = 1.0f;
     PlaceholderCamera placeholderCamera;
@@ -214,6 +219,7 @@ public:
     vorel::frontend::Resources resources;
     vorel::frontend::Canvas topCanvas{400, 240};
     vorel::frontend::Canvas bottomCanvas{320, 240};
+    vorel::frontend::MapProjection minimap;
     std::string levelKey;
     vorel::runtime::PadDevice pad;
     std::optional<vorel::render::HudOverlay> hudOverlay;
@@ -255,6 +261,8 @@ private:
     void startCalledScripts();
     void reportLoaded(std::uint64_t charactersInPlace) const;
     void reportScriptFaults();
+    // traversal.cpp: the traversal fixtures the level places.
+    void loadZiplines();
     // update.cpp: the phase steps.
     void scriptStep(float dt);
     void threadLogStep();

@@ -3,6 +3,7 @@
 
 #include "assets/model.hpp"
 #include "assets/path_name_hash.hpp"
+#include "frontend/script_text_pages.hpp"
 #include "game/game_options.hpp"
 #include "render/frame_state.hpp"
 #include "render/render_math.hpp"
@@ -136,6 +137,7 @@ LevelSession::LevelSession(const Shared& shared)
     loadWorldObjects();
     loadCarry();
     loadInteractionSets();
+    loadZiplines();
     loadTraversal();
     std::cout << "collision: " << collision.triangleCount() << " triangles in " << collision.entries.size()
               << " entries\n";
@@ -180,6 +182,11 @@ void LevelSession::linkAnimationDrivers(const std::vector<vorel::runtime::Animat
     playerScriptAnimation.emplace(vorel::runtime::archiveAnimationLoader(archive));
     animationChain.drivers = {&*propAnimations, &*playerScriptAnimation};
     runner.animationDriver = &animationChain;
+}
+
+void LevelSession::setLevelHeadingAndMinimap() {
+    runner.textState.levelHeading = vorel::frontend::levelHeadingKey(resources, levelKey);
+    minimap = vorel::frontend::minimapProjection(resources, levelKey);
 }
 
 void LevelSession::setUpRunner() {

@@ -42,8 +42,7 @@ void LevelSession::enterTrafficScene() {}
 void LevelSession::installScriptHooks() {}
 void LevelSession::installObjectPositionHook() {}
 void LevelSession::loadNavigation() {}
-// In-game interface: level heading key, minimap projection and the HUD.
-void LevelSession::setLevelHeadingAndMinimap() {}
+// In-game interface: the HUD.
 void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.
 void LevelSession::loadCutscenes() {}
@@ -95,7 +94,6 @@ void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
 void LevelSession::followScriptAiPlayer() {}
-void LevelSession::updateSaveProgress() {}
 void LevelSession::checkTriggersAndWaypoints(float /*dt*/) {}
 void LevelSession::applyScriptSceneChanges() {}
 void LevelSession::walkInSceneChanges() {}

@@ -109,6 +109,13 @@ void LevelSession::threadLogStep() {
     for (const std::string& line : threadLog->lines(runner.takeThreadEvents(), updates)) std::cout << line << '\n';
 }
 
+void LevelSession::updateSaveProgress() {
+    game_save::update(progress, runner.progress, handledSaveRequests, studTotal, superBrickCount,
+                      [this](std::vector<std::uint8_t>& slot) {
+                          game_save::refreshLevelState(slot, level, levelNumber, levelState);
+                      });
+}
+
 bool LevelSession::playerSeated() const { return false; }  // no boarding without the player
 
 bool LevelSession::screenOpen() const { return false; }  // pause menu and award viewer not built

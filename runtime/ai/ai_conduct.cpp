@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace vorel::runtime {
@@ -325,7 +326,8 @@ std::int32_t aiReturnCountdown(bool hasNode, const AiIdleReturnParams& params) {
 
 bool aiReturnWaitStep(bool hasNode, bool returnToSpawnPoint, std::int32_t& countdown) {
     if (!hasNode && !returnToSpawnPoint) return false;
-    --countdown;
+    // The wait comes from the data ("Wait_Time"): the lowest value stays put rather than wrap.
+    if (countdown > std::numeric_limits<std::int32_t>::min()) --countdown;
     return countdown <= 0;
 }
 

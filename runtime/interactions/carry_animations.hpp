@@ -39,4 +39,8 @@ private:
     std::vector<std::string> names_;
 };
 
+// The third sheet's rows as CarryAnimations keeps them (low 16 bits of each cell, sign-extended);
+// none when the table has fewer than three sheets. Detective roles read the same rows.
+std::vector<CarryAnimations::Row> characterClipRows(const assets::Table& table);
+
 }  // namespace vorel::runtime

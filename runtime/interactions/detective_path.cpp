@@ -2,6 +2,7 @@
 
 #include "runtime/script/director_camera.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -96,6 +97,41 @@ void detectivePathTangent(const assets::LevelPath& path, float t, float* out) {
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (!(length > kTiny)) return;
     for (int k = 0; k < 3; ++k) out[k] = d[k] / length;
+}
+
+void detectivePathOrientation(const assets::LevelPath& path, float t, float* out) {
+    if (path.rotations.empty()) {
+        out[0] = 0;
+        out[1] = 0;
+        out[2] = 0;
+        out[3] = 1;
+        return;
+    }
+    std::size_t i0 = 0, i1 = 0;
+    float u = 0;
+    // Without points a closed path has no modulus to wrap by: its first rotation stands.
+    if (!path.points.empty()) {
+        const DirectorPathControls c = directorPathControls(path, t);
+        i0 = c.index[1];
+        i1 = c.index[2];
+        u = c.u;
+    }
+    const std::size_t last = path.rotations.size() - 1;
+    const std::array<float, 4>& q0 = path.rotations[std::min(i0, last)];
+    std::array<float, 4> q1 = path.rotations[std::min(i1, last)];
+    float c = q0[0] * q1[0] + q0[1] * q1[1] + q0[2] * q1[2] + q0[3] * q1[3];
+    if (c < 0) {
+        c = -c;
+        for (float& v : q1) v = -v;
+    }
+    float a = 1 - u, b = u;
+    if (!(c > 0.99999f)) {
+        const float theta = std::acos(c);
+        const float s = std::sin(theta);
+        a = std::sin((1 - u) * theta) / s;
+        b = std::sin(u * theta) / s;
+    }
+    for (int k = 0; k < 4; ++k) out[k] = q0[k] * a + q1[k] * b;
 }
 
 }  // namespace vorel::runtime

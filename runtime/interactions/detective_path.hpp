@@ -2,7 +2,7 @@
 
 // Arc length and direction along a level path's smooth curve (the curve of
 // sampleDirectorPath): a table of running lengths, the curve parameter at a fraction of the
-// whole length, and the unit tangent at a parameter.
+// whole length, the unit tangent and the orientation at a parameter.
 
 #include "assets/level.hpp"
 
@@ -23,5 +23,11 @@ float detectivePathParameter(const assets::LevelPath& path, const std::vector<fl
 // The unit tangent at t, written to out[0..2]; (0, 0, 1) for a path without points or where
 // the curve does not move.
 void detectivePathTangent(const assets::LevelPath& path, float t, float* out);
+
+// The orientation at t, written to out[0..3] as x, y, z, w: the spherical blend, the short way
+// round, of the rotations of the two points around t (indices kept to the rotations there
+// are), not normalised again. (0, 0, 0, 1) without rotations; the first rotation for a path
+// with rotations but no points.
+void detectivePathOrientation(const assets::LevelPath& path, float t, float* out);
 
 }  // namespace vorel::runtime

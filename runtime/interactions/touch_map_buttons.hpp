@@ -37,6 +37,10 @@ enum class MapButton : std::uint8_t {
 
 inline constexpr std::size_t kMapButtonCount = 14;
 
+// The interface sounds of a button toggled on and off; the scanner's bottom panel plays them too.
+inline constexpr std::int32_t kMapButtonSoundToggleOn = 20;
+inline constexpr std::int32_t kMapButtonSoundToggleOff = 17;
+
 struct MapButtonInfo {
     const char* layout;  // element of the panel layout
     const char* icon;    // starting icon name

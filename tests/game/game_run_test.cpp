@@ -3,6 +3,8 @@
 #include "tests/support/bitmap_reader.hpp"
 #include "tests/support/controls_writer.hpp"
 #include "tests/support/game_run_fixture.hpp"
+#include "tests/support/level_fixture.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -138,16 +140,17 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
         "loading screen: sound volume 10, music volume 8",
     };
     const std::vector<std::string> lines = linesOf(result.out);
-    ASSERT_GE(lines.size(), 8u) << result.out;
+    ASSERT_GE(lines.size(), 9u) << result.out;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected) << result.out;
     EXPECT_EQ(lines[3].rfind("party: level 3, ids", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4].rfind("save: slot 0, level 3, no saved state of the level, unlocked levels 0x", 0), 0u)
         << lines[4];
     EXPECT_EQ(lines[5], "scripts: startup ended after " + std::to_string(kGameRunStartupUpdates) +
                             " updates, 0 threads running");
-    EXPECT_EQ(lines[6], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    EXPECT_EQ(lines[6], "zipline anchors: 0");
+    EXPECT_EQ(lines[7], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
     // Instances: the level model (no meshes) and the box; the stud waits in group 0.
-    EXPECT_EQ(lines[7],
+    EXPECT_EQ(lines[8],
               "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
               "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
               "objects skipped), 2 triangles, 0 missing textures");
@@ -170,6 +173,36 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
     const std::array<int, 3> prop{kGameRunPropColour.b, kGameRunPropColour.g, kGameRunPropColour.r};
     const std::array<int, 3> middle = bmp.bgr(480, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], prop[c], 40) << c;
+}
+
+TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
+    REQUIRE_DISPLAY();
+    // The fixture level with two anchors linked to each other and a third object of another
+    // class; the anchor class is type 101 in its second parameter list, line type 1.
+    GameRunFixture fixture = gameRunFixture();
+    assets::Level withAnchors;
+    for (const auto& part : fixture.parts) {
+        for (const auto& [name, bytes] : part.second) {
+            if (name == kGameRunLevel) withAnchors = assets::parseLevel(bytes);
+        }
+    }
+    withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Top", {0, 10, 0},
+                                         {objectReferenceParam("TargetTightropeAnchor", "Bottom")}));
+    withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Bottom", {0, 0, 20},
+                                         {objectReferenceParam("TargetTightropeAnchor", "Top")}));
+    assets::Level anchorClass;
+    anchorClass.params = {levelIntParam("GrappleLineType", 1), objectReferenceParam("TargetTightropeAnchor", "")};
+    anchorClass.extraParams = {levelIntParam("ObjectType", 101)};
+    anchorClass.bounds = {levelBound("UseBound", {0, 0, 0}, {1, 1, 1})};
+    fixture.with("level", kGameRunLevel, levelFile(withAnchors));
+    fixture.with("level", "levels/traversal/zipanchor.blvl", levelFile(anchorClass));
+
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+    const ProgramResult result = run(fixture, args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "zipline anchors: 2"), lines.end()) << result.out;
 }
 
 TEST_F(GameRun, ScriptFaultsAreReportedWithTheirUpdate) {

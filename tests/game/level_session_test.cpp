@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "save/save_image.hpp"
+#include "save/save_writer.hpp"
+#include "save/slot_progress.hpp"
+
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -92,11 +98,96 @@ TEST_F(Session, TheHandOverCarriesTheCountersIntoTheProgress) {
     EXPECT_EQ(next->superBrickCount, 5u);
 }
 
+TEST_F(Session, SaveRequestsWriteOncePerUpdateAndPlayTimeCountsEveryUpdate) {
+    auto session = make();
+    const std::string target = progress.writer.path();
+    ASSERT_FALSE(target.empty());
+    std::vector<std::uint8_t>& slot = session->runner.progress.image;
+    ASSERT_EQ(slot.size(), 21040u);
+    const std::uint32_t ticks = vorel::save::playTicks({slot.data(), slot.size()});
+    const auto advanceCapturing = [&] {
+        testing::internal::CaptureStdout();
+        session->advance({});
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(advanceCapturing(), "");
+    session->runner.progress.saveRequests += 3;  // three requests within one update
+    EXPECT_EQ(advanceCapturing(), "save: request 1 written to " + target + "\n");
+    EXPECT_EQ(std::filesystem::file_size(target), 42644u);
+    EXPECT_EQ(advanceCapturing(), "");
+    ++session->runner.progress.saveRequests;
+    EXPECT_EQ(advanceCapturing(), "save: request 2 written to " + target + "\n");
+    EXPECT_EQ(vorel::save::playTicks({slot.data(), slot.size()}), ticks + 4);
+    const vorel::save::LoadedSave stored = vorel::save::load(target);
+    ASSERT_TRUE(stored.image);
+    EXPECT_EQ(stored.status, vorel::save::kSaveValid);
+    EXPECT_TRUE(vorel::save::slotInUse(stored.image->slotView(0)));
+}
+
 TEST_F(Session, WithoutStreamingEveryRoomIsShown) {
     auto session = make();
     for (int room : {-1, 0, 1, 7}) EXPECT_TRUE(session->roomShown(room)) << room;
     EXPECT_EQ(session->levelKey, "t");
     EXPECT_EQ(session->background, kGameRunBackground);
+}
+
+TEST(PlaceholderCamera, FramesTheSceneFromTwoPointTwoRadiiAndFliesAtHalfARadius) {
+    game_level::PlaceholderCamera camera;
+    const float centre[3] = {10, 2, -4};
+    camera.frameScene(centre, 5.0f);
+    // Forward of yaw 35 degrees and pitch -25 degrees, worked out here: (cos p sin y, sin p, cos p cos y).
+    const double yaw = 35.0 * M_PI / 180.0, pitch = -25.0 * M_PI / 180.0;
+    const double forward[3] = {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(camera.position[k], centre[k] - 11.0 * forward[k], 1e-4) << k;
+    EXPECT_FLOAT_EQ(camera.speed, 2.5f);
+    // Full stick up for one second moves it one speed along the forward axis; R lifts it.
+    vorel::runtime::PadDevice pad;
+    pad.slot(15).value = 1.0f;
+    pad.slot(13).value = 1.0f;
+    const std::array<float, 3> before = camera.position;
+    camera.update(1.0f, pad);
+    EXPECT_NEAR(camera.position[0] - before[0], 2.5 * forward[0], 1e-4);
+    EXPECT_NEAR(camera.position[1] - before[1], 2.5 * forward[1] + 2.5, 1e-4);
+    EXPECT_NEAR(camera.position[2] - before[2], 2.5 * forward[2], 1e-4);
+    EXPECT_FLOAT_EQ(camera.pitch, -0.4363323f);  // pitch never changes
+    // Y turns it left of X at 1.5 radians a second.
+    pad.slot(15).value = 0;
+    pad.slot(13).value = 0;
+    pad.slot(9).value = 1.0f;
+    camera.update(0.5f, pad);
+    EXPECT_NEAR(camera.yaw, 0.6108653f + 0.75f, 1e-5);
+}
+
+TEST(LoadCollision, TheLevelModelFirstThenObjectsAndNothingWithoutTheModel) {
+    vorel::assets::ObjectCollision box;
+    box.name = "Crate";
+    box.enabledByDefault = false;
+    box.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
+    box.halfExtent = {1, 1, 1};
+    vorel::assets::ObjectCollision nested = box;
+    nested.name = "Crate.Lid";
+    std::vector<vorel::runtime::BulletBox> boxes(1);  // a box from before
+    {
+        FixtureArchive files{gameRunFixture().writer()};
+        const vorel::runtime::CollisionWorld world =
+            game_level::loadCollision(files.archive(), kGameRunLevel, {box}, {nested}, boxes);
+        ASSERT_EQ(world.entries.size(), 3u);
+        const vorel::runtime::CollisionWorld::Entry& level = world.entries[0];
+        EXPECT_EQ(level.owner, "");
+        EXPECT_EQ(level.layer, 1u);
+        EXPECT_TRUE(level.defaultEnabled);
+        EXPECT_TRUE(level.enabled);
+        EXPECT_FALSE(level.isBox);
+        EXPECT_EQ(level.item.triangles.size(), static_cast<std::size_t>(kGameRunCollision));
+        EXPECT_EQ(world.entries[1].owner, "crate");
+        EXPECT_EQ(world.entries[2].owner, "crate.lid");
+        EXPECT_TRUE(boxes.empty());  // the level model has no vehicle boxes
+    }
+    boxes.resize(1);
+    FixtureArchive bare{gameRunFixture().without("models/t/t.bfnmdl").writer()};
+    const vorel::runtime::CollisionWorld none = game_level::loadCollision(bare.archive(), kGameRunLevel, {box}, {nested}, boxes);
+    EXPECT_TRUE(none.entries.empty());
+    EXPECT_EQ(boxes.size(), 1u);  // kept as it was
 }
 
 TEST(LevelKey, IsTheLowerCasedFolderOfTheLevelFile) {

@@ -81,6 +81,7 @@ public:
     bool idleReference = true;
     bool inside = true;
     std::vector<std::array<float, 16>> releasedAt;
+    mutable std::vector<std::array<float, 16>> viewed;  // placements asked about by inView
 
     bool held(const std::string& name) const override { return heldNames.count(name) != 0; }
     bool disabled(const std::string& name) const override { return disabledNames.count(name) != 0; }
@@ -99,7 +100,10 @@ public:
         disabledNames.erase(name);
     }
     bool controllerAllowsSpawn(const std::string&) const override { return allowSpawn; }
-    bool inView(const std::array<float, 16>&) const override { return view; }
+    bool inView(const std::array<float, 16>& placement) const override {
+        viewed.push_back(placement);
+        return view;
+    }
     bool release(const std::string& name, const std::array<float, 16>& placement) override {
         if (refuseReleases > 0) {
             --refuseReleases;

@@ -3,6 +3,7 @@
 #include "assets/path_name_hash.hpp"
 #include "tests/support/pooled_writer.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -336,6 +337,39 @@ assets::LevelPath levelPath(const std::string& name, std::vector<std::array<floa
     path.name = name;
     path.points = std::move(points);
     return path;
+}
+
+// ---- Pedestrian levels -------------------------------------------------------------------
+
+assets::Level pedestrianLevel(const std::vector<PedestrianSlotSpec>& slots, std::vector<assets::LevelPath> paths,
+                              std::vector<assets::LevelParam> rootParams, bool systemObject) {
+    assets::Level level;
+    level.paths = std::move(paths);
+    level.params = std::move(rootParams);
+    if (systemObject) {
+        assets::LevelObject system;
+        system.className = "props/pedestriansystem";
+        system.name = "PedestrianSystem";
+        level.objects.push_back(system);
+    }
+    for (const PedestrianSlotSpec& slot : slots) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Pedestrian%02u", static_cast<unsigned>(slot.number));
+        assets::LevelObject object;
+        object.className = "props/pedestrian";
+        object.name = name;
+        object.roomName = slot.room;
+        object.params.push_back(levelVec3Param("initialposition", slot.position));
+        if (slot.male) object.params.push_back(levelIntParam("IsMale", *slot.male ? 1 : 0));
+        level.objects.push_back(object);
+    }
+    return level;
+}
+
+assets::Level pedestrianClassLevel(bool maleByDefault) {
+    assets::Level level;
+    level.params.push_back(levelIntParam("IsMale", maleByDefault ? 1 : 0));
+    return level;
 }
 
 }  // namespace vorel::testsupport

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,5 +66,22 @@ assets::LevelBound levelBound(const std::string& name, std::array<float, 3> cent
 // A path whose stored hash is the nameHash of `name` (which the level keeps as written).
 assets::LevelPath levelPath(const std::string& name, std::vector<std::array<float, 3>> points, bool closed = false,
                             std::uint8_t type = 0);
+
+// ---- Pedestrian levels -------------------------------------------------------------------
+// One slot object "Pedestrian<NN>" of class "props/pedestrian" at `position` in `room`; its
+// own "IsMale" integer when `male` is given.
+struct PedestrianSlotSpec {
+    std::uint32_t number = 1;
+    std::optional<bool> male;
+    std::array<float, 3> position{};
+    std::string room;
+};
+// The slots, the paths (name them "PedestrianPath001" ... to be found) and the root
+// parameters (such as "Pedestrians_Max"); with `systemObject` also a "props/pedestriansystem"
+// object, as a level with pedestrians carries one.
+assets::Level pedestrianLevel(const std::vector<PedestrianSlotSpec>& slots, std::vector<assets::LevelPath> paths = {},
+                              std::vector<assets::LevelParam> rootParams = {}, bool systemObject = true);
+// The slot objects' class level: "IsMale" declared as an integer the object may replace.
+assets::Level pedestrianClassLevel(bool maleByDefault = true);
 
 }  // namespace vorel::testsupport

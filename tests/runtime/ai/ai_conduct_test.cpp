@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -206,6 +207,9 @@ TEST(AiConductMachine, HelperRules) {
     EXPECT_FALSE(aiReturnWaitStep(false, false, countdown));
     EXPECT_EQ(countdown, 0);
     EXPECT_TRUE(aiReturnWaitStep(false, true, countdown));
+    countdown = std::numeric_limits<std::int32_t>::min();  // a "Wait_Time" at the integer limit
+    EXPECT_TRUE(aiReturnWaitStep(true, false, countdown));
+    EXPECT_EQ(countdown, std::numeric_limits<std::int32_t>::min());
     const AiPatrolEnter home = aiPatrolEnter({0, 0, 1, 1, 0});
     EXPECT_EQ(home.walkKind, 2);
     EXPECT_EQ(home.walk, 1);

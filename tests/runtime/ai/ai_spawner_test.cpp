@@ -178,6 +178,21 @@ TEST(AiSpawner, RefusedReleaseRetriesWithoutEvents) {
                                                        "release goon2", "start goon2", "spawned spawner1", "spawned goon2"}));
 }
 
+TEST(AiSpawner, NoReleaseInViewAtTheSpawnersPlace) {
+    SpawnerLevel s(3, {ts::levelIntParam("StartSpawned", 0), ts::levelIntParam("SpawnOnScreen", 0)});
+    s.set.postLink(s.world);
+    s.world.view = true;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.frame(), Kinds{});
+    ASSERT_EQ(s.world.viewed.size(), 9u);  // every entry, every frame
+    for (const auto& placement : s.world.viewed) EXPECT_EQ(placement, s.spawner().matrix);
+    s.world.view = false;
+    s.world.allowSpawn = false;
+    EXPECT_EQ(s.frame(), Kinds{});
+    s.world.allowSpawn = true;
+    EXPECT_EQ(s.frame(), (Kinds{1, 0}));
+    EXPECT_EQ(s.last[0].other, "goon1");
+}
+
 TEST(AiSpawner, MessagesAndStateNames) {
     SpawnerLevel s(1, {});
     s.set.postLink(s.world);

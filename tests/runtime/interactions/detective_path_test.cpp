@@ -1,5 +1,6 @@
 // Arc length along a level path: the running-length table, the parameter at a fraction of
-// the length and the unit tangent, checked against a double-precision curve of our own.
+// the length, the unit tangent and the orientation, checked against a double-precision curve
+// and slerp of our own.
 #include "runtime/interactions/detective_path.hpp"
 
 #include "tests/support/level_writer.hpp"
@@ -18,9 +19,11 @@ using vorel::assets::Level;
 using vorel::assets::LevelPath;
 
 // The path as the level reader gives it back after the writer wrote it.
-LevelPath written(std::vector<std::array<float, 3>> points, bool closed, std::uint8_t type = 0) {
+LevelPath written(std::vector<std::array<float, 3>> points, bool closed, std::uint8_t type = 0,
+                  std::vector<std::array<float, 4>> rotations = {}) {
     Level level;
     level.paths.push_back(ts::levelPath("p", std::move(points), closed, type));
+    level.paths.back().rotations = std::move(rotations);
     return vorel::assets::parseLevel(ts::levelFile(level)).paths.at(0);
 }
 
@@ -134,6 +137,98 @@ TEST(DetectivePath, TangentIsTheUnitDirectionOfTheCurve) {
         detectivePathTangent(square, t, out);
         if (length < 1e-9) continue;
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], d[k] / length, 1e-4) << t << " axis " << k;
+    }
+}
+
+// Spherical blend in double precision, the short way round, with the plain blend for nearly
+// equal rotations.
+std::array<double, 4> slerpOracle(std::array<float, 4> a, std::array<float, 4> b, double u) {
+    double c = 0;
+    for (int k = 0; k < 4; ++k) c += double(a[k]) * b[k];
+    double sign = 1;
+    if (c < 0) {
+        c = -c;
+        sign = -1;
+    }
+    double wa = 1 - u, wb = u;
+    if (c <= 0.99999) {
+        const double theta = std::acos(c);
+        wa = std::sin((1 - u) * theta) / std::sin(theta);
+        wb = std::sin(u * theta) / std::sin(theta);
+    }
+    std::array<double, 4> out{};
+    for (int k = 0; k < 4; ++k) out[k] = a[k] * wa + sign * b[k] * wb;
+    return out;
+}
+
+std::array<float, 4> orientation(const LevelPath& path, float t) {
+    std::array<float, 4> out{9, 9, 9, 9};
+    detectivePathOrientation(path, t, out.data());
+    return out;
+}
+
+std::array<float, 4> yaw(double degrees) {
+    const double h = degrees * 3.14159265358979 / 360.0;
+    return {0, static_cast<float>(std::sin(h)), 0, static_cast<float>(std::cos(h))};
+}
+
+TEST(DetectivePath, OrientationBlendsTheRotationsAroundT) {
+    const std::vector<std::array<float, 3>> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    const std::vector<std::array<float, 4>> turns{yaw(0), yaw(90), yaw(180), yaw(270)};
+    const LevelPath closed = written(square, true, 0, turns);
+    const LevelPath open = written(square, false, 0, turns);
+    struct Case {
+        const char* what;
+        const LevelPath* path;
+        float t;
+        int from, to;
+        double u;
+    };
+    const Case cases[] = {
+        {"inside segment 1", &open, 1.25f, 1, 2, 0.25},
+        {"past the end of an open path", &open, 7.5f, 3, 3, 0.0},
+        {"before the start", &open, -2.0f, 0, 0, 0.0},
+        {"closing segment", &closed, 3.5f, 3, 0, 0.5},
+        {"wrapped below 0", &closed, -0.75f, 3, 0, 0.25},
+    };
+    for (const Case& c : cases) {
+        const auto got = orientation(*c.path, c.t);
+        const auto want = slerpOracle(turns[c.from], turns[c.to], c.u);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-6) << c.what << " component " << k;
+    }
+
+    // Fractions near 1 land in the closing segment and turn from rotation 3 toward rotation 0.
+    const std::vector<float> table = detectivePathLengths(closed, 20);
+    ASSERT_EQ(table.size(), 5u);
+    const float t = detectivePathParameter(closed, table, 0.95f);
+    EXPECT_GT(t, 3.0f);
+    EXPECT_LT(t, 4.0f);
+    const auto near = orientation(closed, t);
+    const auto want = slerpOracle(turns[3], turns[0], t - 3.0);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(near[k], want[k], 1e-6) << "component " << k;
+
+    // Opposite quaternions blend without a flip.
+    const std::array<float, 4> q0{0.5f, 0.5f, 0.5f, 0.5f};
+    const LevelPath opposite = written({{0, 0, 0}, {1, 0, 0}}, false, 0, {q0, {-0.5f, -0.5f, -0.5f, -0.5f}});
+    for (float u : {0.0f, 0.3f, 0.5f, 0.9f, 0.999f}) {
+        const auto got = orientation(opposite, u);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], q0[k], 1e-6) << u;
+    }
+}
+
+TEST(DetectivePath, OrientationWithoutRotationsOrPoints) {
+    EXPECT_EQ(orientation(written({{0, 0, 0}, {1, 0, 0}}, false), 0.5f), (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(orientation(LevelPath{}, 0.5f), (std::array<float, 4>{0, 0, 0, 1}));
+    // More points than rotations: the indices keep to the rotations there are.
+    const LevelPath few = written({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, false, 0, {yaw(0), yaw(40)});
+    EXPECT_EQ(orientation(few, 1.5f), yaw(40));
+    // A closed path with rotations but no points would wrap by 0: its first rotation stands.
+    const LevelPath empty = written({}, true, 0, {yaw(30), yaw(60)});
+    ASSERT_TRUE(empty.points.empty());
+    for (float t : {0.0f, 0.5f, 3.25f, -7.0f}) EXPECT_EQ(orientation(empty, t), yaw(30)) << t;
+    for (float t : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        const auto got = orientation(written({{0, 0, 0}, {1, 0, 0}}, true, 0, {yaw(0), yaw(90)}), t);
+        for (float v : got) EXPECT_TRUE(std::isfinite(v)) << t;
     }
 }
 

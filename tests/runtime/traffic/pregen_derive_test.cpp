@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -87,6 +89,8 @@ TEST(PregenDerive, FloorCellsMatchBruteForceSearch) {
     ASSERT_EQ(mesh.cellCount(), triangles.size());
     std::mt19937 generator(42);
     std::uniform_real_distribution<float> coordinate(-1.0f, 41.0f);
+    PregenSpawns spawns;
+    std::vector<std::int32_t> expectedCells;
     for (int i = 0; i < 10000; ++i) {
         const std::array<float, 3> p{coordinate(generator), 0.0f, coordinate(generator)};
         int expected = -1;
@@ -97,11 +101,44 @@ TEST(PregenDerive, FloorCellsMatchBruteForceSearch) {
             }
         }
         ASSERT_EQ(findTrafficFloorCell(mesh, p), expected) << p[0] << ", " << p[2];
+        spawns.points.push_back(spawnPoint(p[0], p[2], "a", 0));
+        expectedCells.push_back(expected);
     }
+    EXPECT_EQ(deriveTrafficFloorCells(spawns, &mesh), expectedCells);
     // Cell 0 is searched like every other cell.
     const std::array<float, 3> inCellZero{0.2f, 0, 0.6f};
     ASSERT_TRUE(insideOracle(triangles[0], 0.2, 0.6));
     EXPECT_EQ(findTrafficFloorCell(mesh, inCellZero), 0);
+}
+
+TEST(PregenDerive, SceneFloorCellsAgreeWithThePointSearch) {
+    // A shuffled mesh with a second storey over part of it: where two cells hold a point, the
+    // scan order decides, and the scene-wide derivation must decide the same.
+    std::vector<ts::FixtureTriangle> triangles = ts::terrain(0, 0, 1, 24, 24, [](std::uint32_t, std::uint32_t) { return 0.0f; });
+    const std::vector<ts::FixtureTriangle> upper = ts::terrain(4.5f, 4.5f, 1.5f, 8, 8, [](std::uint32_t, std::uint32_t) { return 3.0f; });
+    triangles.insert(triangles.end(), upper.begin(), upper.end());
+    std::shuffle(triangles.begin(), triangles.end(), std::mt19937(8));
+    const vorel::assets::CollisionItem item = ts::floorMeshItem(triangles);
+    const FloorMesh mesh{&item};
+    std::mt19937 generator(17);
+    std::uniform_real_distribution<float> coordinate(-2.0f, 26.0f);
+    std::vector<PregenSpawnPoint> points;
+    for (int i = 0; i < 3000; ++i) points.push_back(spawnPoint(coordinate(generator), coordinate(generator), "a", 0));
+    points.push_back(spawnPoint(std::nanf(""), 1, "a", 0));
+    points.push_back(spawnPoint(1e30f, 1, "a", 0));  // far beyond the grid: no cast out of range
+    points.push_back(spawnPoint(1, 3e38f, "a", 0));
+    PregenSpawns spawns;
+    spawns.points = points;
+    const std::vector<std::int32_t> cells = deriveTrafficFloorCells(spawns, &mesh);
+    int doubled = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::array<float, 3> p{points[i].x, points[i].y, points[i].z};
+        ASSERT_EQ(cells[i], findTrafficFloorCell(mesh, p)) << p[0] << ", " << p[2];
+        int holders = 0;
+        for (std::size_t k = 0; k < triangles.size(); ++k) holders += insideOracle(triangles[k], p[0], p[2]);
+        doubled += holders > 1;
+    }
+    EXPECT_GT(doubled, 100);
 }
 
 TEST(PregenDerive, FloorCellEdgesOneCellMeshAndNoFloor) {

@@ -1,0 +1,47 @@
+#include "tests/support/level_fixture.hpp"
+
+#include "assets/path_name_hash.hpp"
+#include "tests/support/level_writer.hpp"
+
+namespace vorel::testsupport {
+
+assets::Level writtenLevel(const assets::Level& level) { return assets::parseLevel(levelFile(level)); }
+
+assets::LevelParam objectReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags) {
+    Bytes block;
+    putU32(block, 0);
+    putU32(block, assets::nameHash(target));
+    return levelParam(name, assets::kParamReference, 1, flags, {block});
+}
+
+assets::LevelObject placedObject(const std::string& className, const std::string& name, std::array<float, 3> at,
+                                 std::vector<assets::LevelParam> params) {
+    assets::LevelObject object;
+    object.className = className;
+    object.name = name;
+    object.params = std::move(params);
+    object.params.push_back(levelVec3Param("initialposition", at));
+    return object;
+}
+
+void LevelClasses::add(const std::string& className, const assets::Level& classLevel) {
+    levels[className] = writtenLevel(classLevel);
+}
+
+void LevelClasses::addTyped(const std::string& className, std::uint32_t objectType,
+                            std::vector<assets::LevelParam> params, std::vector<assets::LevelBound> bounds) {
+    assets::Level classLevel;
+    classLevel.params = std::move(params);
+    classLevel.extraParams.push_back(levelIntParam("ObjectType", static_cast<std::int32_t>(objectType)));
+    classLevel.bounds = std::move(bounds);
+    add(className, classLevel);
+}
+
+assets::ClassLookup LevelClasses::lookup() const {
+    return [this](const std::string& name) -> const assets::Level* {
+        const auto found = levels.find(name);
+        return found == levels.end() ? nullptr : &found->second;
+    };
+}
+
+}  // namespace vorel::testsupport

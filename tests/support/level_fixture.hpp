@@ -1,0 +1,39 @@
+#pragma once
+
+// In-memory levels for the loaders: class levels by name behind a class lookup, placed
+// objects and object references, every level written with the level writer and read back.
+
+#include "assets/level.hpp"
+#include "assets/object_classes.hpp"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorel::testsupport {
+
+// The level as the level reader gives it back after the writer wrote it.
+assets::Level writtenLevel(const assets::Level& level);
+
+// A type-4 parameter naming another object (its name hash at block offset 4).
+assets::LevelParam objectReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags = 2);
+
+// An object of a class placed at a position ("initialposition"), with its own parameters.
+assets::LevelObject placedObject(const std::string& className, const std::string& name, std::array<float, 3> at,
+                                 std::vector<assets::LevelParam> params = {});
+
+// Class levels by class name, each written and read back when added.
+struct LevelClasses {
+    std::map<std::string, assets::Level> levels;
+
+    void add(const std::string& className, const assets::Level& classLevel);
+    // A class level whose second parameter list holds "ObjectType" (type 7) and whose first
+    // holds the given parameters, with the given bounds.
+    void addTyped(const std::string& className, std::uint32_t objectType, std::vector<assets::LevelParam> params = {},
+                  std::vector<assets::LevelBound> bounds = {});
+    // Valid while this set lives and is not changed.
+    assets::ClassLookup lookup() const;
+};
+
+}  // namespace vorel::testsupport
