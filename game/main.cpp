@@ -236,22 +236,27 @@ void runLevels(Program& program) {
     bool afterSceneChange = false;
     game_save::Progress progress;
     std::unique_ptr<game_level::LevelSession> session;
-    {
-        game_level::Shared shared;
-        shared.archive = &program.archive;
-        shared.options = &options;
-        shared.audio = &program.audio;
-        shared.hubLevel = &hub;
-        shared.sceneChanges = &sceneChanges;
-        shared.updateCount = updateCount;
-        shared.afterSceneChange = afterSceneChange;
-        shared.progress = &progress;
-        session = std::make_unique<game_level::LevelSession>(shared);
+    // One session after another: a pending scene change at the end of a session's frames hands
+    // over to a session for its destination; otherwise the run ends.
+    for (;;) {
+        {
+            game_level::Shared shared;
+            shared.archive = &program.archive;
+            shared.options = &options;
+            shared.audio = &program.audio;
+            shared.hubLevel = &hub;
+            shared.sceneChanges = &sceneChanges;
+            shared.updateCount = updateCount;
+            shared.afterSceneChange = afterSceneChange;
+            shared.progress = &progress;
+            session = std::make_unique<game_level::LevelSession>(shared);
+        }
+        frameLoop(program, *session, metrics, overlay);
+        overlay.reset();
+        session->releaseOverlays();
+        if (!game_level::followSceneChange(*session, options, updateCount, afterSceneChange)) break;
+        session.reset();
     }
-    frameLoop(program, *session, metrics, overlay);
-    overlay.reset();
-    session->releaseOverlays();
-    // Following a scene change to the next level comes with the scene-change flow.
     session.reset();
     program.display.close();
 }

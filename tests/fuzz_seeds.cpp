@@ -282,6 +282,30 @@ void levelSeeds(const fs::path& root) {
     seed(root, "fuzz_level", "full", full);
     seed(root, "fuzz_level_queries", "full", full);
 
+    // Interactions: a level that is its own class level, so every object is a fast-travel pad
+    // with a use bound, the super build-it sits directly and inside instances, and the rescue
+    // spot names its cat.
+    vorel::assets::Level interactions;
+    interactions.params = {levelIntParam("ObjectType", 227), levelReferenceParam("Cat", "Kitty"),
+                           levelTextParam("meshname", ""), levelIntParam("SuperBuildValue", 3),
+                           levelReferenceParam("PropToReveal", "Kitty")};
+    interactions.bounds = {levelBound("UseBound", {0, 0, 0}, {5, 5, 5})};
+    vorel::assets::LevelObject spot;
+    spot.className = "props/ability_freeplay_fireman_cat_usespot";
+    spot.name = "Spot";
+    vorel::assets::LevelObject kitty;
+    kitty.className = "props/plain";
+    kitty.name = "Kitty";
+    vorel::assets::LevelObject build;
+    build.className = "props/prop_superbuildit";
+    build.name = "SB";
+    vorel::assets::LevelObject helicopter;
+    helicopter.className = "props/plain";
+    helicopter.name = "Helicopter";
+    helicopter.params = {levelTextParam("meshname", "heli")};
+    interactions.objects = {spot, kitty, build, helicopter};
+    seed(root, "fuzz_interaction_sets", "level", levelFile(interactions));
+
     // Vehicles: a vehicle class that is its own level, with two wheel placements.
     vorel::assets::Level car;
     car.params = {levelIntParam("ObjectType", 183), levelIntParam("numWheels", 2),

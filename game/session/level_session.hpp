@@ -21,6 +21,8 @@
 #include "render/character.hpp"
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
+#include "runtime/ai/ai_script_core.hpp"
+#include "runtime/interactions/cat_rescue.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
@@ -29,7 +31,9 @@
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
 #include "runtime/traversal/zipline.hpp"
+#include "runtime/vehicles/vehicle.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
+#include "runtime/vehicles/vehicle_script_set.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
 #include "runtime/world/game_random.hpp"
@@ -110,6 +114,20 @@ struct ScriptedValues {
     std::vector<float> heights;
 };
 std::vector<std::string> scriptedReportLines(const ScriptedValues& values);
+
+// ---- Scene changes (scene_change.cpp).
+// Rewrites the run for the destination of a scene change the leaving session released: adds
+// its updates to the running count and marks the run as following a scene change.
+void advanceToDestination(vorel::assets::VaskArchive& archive, game_options::Options& options,
+                          const vorel::runtime::SceneChangeDestination& destination, unsigned updates,
+                          unsigned& updateCount, bool& afterSceneChange);
+
+class LevelSession;
+// The hand-over at the end of a session's frames (level_chain.cpp): when the session holds a
+// pending scene change, its progress goes into the progress record and the run is rewritten
+// for the destination (advanceToDestination); true when the next session is to be built.
+bool followSceneChange(LevelSession& session, game_options::Options& options, std::uint32_t& updateCount,
+                       bool& afterSceneChange);
 
 class LevelSession {
 public:
@@ -208,6 +226,15 @@ public:
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
 
+    // ---- Script-owned sets: the runner owns the AI core and the vehicle set (installed by
+    // setUpRunner); these point at them for the session's own steps.
+    vorel::runtime::AiScriptCore* aiCore = nullptr;
+    vorel::runtime::ScriptVehicles* vehicles = nullptr;
+
+    // ---- Vehicle table (vehicles.cpp): the rows of the vehicle data table and their names.
+    std::vector<vorel::runtime::VehicleTableRow> vehicleRows;
+    std::vector<std::string> vehicleNames;
+
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
 
@@ -231,6 +258,7 @@ public:
     std::optional<vorel::runtime::PropAnimations> propAnimations;
     std::optional<vorel::runtime::PlayerScriptAnimation> playerScriptAnimation;
     vorel::runtime::AnimationDriverChain animationChain;
+    vorel::runtime::CatRescueSet cats;  // cat_rescue.cpp: loaded with the animated-prop names
 
     // ---- Clock.
     unsigned long long counterFrequency = 1;
@@ -261,6 +289,12 @@ private:
     void startCalledScripts();
     void reportLoaded(std::uint64_t charactersInPlace) const;
     void reportScriptFaults();
+    // vehicles.cpp: the vehicle table, the runner's vehicle set and its settling.
+    void loadVehicleTable();
+    void loadVehicleSet();
+    void settleVehicles();
+    // navigation.cpp: the navigation worlds of the runner's AI core.
+    void loadNavigation();
     // traversal.cpp: the traversal fixtures the level places.
     void loadZiplines();
     // update.cpp: the phase steps.
@@ -284,18 +318,14 @@ private:
     void placePlayer();
     void loadShadows();
     void loadWaypoints();
-    void loadVehicleTable();
-    void loadVehicleSet();
     void placeVehicleParts();
     void loadBoardingVehicles();
     void loadTraffic();
     void setLevelHeadingAndMinimap();
     void installObjectPositionHook();
-    void loadNavigation();
     void loadCutscenes();
     void loadMovies();
     void installCutsceneHooks(bool beforeStartup);
-    void settleVehicles();
     void applyStartupPlacements();
     void applyPlayerOptions();
     void reportUnhandled();

@@ -195,6 +195,14 @@ void LevelSession::setUpRunner() {
     runner.loadGeneratorNatives(classLookup);
     runner.classLookup = classLookup;
     runner.sound.entityIds = vorel::runtime::SceneEntityIds(level, classLookup, false);
+    // The runner's owned AI core and vehicle set: the real ones in place of its empty stand-ins,
+    // kept reachable for the navigation and vehicle steps.
+    auto ai = std::make_unique<vorel::runtime::AiScriptCore>();
+    aiCore = ai.get();
+    runner.setAiCore(std::move(ai));
+    auto vehicleSet = std::make_unique<vorel::runtime::ScriptVehicles>();
+    vehicles = vehicleSet.get();
+    runner.setVehicleSet(std::move(vehicleSet));
 }
 
 void LevelSession::loadWaypoints() {

@@ -11,8 +11,6 @@ void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*wi
 void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
 
 // ---- Load.
-// Cat rescue: the cats join the animated props.
-void LevelSession::addCatNames(std::set<std::string>& /*names*/) {}
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
 void LevelSession::loadEffects() {}
@@ -29,19 +27,14 @@ void LevelSession::placePlayer() {}
 void LevelSession::applyPlayerOptions() {}
 // Pedestrians, traffic and session vehicles.
 void LevelSession::loadPedestrians() {}
-void LevelSession::loadVehicleTable() {}
-void LevelSession::loadVehicleSet() {}
 void LevelSession::placeVehicleParts() {}
 void LevelSession::loadBoardingVehicles() {}
 void LevelSession::loadTraffic() {}
-void LevelSession::settleVehicles() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Script hooks: the navigation worlds for the AI core, the object-position hook and the
-// native request hooks.
+// Script hooks: the object-position hook and the native request hooks.
 void LevelSession::installScriptHooks() {}
 void LevelSession::installObjectPositionHook() {}
-void LevelSession::loadNavigation() {}
 // In-game interface: the HUD.
 void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.

@@ -1,12 +1,14 @@
 #pragma once
 
-// The touch-map buttons of the bottom screen: the touch phases, the static button table and
-// the records of the buttons model that the map drawing reads. The model's rules (taps, long
-// presses, the fast-travel map) live beside these records once they are built.
+// The touch-map buttons of the bottom screen: the touch phases, the static button table, the
+// records of the buttons model that the map drawing reads, and the model's rules: taps, long
+// presses, the characters panel and the fast-travel map with its list of destinations.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,19 @@ struct MapButtonInfo {
 // The 14 rows in MapButton order.
 const MapButtonInfo* mapButtonInfo();
 
+// A destination of the fast-travel map: a level id, the pad object of that level and the icon
+// its area button shows.
+struct FastTravelLevel {
+    std::uint64_t id;
+    const char* padObject;
+    const char* icon;
+};
+
+inline constexpr std::size_t kFastTravelLevelCount = 7;
+
+// The 7 destination rows in the order the map fills its area slots.
+const FastTravelLevel* fastTravelLevels();
+
 // x, y, width, height in bottom-screen pixels.
 using MapButtonBox = std::array<float, 4>;
 
@@ -79,8 +94,53 @@ struct MapButtonsSetup {
     std::uint8_t homeLevel = 0;
 };
 
+struct MapButtonsInput {
+    float dt = 0.0f;
+    TouchPhase phase = TouchPhase::none;
+    float x = 0.0f;  // touch position, bottom-screen pixels
+    float y = 0.0f;
+    bool paused = false;            // only the timers run
+    bool charactersUsable = false;  // the characters and freeplay buttons may be used with the map closed
+    bool freeplayUsable = false;
+    bool freeplayUnlocked = false;  // reveals the freeplay button once
+    bool exitUsable = false;
+    bool actionsUsable = false;     // taps on scan, exit and audio act
+    bool charactersMayOpen = false;
+    bool hintAlternative = false;   // a hint tap reports kind 6 instead of 7
+    bool mapReady = false;
+    std::int32_t answer = 0;        // to the pending question: 1 no, 2 yes
+    std::uint32_t characterKey = 0; // the characters panel closes when this changes
+};
+
+// Kinds: 0 sound (value: id), 1 scan, 2 exit, 3 audio (value: new state), 4 red bricks,
+// 5 freeplay, 6 and 7 hint, 8 characters tapped, 9 characters panel opened, 10 closed,
+// 11 freeplay revealed, 12 fast-travel map closed, 13 question about an area (value: slot),
+// 14 travel confirmed (value: slot), 15 show the map of a level (value: level id).
+struct MapButtonsEvent {
+    std::int32_t kind = 0;
+    std::int32_t value = 0;
+
+    bool operator==(const MapButtonsEvent&) const = default;
+};
+
 // The buttons model's state. The level session overwrites `boxes` before every update.
 struct MapButtons {
+    MapButtons() = default;
+    explicit MapButtons(const MapButtonsSetup& setup);
+
+    std::vector<MapButtonsEvent> update(const MapButtonsInput& input);
+    // Opens the destination list; `levelMask` bit (id - 2) makes level id reachable.
+    void openFastTravel(std::uint32_t levelMask);
+    bool closeFastTravel(bool force, bool mapReady, std::vector<MapButtonsEvent>& events);
+    void closeCharacters(std::vector<MapButtonsEvent>& events);
+    bool hit(MapButton button, const MapButtonsInput& input) const;
+    void toggle(MapButton button, bool on, std::vector<MapButtonsEvent>& events);
+    void setDisabled(MapButton button, bool disabled);
+    void play(const std::string& storyboard, float startFrame);
+    void playEnd(const std::string& storyboard);
+    bool ended(const std::string& storyboard) const;
+    void slideIn(bool fromStart);
+
     std::array<MapButtonBox, kMapButtonCount> boxes{};
     std::map<std::string, float> storyboardLengths;
     bool scanShown = false;
@@ -100,6 +160,9 @@ struct MapButtons {
     std::int32_t chosenSlot = -1;
     std::uint32_t charactersKey = 0;
     bool charactersOpen = false;
+
+private:
+    void actOnTouch(MapButton button, bool first, const MapButtonsInput& input, std::vector<MapButtonsEvent>& events);
 };
 
 }  // namespace vorel::runtime

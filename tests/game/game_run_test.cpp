@@ -93,6 +93,8 @@ TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
         {"script before the player exists", gameRunFixture(), {"--level", kGameRunPlayerLevel, "--script", "0 0 5"}, {},
          "--script: scripted runs need the player, which is not built yet"},
         {"unknown called script", gameRunFixture(), {"--call-script", "nosuch"}, {}, "no level script nosuch"},
+        {"no navigation file", gameRunFixture().without("nav"), {}, {},
+         std::string("nav file not in archive: ") + kGameRunNavFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,8 @@
 
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/level_writer.hpp"
+#include "tests/support/nav_world_builder.hpp"
 #include "tests/support/scene_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,12 @@ protected:
     }
     void TearDown() override { unsetenv("APPDATA"); }
 
+    // Builds the sessions from a variant of the game-run fixture instead.
+    void use(const GameRunFixture& fixture) {
+        variant = std::make_unique<FixtureArchive>(fixture.writer());
+        shared.archive = &variant->archive();
+    }
+
     std::unique_ptr<game_level::LevelSession> make() {
         testing::internal::CaptureStdout();
         auto session = std::make_unique<game_level::LevelSession>(shared);
@@ -46,6 +54,7 @@ protected:
 
     TempDir dir;
     FixtureArchive files{gameRunFixture().writer()};
+    std::unique_ptr<FixtureArchive> variant;
     game_options::Options options;
     std::optional<GameAudio> audio;
     vorel::assets::Level hub;
@@ -129,6 +138,134 @@ TEST_F(Session, WithoutStreamingEveryRoomIsShown) {
     for (int room : {-1, 0, 1, 7}) EXPECT_TRUE(session->roomShown(room)) << room;
     EXPECT_EQ(session->levelKey, "t");
     EXPECT_EQ(session->background, kGameRunBackground);
+}
+
+TEST_F(Session, TheRunnersAiCoreTakesTheLevelsNavigationWorldsAndKeepsTheirClock) {
+    auto session = make();
+    ASSERT_NE(session->aiCore, nullptr);
+    EXPECT_EQ(static_cast<vorel::runtime::ScriptAiCore*>(session->aiCore), &session->runner.aiCore());
+    const vorel::runtime::AiCore& core = session->aiCore->core();
+    ASSERT_TRUE(core.navWorlds);
+    ASSERT_EQ(core.navWorlds->size(), 1u);
+    const vorel::runtime::NavWorld& world = core.navWorlds->front();
+    // The one room of the fixture: 1 x 1 grid of 4 x 4 cells of size 1 at the origin.
+    const NavRoomSpec room = gameRunNavRoom();
+    EXPECT_EQ(world.cellSize, room.cellSize);
+    EXPECT_EQ(world.origin, room.origin);
+    ASSERT_EQ(world.rooms.size(), 1u);
+    EXPECT_EQ(world.rooms[0].mesh.grids.size(), room.grids.size());
+    // The startup updates ran the core after the worlds were handed over; each update of the
+    // level moves both clocks by a thirtieth of a second.
+    EXPECT_GT(core.clock, 0.0f);
+    EXPECT_EQ(world.clock, core.clock);
+    const float before = core.clock;
+    session->advance({});
+    session->advance({});
+    EXPECT_NEAR(core.clock - before, 2.0f / 30.0f, 1e-5f);
+    EXPECT_EQ(world.clock, core.clock);
+
+    // A level without navigation rooms leaves the core without worlds.
+    vorel::assets::Level bare = gameRunLevel();
+    bare.navRooms.clear();
+    use(gameRunFixture().with("level", kGameRunLevel, levelFile(bare)).without("nav"));
+    auto plain = make();
+    EXPECT_FALSE(plain->aiCore->core().navWorlds);
+}
+
+TEST_F(Session, AMissingNavigationFileFailsTheLoadNamingIt) {
+    use(gameRunFixture().without("nav"));
+    testing::internal::CaptureStdout();
+    try {
+        game_level::LevelSession session(shared);
+        ADD_FAILURE() << "loaded without its navigation file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("nav file not in archive: ") + kGameRunNavFile);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Session, TheVehicleTableRowsAndTheRunnersVehicleSetAreLoadedAndSettledAfterStartup) {
+    // A vehicle of a vehicle class (object type 183) that the startup script makes unshovable:
+    // that asks for state 10 without making it pending, so only the settle after the startup
+    // scripts makes it the current state.
+    vorel::assets::Level level = gameRunLevel();
+    vorel::assets::LevelObject car;
+    car.name = "Car1";
+    car.className = "vehicles/car";
+    car.roomName = "Room1";
+    level.objects.push_back(car);
+    vorel::assets::ScriptCall unshovable;
+    unshovable.command = "vehiclesetunshovable";
+    unshovable.args = {"Car1"};
+    for (vorel::assets::LevelScript& script : level.scripts) {
+        if (script.nameHash == vorel::assets::nameHash("startup")) script.calls.insert(script.calls.begin(), unshovable);
+    }
+    vorel::assets::Level carClass;
+    carClass.params = {levelIntParam("ObjectType", 183)};
+    use(gameRunFixture()
+            .with("level", kGameRunLevel, levelFile(level))
+            .with("level", "levels/vehicles/car.blvl", levelFile(carClass)));
+    auto session = make();
+    // The save tables' characters table holds the vehicles "Taxi" (3 hearts) and "Van" (5).
+    const std::vector<std::string> names = {"Taxi", "Van"};
+    EXPECT_EQ(session->vehicleNames, names);
+    ASSERT_EQ(session->vehicleRows.size(), 2u);
+    EXPECT_EQ(session->vehicleRows[0].hearts, 3);
+    EXPECT_EQ(session->vehicleRows[1].hearts, 5);
+    ASSERT_NE(session->vehicles, nullptr);
+    EXPECT_EQ(static_cast<vorel::runtime::ScriptVehicleSet*>(session->vehicles), &session->runner.vehicleSet());
+    const vorel::runtime::VehicleSet& set = session->vehicles->set();
+    ASSERT_EQ(set.records.size(), 1u);
+    EXPECT_EQ(set.records[0].name, "Car1");
+    EXPECT_EQ(set.records[0].requestedState, 10u);
+    EXPECT_EQ(set.records[0].state, 10u);
+    EXPECT_FALSE(set.records[0].statePending);
+}
+
+TEST_F(Session, APendingSceneChangeHandsOverAndTheNextSessionFollowsIt) {
+    // Nothing in a level can ask for a scene change yet, so the switch is set here as the
+    // scene-change flow will leave it.
+    auto session = make();
+    std::uint32_t running = 4;  // updates of earlier sessions
+    bool after = false;
+    EXPECT_FALSE(game_level::followSceneChange(*session, options, running, after));
+    EXPECT_EQ(running, 4u);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(options.levelPath, kGameRunLevel);
+
+    for (int k = 0; k < 3; ++k) session->advance({});
+    session->studTotal = 77;
+    vorel::runtime::SceneChangeDestination destination;
+    destination.worldLevel = "T";
+    destination.levelFile = kGameRunLevel;
+    session->pendingSwitch = destination;
+    ASSERT_TRUE(game_level::followSceneChange(*session, options, running, after));
+    EXPECT_EQ(running, 7u);
+    EXPECT_TRUE(after);
+    EXPECT_EQ(options.levelPath, destination.levelFile);
+    EXPECT_EQ(progress.studs, 77u);
+    EXPECT_EQ(progress.slot, session->runner.progress.image);
+    session.reset();
+
+    shared.updateCount = running;
+    shared.afterSceneChange = after;
+    auto next = make();
+    EXPECT_EQ(next->updatesBeforeThis(), 7u);
+    EXPECT_TRUE(next->afterSceneChange);
+    EXPECT_EQ(next->updateCount(), 0u);
+    EXPECT_EQ(next->studTotal, 77u);
+    EXPECT_FALSE(next->pendingSceneSwitch());
+    // The destination's level file is the one the next session loads.
+    next->advance({});
+    destination.levelFile = kGameRunPlayerLevel;
+    next->pendingSwitch = destination;
+    ASSERT_TRUE(game_level::followSceneChange(*next, options, running, after));
+    EXPECT_EQ(running, 8u);
+    next.reset();
+    shared.updateCount = running;
+    auto third = make();
+    EXPECT_EQ(third->levelKey, "p");
+    EXPECT_EQ(third->updatesBeforeThis(), 8u);
 }
 
 TEST(PlaceholderCamera, FramesTheSceneFromTwoPointTwoRadiiAndFliesAtHalfARadius) {

@@ -6,6 +6,7 @@
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/nav_world_builder.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
 #include "tests/support/sound_table_writer.hpp"
@@ -77,10 +78,9 @@ ArchiveWriter GameRunFixture::writer() const {
     return writer;
 }
 
-GameRunFixture gameRunFixture() {
-    GameRunFixture fixture;
-    fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
+NavRoomSpec gameRunNavRoom() { return navLatticeRoom(1, 1, 4); }
 
+assets::Level gameRunLevel() {
     assets::Level level;
     level.params = {levelVec3Param("BackgroundColour", {static_cast<float>(kGameRunBackground[0]),
                                                         static_cast<float>(kGameRunBackground[1]),
@@ -96,7 +96,18 @@ GameRunFixture gameRunFixture() {
     faulty.nameHash = assets::nameHash("faulty");
     faulty.calls = {call("wait", {"0"}), call("callscript", {"missing"})};
     level.scripts = {script, faulty};
-    fixture.with("level", kGameRunLevel, levelFile(level));
+    assets::NavRoom navRecord = gameRunNavRoom().room();
+    navRecord.roomIndex = 0;
+    level.navRooms = {navRecord};
+    return level;
+}
+
+GameRunFixture gameRunFixture() {
+    GameRunFixture fixture;
+    fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
+
+    fixture.with("level", kGameRunLevel, levelFile(gameRunLevel()));
+    fixture.with("nav", kGameRunNavFile, gameRunNavRoom().file());
     assets::Level withStart;
     withStart.objects = {object("Player1Start", "props/prop_box", {})};
     fixture.with("level", kGameRunPlayerLevel, levelFile(withStart));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "assets/level.hpp"
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/nav_world_builder.hpp"
 #include "tests/support/texture_writer.hpp"
 
 #include <array>
@@ -19,11 +21,13 @@ namespace vorel::testsupport {
 //   at (0, 2, 0) in group 0, a "startup" script of kGameRunStartupUpdates updates and a script
 //   "faulty" that waits one update and then calls a script the level does not have; the level
 //   kGameRunPlayerLevel that holds only a player start; the class levels of the prop and the
-//   stud;
+//   stud; level "t" also has one navigation room "Main" (gameRunNavRoom());
+// - "nav": that room's navigation file kGameRunNavFile (the level fails to load without it);
 // - "models": the prop's quad model (one 2 x 2 quad of texture colour kGameRunPropColour) and
 //   the level model "models/t/t.bfnmdl" (no meshes, one collision item of kGameRunCollision
 //   triangles);
-// - "tables": the save glue's tables, whose level 3 is the scene "t";
+// - "tables": the save glue's tables (sampleSaveTables), whose level 3 is the scene "t" and
+//   whose characters table holds the vehicle rows "Taxi" and "Van";
 // - "sound": the sound table (no effects, no music).
 inline constexpr Rgba kGameRunPropColour{220, 40, 30, 255};
 inline constexpr std::array<std::uint8_t, 3> kGameRunBackground{40, 90, 160};
@@ -31,6 +35,7 @@ inline constexpr int kGameRunStartupUpdates = 3;
 inline constexpr int kGameRunCollision = 2;
 inline constexpr const char* kGameRunLevel = "levels/levels/t/t_main.blvl";
 inline constexpr const char* kGameRunPlayerLevel = "levels/levels/p/p_main.blvl";
+inline constexpr const char* kGameRunNavFile = "levels/levels/t/t_main_main.bfnnav";
 
 struct GameRunFixture {
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> parts;
@@ -42,5 +47,9 @@ struct GameRunFixture {
 };
 
 GameRunFixture gameRunFixture();
+// The level "t" record the fixture writes, for tests that add to it and write it back with
+// with("level", kGameRunLevel, levelFile(...)); its navigation room.
+assets::Level gameRunLevel();
+NavRoomSpec gameRunNavRoom();
 
 }  // namespace vorel::testsupport

@@ -293,6 +293,7 @@ assets::LevelParam levelReferenceParam(const std::string& name, const std::strin
     Bytes block(8, 0);
     const std::uint32_t hash = assets::nameHash(target);
     for (int b = 0; b < 4; ++b) block[4 + b] = static_cast<std::uint8_t>(hash >> (8 * b));
+    // A reference's value switches its block on: with 0 the reader would expect no block.
     return levelParam(name, assets::kParamReference, 1, flags, {block});
 }
 

@@ -57,8 +57,7 @@ assets::LevelParam levelIntParam(const std::string& name, std::int32_t value, st
 assets::LevelParam levelVec3Param(const std::string& name, std::array<float, 3> value, std::uint16_t flags = 2);
 // A type-1 parameter carrying a name text in its block.
 assets::LevelParam levelTextParam(const std::string& name, const std::string& text, std::uint16_t flags = 2);
-// A type-4 object reference to the named object (its name hash at block offset 4); the value
-// is 1, the switch that makes the reader take the block.
+// A type-4 object reference to the named object (its name hash at block offset 4).
 assets::LevelParam levelReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags = 2);
 // A bound switched on, without a transform (matrixIndex 255) and in every room.
 assets::LevelBound levelBound(const std::string& name, std::array<float, 3> centre, std::array<float, 3> extent,

@@ -1,5 +1,7 @@
 #include "tests/support/save_writer.hpp"
 
+#include "tests/support/vehicle_fixture.hpp"
+
 #include <stdexcept>
 
 namespace vorel::testsupport {
@@ -150,10 +152,7 @@ TableSheetSpec superCountersSheet(const CategoryTotals& totals) {
 Bytes SaveTables::levelsTable() const { return writeTable({levelsSheet(levels)}); }
 
 Bytes SaveTables::charactersTable() const {
-    TableSheetSpec unused;
-    unused.types = {kByte};
-    unused.rows = {{7}};
-    return writeTable({charactersSheet(characters), unused, abilitiesSheet(lockedAbilities)});
+    return writeTable({charactersSheet(characters), vehicleSheet(vehicles), abilitiesSheet(lockedAbilities)});
 }
 
 Bytes SaveTables::superCountersTable() const { return writeTable({superCountersSheet(categoryTotals)}); }
@@ -183,6 +182,7 @@ SaveTables sampleSaveTables() {
     tables.characters[11].next = 12;
     tables.characters[20].startState = 0;
     tables.characters[20].column4 = 1;
+    tables.vehicles = {{"Taxi", 3}, {"Van", 5}};
     for (std::size_t j : {3u, 17u, 40u, 63u}) tables.lockedAbilities[j] = true;
     for (std::size_t c = 0; c < 13; ++c) {
         for (std::size_t l = 0; l < 7; ++l) tables.categoryTotals[c][l] = static_cast<std::uint8_t>((c * 7 + l * 5) % 11);

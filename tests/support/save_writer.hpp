@@ -72,17 +72,18 @@ TableSheetSpec superCountersSheet(const CategoryTotals& totals);
 struct SaveTables {
     std::vector<LevelsTableRow> levels;
     std::vector<CharactersTableRow> characters;
+    std::vector<std::pair<std::string, std::int32_t>> vehicles;  // the vehicle sheet's (name, hearts) rows
     std::array<bool, 64> lockedAbilities{};
     CategoryTotals categoryTotals{};
 
     Bytes levelsTable() const;      // tables/tableslevels.bxls
-    Bytes charactersTable() const;  // tables/tablescharacters.bxls: sheets 0, 1 (unused) and 2
+    Bytes charactersTable() const;  // tables/tablescharacters.bxls: characters, vehicles, abilities
     Bytes superCountersTable() const;
 };
 
 // Nine levels with scene names and totals, 141 characters (9, 10 and 20 unlocked at the start,
 // 10 linked to 11 and chained on to 12, every third character from 30 discounted), a few
-// locked abilities and varied category totals.
+// locked abilities, varied category totals and the vehicles "Taxi" (3 hearts) and "Van" (5).
 SaveTables sampleSaveTables();
 // Adds the three tables under their archive names.
 void addSaveTables(ArchiveWriter& writer, const SaveTables& tables);

@@ -58,10 +58,7 @@ assets::LevelObject placedVehicle(const std::string& className, const std::strin
     return object;
 }
 
-Bytes vehicleTableFile(const std::vector<std::pair<std::string, std::int32_t>>& rows) {
-    TableSheetSpec first;
-    first.types = {7};
-    first.rows = {{TableCell(1)}};
+TableSheetSpec vehicleSheet(const std::vector<std::pair<std::string, std::int32_t>>& rows) {
     TableSheetSpec vehicles;
     vehicles.types = {7, 5, 7, 7, 7, 7, 7, 7, 7};
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -69,7 +66,14 @@ Bytes vehicleTableFile(const std::vector<std::pair<std::string, std::int32_t>>& 
         vehicles.rows.push_back({TableCell(n), TableCell(rows[i].first), TableCell(100 + n), TableCell(rows[i].second),
                                  TableCell(200 + n), TableCell(1), TableCell(2), TableCell(3), TableCell(4)});
     }
-    return writeTable({first, vehicles});
+    return vehicles;
+}
+
+Bytes vehicleTableFile(const std::vector<std::pair<std::string, std::int32_t>>& rows) {
+    TableSheetSpec first;
+    first.types = {7};
+    first.rows = {{TableCell(1)}};
+    return writeTable({first, vehicleSheet(rows)});
 }
 
 }  // namespace vorel::testsupport

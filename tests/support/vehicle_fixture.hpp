@@ -7,6 +7,7 @@
 #include "assets/level.hpp"
 #include "assets/object_classes.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/table_writer.hpp"
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,9 @@ inline constexpr const char* kWheelPlacementClass = "vehicle_wheel_locator";
 assets::LevelObject placedVehicle(const std::string& className, const std::string& name,
                                   std::vector<assets::LevelParam> params = {});
 
+// The vehicle sheet of the characters table: one row per (name, hearts), every other column
+// numbered.
+TableSheetSpec vehicleSheet(const std::vector<std::pair<std::string, std::int32_t>>& rows);
 // The characters table with the vehicle rows (name, hearts) on sheet 1, every other column
 // numbered, and one dummy row on sheet 0.
 Bytes vehicleTableFile(const std::vector<std::pair<std::string, std::int32_t>>& rows);
