@@ -48,15 +48,6 @@ std::string cellText(const std::vector<BindingEntry>& bindings, std::size_t i) {
     return name;
 }
 
-RowSpec row(std::string label, RowKind kind, std::string value, bool enabled = true) {
-    RowSpec r;
-    r.label = std::move(label);
-    r.kind = kind;
-    r.value = std::move(value);
-    r.enabled = enabled;
-    return r;
-}
-
 ControlsOutcome outcome(ControlsOutcomeKind kind, std::string text = {}) { return {kind, std::move(text), false}; }
 
 }  // namespace
@@ -78,7 +69,7 @@ std::string ControlsPage::setWord() const { return port_.set() == ControlsSet::V
 
 RowSpec ControlsPage::sensitivityRowSpec() const {
     const int step = settings_ ? settings_->mouseSensitivityStep : 3;
-    RowSpec r = row("Mouse sensitivity", RowKind::Slider, mouseSensitivityLabel(step),
+    RowSpec r = menuRow("Mouse sensitivity", RowKind::Slider, mouseSensitivityLabel(step),
                     settings_ && settings_->master != Master::Original);
     r.fraction = step / 11.0;
     r.steps = 11;
@@ -90,17 +81,17 @@ std::vector<RowSpec> ControlsPage::rows() const {
     std::vector<RowSpec> rows;
     if (hasSensitivityRow()) rows.push_back(sensitivityRowSpec());
     if (port_.hasSets())
-        rows.push_back(row("Controls for", RowKind::Choice, port_.set() == ControlsSet::Vehicle ? "Vehicle" : "On foot"));
+        rows.push_back(menuRow("Controls for", RowKind::Choice, port_.set() == ControlsSet::Vehicle ? "Vehicle" : "On foot"));
     const ControlsTab& tab = port_.tab();
     for (std::uint64_t m = 0; m < tab.actions.size(); ++m) {
         const auto bindings = bindingsOf(tab, m);
-        RowSpec r = row(tab.rowAction(m), RowKind::Button, "");
+        RowSpec r = menuRow(tab.rowAction(m), RowKind::Button, "");
         r.cells = {cellText(bindings, 0), cellText(bindings, 1),
                    !bindings.empty() && bindings[0].mode == "toggle" ? "< Toggle >" : "< Hold >"};
         r.value = r.cells[0] + " | " + r.cells[1] + " | " + r.cells[2];
         rows.push_back(r);
     }
-    rows.push_back(row("Reset to defaults", RowKind::Button, "Reset to defaults"));
+    rows.push_back(menuRow("Reset to defaults", RowKind::Button, "Reset to defaults"));
     return rows;
 }
 

@@ -83,22 +83,13 @@ std::optional<Resolution> DisplayPage::effectiveResolution() const { return sett
 
 namespace {
 
-RowSpec row(std::string label, RowKind kind, std::string value, bool enabled) {
-    RowSpec r;
-    r.label = std::move(label);
-    r.kind = kind;
-    r.value = std::move(value);
-    r.enabled = enabled;
-    return r;
-}
-
 DisplayValues valuesOf(const DisplayState& s) { return {s.mode, s.resolution}; }
 
 }  // namespace
 
 RowSpec DisplayPage::viewDistanceRow() const {
     const int step = effectiveViewDistanceStep(settings_);
-    RowSpec r = row("View distance", RowKind::Slider, viewDistanceLabel(step), settings_.master != Master::Original);
+    RowSpec r = menuRow("View distance", RowKind::Slider, viewDistanceLabel(step), settings_.master != Master::Original);
     r.fraction = step / 28.0;
     r.steps = 28;
     for (int s = 0; s <= 28; ++s) {
@@ -112,10 +103,10 @@ std::vector<RowSpec> DisplayPage::rows() const {
     const bool windowed = settings_.windowMode != WindowMode::Fullscreen;
     const auto size = effectiveResolution();
     std::vector<RowSpec> rows;
-    rows.push_back(row("Window mode", RowKind::Choice, windowed ? "Windowed" : "Fullscreen", true));
-    rows.push_back(row("Resolution", RowKind::Dropdown, windowed && size ? resolutionText(*size) : "Desktop resolution", windowed));
+    rows.push_back(menuRow("Window mode", RowKind::Choice, windowed ? "Windowed" : "Fullscreen", true));
+    rows.push_back(menuRow("Resolution", RowKind::Dropdown, windowed && size ? resolutionText(*size) : "Desktop resolution", windowed));
     rows.push_back(viewDistanceRow());
-    rows.push_back(row("Reset to defaults", RowKind::Button, "Reset to defaults", true));
+    rows.push_back(menuRow("Reset to defaults", RowKind::Button, "Reset to defaults", true));
     return rows;
 }
 

@@ -88,31 +88,18 @@ std::string GamePage::languageName(int language) const {
     return languageNames_[static_cast<std::size_t>(language - 1)];
 }
 
-namespace {
-
-RowSpec row(std::string label, RowKind kind, std::string value) {
-    RowSpec r;
-    r.label = std::move(label);
-    r.kind = kind;
-    r.value = std::move(value);
-    r.enabled = true;
-    return r;
-}
-
-}  // namespace
-
 std::vector<RowSpec> GamePage::rows() const {
-    if (!tab_) return {row("Quit game", RowKind::Button, "Quit game")};
+    if (!tab_) return {menuRow("Quit game", RowKind::Button, "Quit game")};
     std::vector<RowSpec> rows;
     for (GameRow volume : {GameRow::SfxVolume, GameRow::MusicVolume}) {
-        RowSpec r = row(gameRowLabel(volume), RowKind::Slider, std::to_string(10 * tab_->value(volume)));
+        RowSpec r = menuRow(gameRowLabel(volume), RowKind::Slider, std::to_string(10 * tab_->value(volume)));
         r.fraction = tab_->value(volume) / 10.0;
         rows.push_back(r);
     }
-    rows.push_back(row("Invert camera", RowKind::Toggle, tab_->valueText(GameRow::InvertCamera)));
-    rows.push_back(row("Language", RowKind::Choice, languageName(language_)));
-    rows.push_back(row("Quit game", RowKind::Button, "Quit game"));
-    rows.push_back(row("Reset to defaults", RowKind::Button, "Reset to defaults"));
+    rows.push_back(menuRow("Invert camera", RowKind::Toggle, tab_->valueText(GameRow::InvertCamera)));
+    rows.push_back(menuRow("Language", RowKind::Choice, languageName(language_)));
+    rows.push_back(menuRow("Quit game", RowKind::Button, "Quit game"));
+    rows.push_back(menuRow("Reset to defaults", RowKind::Button, "Reset to defaults"));
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,16 @@ struct RowSpec {
     int steps = 0;  // below 1: the navigation model's default
     std::string widestValue;
 };
+
+// A page's row of a label, a kind and a value text, enabled unless said otherwise.
+inline RowSpec menuRow(std::string label, RowKind kind, std::string value, bool enabled = true) {
+    RowSpec r;
+    r.label = std::move(label);
+    r.kind = kind;
+    r.value = std::move(value);
+    r.enabled = enabled;
+    return r;
+}
 
 // The navigation state that layout and painting read.
 struct Screen {

@@ -17,23 +17,14 @@ constexpr FeatureHelp featureHelp[featureCount] = {
     {Feature::PcControls, "Keys and mouse like a PC game: WASD, Space, E, F.", false},
 };
 
-RowSpec row(std::string label, RowKind kind, std::string value) {
-    RowSpec r;
-    r.label = std::move(label);
-    r.kind = kind;
-    r.value = std::move(value);
-    r.enabled = true;
-    return r;
-}
-
 }  // namespace
 
 std::vector<RowSpec> QolPage::rows() const {
     std::vector<RowSpec> rows;
-    rows.push_back(row("Preset", RowKind::Choice, masterName(settings_.master)));
+    rows.push_back(menuRow("Preset", RowKind::Choice, masterName(settings_.master)));
     for (const FeatureRow& f : featureTable)
-        rows.push_back(row(f.label, RowKind::Toggle, settings_.enabled(f.feature) ? "On" : "Off"));
-    rows.push_back(row("Reset to defaults", RowKind::Button, "Reset to defaults"));
+        rows.push_back(menuRow(f.label, RowKind::Toggle, settings_.enabled(f.feature) ? "On" : "Off"));
+    rows.push_back(menuRow("Reset to defaults", RowKind::Button, "Reset to defaults"));
     return rows;
 }
 

@@ -27,103 +27,82 @@ const std::vector<std::uint32_t> kSystemKeys = {0x12e3d762, 0x84828812, 0x2c824a
                                                 0xe3f70996, 0x08be4916, 0xd7476f00, 0xe2117397};
 const std::vector<std::uint32_t> kHintKeys = {0x926950e8, 0x42ef3429};
 
-Bytes solid(int width, int height, Rgba colour) { return pictureFile(solidPicture(width, height, colour)); }
-
-assets::UiTrack track(const std::string& target, int property, float from, float to, float seconds) {
-    assets::UiTrack t = linearTrack(target, property, from, to);
-    t.keyframes[1].time = seconds;
-    t.duration = seconds;
-    return t;
-}
-
-assets::UiElement image(const std::string& name, float x, float y, float w, float h, const std::string& source) {
-    return uiElement(2, name, x, y, w, h, source);
-}
-
-assets::UiElement box(const std::string& name, float x, float y, float w, float h,
-                      std::vector<assets::UiElement> children = {}) {
-    return uiElement(1, name, x, y, w, h, "", std::move(children));
-}
-
-assets::UiElement reference(const std::string& name, float x, float y, float w, float h, const std::string& source) {
-    return uiElement(3, name, x, y, w, h, source);
-}
 
 // The save icon's storyboard: one turn and a pulse down to half opacity each second.
 assets::UiLayout saveIconLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 64, 64);
+    layout.root = uiBox("Root", 0, 0, 64, 64);
     layout.storyboards = {{"Activity",
-                           {track("Root", 5, 0, 2 * std::numbers::pi_v<float>, 1.0f), track("Root", 6, 1, 0.5f, 1.0f)}}};
+                           {timedTrack("Root", 5, 0, 2 * std::numbers::pi_v<float>, 1.0f), timedTrack("Root", 6, 1, 0.5f, 1.0f)}}};
     return layout;
 }
 
 assets::UiLayout alertLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 320, 240,
-                      {image("FontPlaceholder", 0, 0, 16, 16, "placeholder.png"),
-                       image("FontPlaceholder_Small", 300, 0, 16, 16, "placeholder.png"),
-                       box("Text_Header", 0, 16, 320, 24), box("Text_Info", 12, 48, 296, 100),
-                       box("Text_Info_NoHeader", 12, 32, 296, 120),
-                       box("Option1", 8, 184, 148, 40,
-                           {box("Text_Option1", 0, 0, 104, 40), image("ButtonIcon1", 108, 4, 32, 32, "icon.png")}),
-                       box("Option2", 164, 184, 148, 40,
-                           {image("ButtonIcon2", 8, 4, 32, 32, "icon.png"), box("Text_Option2", 44, 0, 104, 40)})});
-    layout.storyboards = {{"TransitionOn", {track("Text_Header", 2, -40, 0, 0.25f)}},
-                          {"TransitionOn2", {track("Option1", 6, 0, 1, 0.25f), track("Option2", 6, 0, 1, 0.25f)}}};
+    layout.root = uiBox("Root", 0, 0, 320, 240,
+                      {uiImage("FontPlaceholder", 0, 0, 16, 16, "placeholder.png"),
+                       uiImage("FontPlaceholder_Small", 300, 0, 16, 16, "placeholder.png"),
+                       uiBox("Text_Header", 0, 16, 320, 24), uiBox("Text_Info", 12, 48, 296, 100),
+                       uiBox("Text_Info_NoHeader", 12, 32, 296, 120),
+                       uiBox("Option1", 8, 184, 148, 40,
+                           {uiBox("Text_Option1", 0, 0, 104, 40), uiImage("ButtonIcon1", 108, 4, 32, 32, "icon.png")}),
+                       uiBox("Option2", 164, 184, 148, 40,
+                           {uiImage("ButtonIcon2", 8, 4, 32, 32, "icon.png"), uiBox("Text_Option2", 44, 0, 104, 40)})});
+    layout.storyboards = {{"TransitionOn", {timedTrack("Text_Header", 2, -40, 0, 0.25f)}},
+                          {"TransitionOn2", {timedTrack("Option1", 6, 0, 1, 0.25f), timedTrack("Option2", 6, 0, 1, 0.25f)}}};
     return layout;
 }
 
 // Drawn at (-80, -16): layout x 300 is bottom-screen x 220.
 assets::UiLayout shortcutsLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 480, 272,
-                      {reference("BackButton_3DS", 80, 222, 100, 30, "ShortcutButton"),
-                       reference("ExtraButton_3DS", 190, 222, 100, 30, "ShortcutButton"),
-                       reference("SelectButton_3DS", 300, 222, 100, 30, "ShortcutButton"),
-                       image("BackButton_DS", 80, 16, 24, 24, "dsmarker.png"),
-                       image("SelectButton_DS", 120, 16, 24, 24, "dsmarker.png"),
-                       image("ExtraButton_DS", 160, 16, 24, 24, "dsmarker.png")});
+    layout.root = uiBox("Root", 0, 0, 480, 272,
+                      {uiReference("BackButton_3DS", 80, 222, 100, 30, "ShortcutButton"),
+                       uiReference("ExtraButton_3DS", 190, 222, 100, 30, "ShortcutButton"),
+                       uiReference("SelectButton_3DS", 300, 222, 100, 30, "ShortcutButton"),
+                       uiImage("BackButton_DS", 80, 16, 24, 24, "dsmarker.png"),
+                       uiImage("SelectButton_DS", 120, 16, 24, 24, "dsmarker.png"),
+                       uiImage("ExtraButton_DS", 160, 16, 24, 24, "dsmarker.png")});
     return layout;
 }
 
 assets::UiLayout shortcutButtonLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 100, 30,
-                      {box("Button", 0, 0, 100, 30, {image("Button_Image", 0, 0, 100, 30, "button.png")}),
-                       box("Text_Title", 4, 0, 92, 30)});
-    layout.storyboards = {{"TransitionOn", {track("Button", 1, 40, 0, 0.2f)}}};
+    layout.root = uiBox("Root", 0, 0, 100, 30,
+                      {uiBox("Button", 0, 0, 100, 30, {uiImage("Button_Image", 0, 0, 100, 30, "button.png")}),
+                       uiBox("Text_Title", 4, 0, 92, 30)});
+    layout.storyboards = {{"TransitionOn", {timedTrack("Button", 1, 40, 0, 0.2f)}}};
     return layout;
 }
 
 // The list items slide in from opposite sides over half a second.
 assets::UiLayout slotLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 320, 240,
-                      {image("canvas", 16, 40, 288, 160, "panel.png"), box("Text_Info", 8, 4, 304, 24),
-                       image("Text_Header", 0, 200, 16, 16, "marker.png"),
-                       image("Text_SubInfo", 20, 200, 16, 16, "marker.png"),
-                       image("Text_Confirm", 40, 200, 16, 16, "marker.png"),
-                       image("Text_Infoold", 60, 200, 16, 16, "marker.png"),
-                       image("NoticePanelBg", 80, 200, 16, 16, "marker.png"),
-                       reference("ListItem1", 24, 48, 272, 64, "SlotItem"),
-                       reference("ListItem2", 24, 124, 272, 64, "SlotItem"),
-                       reference("ListItem3", 24, 176, 272, 24, "SlotItem")});
+    layout.root = uiBox("Root", 0, 0, 320, 240,
+                      {uiImage("canvas", 16, 40, 288, 160, "panel.png"), uiBox("Text_Info", 8, 4, 304, 24),
+                       uiImage("Text_Header", 0, 200, 16, 16, "marker.png"),
+                       uiImage("Text_SubInfo", 20, 200, 16, 16, "marker.png"),
+                       uiImage("Text_Confirm", 40, 200, 16, 16, "marker.png"),
+                       uiImage("Text_Infoold", 60, 200, 16, 16, "marker.png"),
+                       uiImage("NoticePanelBg", 80, 200, 16, 16, "marker.png"),
+                       uiReference("ListItem1", 24, 48, 272, 64, "SlotItem"),
+                       uiReference("ListItem2", 24, 124, 272, 64, "SlotItem"),
+                       uiReference("ListItem3", 24, 176, 272, 24, "SlotItem")});
     layout.storyboards = {
-        {"TransitionOn", {track("ListItem1", 1, -300, 0, 0.5f), track("ListItem2", 1, 300, 0, 0.5f)}},
-        {"Select_Slot1", {track("ListItem2", 6, 1, 0, 0.3f)}},
-        {"Select_Slot2", {track("ListItem1", 6, 1, 0, 0.3f)}}};
+        {"TransitionOn", {timedTrack("ListItem1", 1, -300, 0, 0.5f), timedTrack("ListItem2", 1, 300, 0, 0.5f)}},
+        {"Select_Slot1", {timedTrack("ListItem2", 6, 1, 0, 0.3f)}},
+        {"Select_Slot2", {timedTrack("ListItem1", 6, 1, 0, 0.3f)}}};
     return layout;
 }
 
 assets::UiLayout slotItemLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 272, 64,
-                      {image("Button", 8, 8, 256, 48, "slotbutton.png"), box("Text_SlotNum", 12, 12, 20, 16),
-                       box("Text_NoData", 40, 12, 200, 16), box("Text_Time", 40, 12, 100, 16),
-                       box("Text_Percent", 140, 12, 120, 16), box("Text_Location", 40, 36, 200, 16),
-                       box("Button_ALL", 4, 4, 264, 56)});
-    layout.storyboards = {{"ButtonHighlight", {track("Button", 6, 0.5f, 1, 0.267f)}}};
+    layout.root = uiBox("Root", 0, 0, 272, 64,
+                      {uiImage("Button", 8, 8, 256, 48, "slotbutton.png"), uiBox("Text_SlotNum", 12, 12, 20, 16),
+                       uiBox("Text_NoData", 40, 12, 200, 16), uiBox("Text_Time", 40, 12, 100, 16),
+                       uiBox("Text_Percent", 140, 12, 120, 16), uiBox("Text_Location", 40, 36, 200, 16),
+                       uiBox("Button_ALL", 4, 4, 264, 56)});
+    layout.storyboards = {{"ButtonHighlight", {timedTrack("Button", 6, 0.5f, 1, 0.267f)}}};
     return layout;
 }
 
@@ -170,41 +149,41 @@ FrontEndFixture frontEndFixture() {
         add("localisation/hinttext_" + suffix + ".loc", texts(kFiles[2], kHintKeys, suffix));
     }
 
-    add("sprites/splashscreens/splash2top.btga", solid(400, 240, kSplashTop));
-    add("sprites/splashscreens/splash2bottom.btga", solid(320, 240, kSplashBottom));
-    add("sprites/splashscreens/splash2bottom_de.btga", solid(320, 240, kSplashBottomDe));
+    add("sprites/splashscreens/splash2top.btga", solidPictureFile(400, 240, kSplashTop));
+    add("sprites/splashscreens/splash2bottom.btga", solidPictureFile(320, 240, kSplashBottom));
+    add("sprites/splashscreens/splash2bottom_de.btga", solidPictureFile(320, 240, kSplashBottomDe));
     // Each title layer smaller than the one under it, so every layer shows somewhere.
     const int titleSizes[5][2] = {{456, 248}, {400, 200}, {320, 160}, {240, 120}, {160, 80}};
     for (int k = 0; k < 5; ++k) {
         add("sprites/ui_frontend/topscreen/ui_3dstopscreenlogobg_0" + std::to_string(k + 1) + "_uk.btga",
-            solid(titleSizes[k][0], titleSizes[k][1], kTitle[k]));
+            solidPictureFile(titleSizes[k][0], titleSizes[k][1], kTitle[k]));
     }
 
-    add("sprites/ui_saveindicator/ui_saveindicator.btga", solid(64, 64, kSaveIcon));
-    add("sprites/ui_dialog/ui_dialog_a.btga", solid(200, 240, kDialogA));
-    add("sprites/ui_dialog/ui_dialog_b.btga", solid(200, 240, kDialogB));
-    add("sprites/ui_loadingscreens/ui_ls_generic1.btga", solid(400, 240, kLoading));
-    add("sprites/ui_dialog/ui_dialog_badge.btga", solid(64, 64, kBadge));
-    add("sprites/buttons/dsbuttona.btga", solid(32, 32, kIconA));
-    add("sprites/buttons/dsbuttonb.btga", solid(32, 32, kIconB));
-    add("sprites/blend/awardviewertop/images/bighexbg.bpng", solid(256, 128, kCardBackground));
-    add("sprites/ui_dialog/ui_dialog_box.btga", solid(48, 48, kTextBox));
-    add("sprites/blend/savegameflow/images/ui_wexo_bg.bpng", solid(320, 240, kSlotBackground));
-    add("sprites/blend/ui_frontend/images/screen_extrabutton.bpng", solid(104, 32, kExtraButton));
+    add("sprites/ui_saveindicator/ui_saveindicator.btga", solidPictureFile(64, 64, kSaveIcon));
+    add("sprites/ui_dialog/ui_dialog_a.btga", solidPictureFile(200, 240, kDialogA));
+    add("sprites/ui_dialog/ui_dialog_b.btga", solidPictureFile(200, 240, kDialogB));
+    add("sprites/ui_loadingscreens/ui_ls_generic1.btga", solidPictureFile(400, 240, kLoading));
+    add("sprites/ui_dialog/ui_dialog_badge.btga", solidPictureFile(64, 64, kBadge));
+    add("sprites/buttons/dsbuttona.btga", solidPictureFile(32, 32, kIconA));
+    add("sprites/buttons/dsbuttonb.btga", solidPictureFile(32, 32, kIconB));
+    add("sprites/blend/awardviewertop/images/bighexbg.bpng", solidPictureFile(256, 128, kCardBackground));
+    add("sprites/ui_dialog/ui_dialog_box.btga", solidPictureFile(48, 48, kTextBox));
+    add("sprites/blend/savegameflow/images/ui_wexo_bg.bpng", solidPictureFile(320, 240, kSlotBackground));
+    add("sprites/blend/ui_frontend/images/screen_extrabutton.bpng", solidPictureFile(104, 32, kExtraButton));
 
     add("sprites/blend/savegameflow/page_saveicon.bxaml", layoutFile(saveIconLayout()));
     add("sprites/blend/savegameflow/page_alerttext.bxaml", layoutFile(alertLayout()));
-    add("sprites/blend/savegameflow/placeholder.bpng", solid(16, 16, kAlwaysHidden));
-    add("sprites/blend/savegameflow/icon.bpng", solid(32, 32, kPlaceholder));
+    add("sprites/blend/savegameflow/placeholder.bpng", solidPictureFile(16, 16, kAlwaysHidden));
+    add("sprites/blend/savegameflow/icon.bpng", solidPictureFile(32, 32, kPlaceholder));
     add("sprites/blend/ui_frontend/shortcuts.bxaml", layoutFile(shortcutsLayout()));
     add("sprites/blend/ui_frontend/shortcutbutton.bxaml", layoutFile(shortcutButtonLayout()));
-    add("sprites/blend/ui_frontend/button.bpng", solid(104, 32, kShortcutButton));
-    add("sprites/blend/ui_frontend/dsmarker.bpng", solid(24, 24, kAlwaysHidden));
+    add("sprites/blend/ui_frontend/button.bpng", solidPictureFile(104, 32, kShortcutButton));
+    add("sprites/blend/ui_frontend/dsmarker.bpng", solidPictureFile(24, 24, kAlwaysHidden));
     add("sprites/blend/savegameflow/page_selectslot.bxaml", layoutFile(slotLayout()));
     add("sprites/blend/savegameflow/slotitem.bxaml", layoutFile(slotItemLayout()));
-    add("sprites/blend/savegameflow/panel.bpng", solid(288, 160, kSlotPanel));
-    add("sprites/blend/savegameflow/marker.bpng", solid(16, 16, kAlwaysHidden));
-    add("sprites/blend/savegameflow/slotbutton.bpng", solid(256, 48, kSlotButton));
+    add("sprites/blend/savegameflow/panel.bpng", solidPictureFile(288, 160, kSlotPanel));
+    add("sprites/blend/savegameflow/marker.bpng", solidPictureFile(16, 16, kAlwaysHidden));
+    add("sprites/blend/savegameflow/slotbutton.bpng", solidPictureFile(256, 48, kSlotButton));
 
     // Level 1 has the location name; level 2 has none.
     add("tables/tableslevels.bxls",

@@ -134,4 +134,26 @@ assets::UiTrack linearTrack(const std::string& target, int property, float from,
     return t;
 }
 
+assets::UiTrack timedTrack(const std::string& target, int property, float from, float to, float seconds) {
+    assets::UiTrack t = linearTrack(target, property, from, to);
+    t.keyframes[1].time = seconds;
+    t.duration = seconds;
+    return t;
+}
+
+assets::UiElement uiImage(const std::string& name, float x, float y, float width, float height,
+                          const std::string& source) {
+    return uiElement(2, name, x, y, width, height, source);
+}
+
+assets::UiElement uiBox(const std::string& name, float x, float y, float width, float height,
+                        std::vector<assets::UiElement> children) {
+    return uiElement(1, name, x, y, width, height, "", std::move(children));
+}
+
+assets::UiElement uiReference(const std::string& name, float x, float y, float width, float height,
+                              const std::string& source) {
+    return uiElement(3, name, x, y, width, height, source);
+}
+
 }  // namespace vorel::testsupport

@@ -38,6 +38,16 @@ assets::UiElement uiElement(int type, const std::string& name, float x, float y,
 // A track of two keys: `from` at 0 s and `to` at 1 s, on the straight key spline.
 assets::UiTrack linearTrack(const std::string& target, int property, float from, float to);
 
+// linearTrack reaching `to` after `seconds`, which is also the track's duration.
+assets::UiTrack timedTrack(const std::string& target, int property, float from, float to, float seconds);
+// Elements by type: an image (2) or a reference (3) with its source, a box (1) with children.
+assets::UiElement uiImage(const std::string& name, float x, float y, float width, float height,
+                          const std::string& source);
+assets::UiElement uiBox(const std::string& name, float x, float y, float width, float height,
+                        std::vector<assets::UiElement> children = {});
+assets::UiElement uiReference(const std::string& name, float x, float y, float width, float height,
+                              const std::string& source);
+
 // A whole layout file: storyboard flag 1 followed by the storyboards when there are any,
 // flag 0 and no storyboard blocks otherwise.
 Bytes layoutFile(const assets::UiLayout& layout);

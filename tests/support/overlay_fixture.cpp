@@ -17,13 +17,6 @@ void putFloat(Bytes& out, float value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
-assets::UiTrack timedTrack(const std::string& target, int property, float from, float to, float seconds) {
-    assets::UiTrack track = linearTrack(target, property, from, to);
-    track.keyframes[1].time = seconds;
-    track.duration = seconds;
-    return track;
-}
-
 }  // namespace
 
 Bytes mapFile(const std::array<float, 16>& worldToMap, const std::array<float, 3>& extra, float width, float height) {

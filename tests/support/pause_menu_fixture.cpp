@@ -16,27 +16,9 @@ namespace {
 
 using namespace pausecolour;
 
-Bytes solid(int width, int height, Rgba colour) { return pictureFile(solidPicture(width, height, colour)); }
-
-assets::UiTrack track(const std::string& target, int property, float from, float to, float seconds) {
-    assets::UiTrack t = linearTrack(target, property, from, to);
-    t.keyframes[1].time = seconds;
-    t.duration = seconds;
-    return t;
-}
-
-assets::UiElement image(const std::string& name, float x, float y, float w, float h, const std::string& source) {
-    return uiElement(2, name, x, y, w, h, source);
-}
-
-assets::UiElement box(const std::string& name, float x, float y, float w, float h,
-                      std::vector<assets::UiElement> children = {}) {
-    return uiElement(1, name, x, y, w, h, "", std::move(children));
-}
-
 // An opacity track that holds 1: a storyboard of that length that changes nothing.
 assets::UiStoryboard still(const std::string& name, const std::string& target, float seconds) {
-    return {name, {track(target, 6, 1, 1, seconds)}};
+    return {name, {timedTrack(target, 6, 1, 1, seconds)}};
 }
 
 assets::UiLayout roundMenuLayout() {
@@ -44,9 +26,9 @@ assets::UiLayout roundMenuLayout() {
     const float ringX[5] = {20, kFixtureRingLeftX - 20, kFixtureRingMiddleX - 20, kFixtureRingRightX - 20, 260};
     for (int i = 0; i < 5; ++i) {
         const std::string name = "Button_" + std::to_string(i + 1);
-        children.push_back(box(name, ringX[i], kFixtureRingY - 20, 40, 40,
-                               {image(name + "_Image", 0, 0, 40, 40, "button.png"),
-                                image(name + "_New", 28, 0, 12, 12, "new.png")}));
+        children.push_back(uiBox(name, ringX[i], kFixtureRingY - 20, 40, 40,
+                               {uiImage(name + "_Image", 0, 0, 40, 40, "button.png"),
+                                uiImage(name + "_New", 28, 0, 12, 12, "new.png")}));
     }
     for (const bool old : {false, true}) {
         for (int slot = 0; slot < 10; ++slot) {
@@ -55,27 +37,27 @@ assets::UiLayout roundMenuLayout() {
                                          30.0f + 60.0f * static_cast<float>(slot / 5), 48, 48, "ItemSmall"));
         }
     }
-    assets::UiElement left = image("Left_Arrow", 0, 60, 16, 32, "arrow.png");
+    assets::UiElement left = uiImage("Left_Arrow", 0, 60, 16, 32, "arrow.png");
     left.opacity = kFixtureArrowOpacity;
-    assets::UiElement right = image("Right_Arrow", 304, 60, 16, 32, "arrow.png");
+    assets::UiElement right = uiImage("Right_Arrow", 304, 60, 16, 32, "arrow.png");
     right.opacity = kFixtureArrowOpacity;
     children.push_back(left);
     children.push_back(right);
-    for (const char* name : {"backButton", "selectButton"}) children.push_back(image(name, 0, 0, 8, 8, "hidden.png"));
-    children.push_back(box("TEXT_Title", 4, 2, 200, 10));
-    children.push_back(box("TEXT_Subtitle", 4, 14, 200, 10));
-    children.push_back(box("TEXT_Icon", 100, 194, 120, 10));
-    children.push_back(box("TEXT_Icon_In", 100, 194, 120, 10));
-    children.push_back(box("TEXT_Icon_Out", 100, 194, 120, 10));
-    children.push_back(box("TEXT_ItemName", 60, 142, 200, 10));
-    children.push_back(box("PageNumber", 280, 14, 40, 10));
+    for (const char* name : {"backButton", "selectButton"}) children.push_back(uiImage(name, 0, 0, 8, 8, "hidden.png"));
+    children.push_back(uiBox("TEXT_Title", 4, 2, 200, 10));
+    children.push_back(uiBox("TEXT_Subtitle", 4, 14, 200, 10));
+    children.push_back(uiBox("TEXT_Icon", 100, 194, 120, 10));
+    children.push_back(uiBox("TEXT_Icon_In", 100, 194, 120, 10));
+    children.push_back(uiBox("TEXT_Icon_Out", 100, 194, 120, 10));
+    children.push_back(uiBox("TEXT_ItemName", 60, 142, 200, 10));
+    children.push_back(uiBox("PageNumber", 280, 14, 40, 10));
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 320, 240, std::move(children));
+    layout.root = uiBox("Root", 0, 0, 320, 240, std::move(children));
     layout.storyboards = {still("TransitionOn", "Root", kFixtureRingOn),
                           still("TransitionOn_Round", "Button_3", kFixtureRingOn),
                           still("Loop", "Button_3", 1.0f),
-                          assets::UiStoryboard{"Left_Move", {track("Button_3", 1, 0, 40, 0.15f)}},
-                          assets::UiStoryboard{"Right_Move", {track("Button_3", 1, 0, -40, 0.15f)}},
+                          assets::UiStoryboard{"Left_Move", {timedTrack("Button_3", 1, 0, 40, 0.15f)}},
+                          assets::UiStoryboard{"Right_Move", {timedTrack("Button_3", 1, 0, -40, 0.15f)}},
                           still("TransitionOff_Round", "Button_3", kFixtureRingOff),
                           still("TransitionOff", "Root", 0.25f),
                           still("Blockbuster_On", "itemSmall_0", kFixtureBlockbusterOn),
@@ -86,11 +68,11 @@ assets::UiLayout roundMenuLayout() {
 
 assets::UiLayout tileLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 48, 48,
-                      {image("itemSmallBG", 0, 0, 48, 48, "tilebg.png"),
-                       image("itemSmallPortrait", 4, 4, 40, 40, "portrait.png"),
-                       image("itemSmallIconLocked", 0, 0, 12, 12, "locked.png"),
-                       image("newItemSmall", 36, 0, 12, 12, "new.png"), image("giftItemSmall", 36, 36, 12, 12, "gift.png")});
+    layout.root = uiBox("Root", 0, 0, 48, 48,
+                      {uiImage("itemSmallBG", 0, 0, 48, 48, "tilebg.png"),
+                       uiImage("itemSmallPortrait", 4, 4, 40, 40, "portrait.png"),
+                       uiImage("itemSmallIconLocked", 0, 0, 12, 12, "locked.png"),
+                       uiImage("newItemSmall", 36, 0, 12, 12, "new.png"), uiImage("giftItemSmall", 36, 36, 12, 12, "gift.png")});
     layout.storyboards = {still("Show", "Root", 0.1f), still("Hide", "Root", 0.1f), still("default", "Root", 0.05f),
                           still("pressed", "Root", 0.1f), still("outlined", "Root", 0.1f)};
     return layout;
@@ -99,22 +81,22 @@ assets::UiLayout tileLayout() {
 assets::UiLayout topLayout() {
     std::vector<assets::UiElement> children;
     for (int i = 0; i < 6; ++i) {
-        children.push_back(box("genericItem_" + std::to_string(i), 20.0f + 60.0f * static_cast<float>(i), 60, 48, 48,
-                               {image("icon", 0, 0, 48, 48, "icon.png"), image("icon_Locked", 0, 0, 48, 48, "locked.png")}));
+        children.push_back(uiBox("genericItem_" + std::to_string(i), 20.0f + 60.0f * static_cast<float>(i), 60, 48, 48,
+                               {uiImage("icon", 0, 0, 48, 48, "icon.png"), uiImage("icon_Locked", 0, 0, 48, 48, "locked.png")}));
     }
-    children.push_back(box("abilityItem_0", 20, 130, 48, 48,
-                           {image("icon", 0, 0, 48, 48, "icon.png"), image("icon_Locked", 0, 0, 48, 48, "locked.png")}));
-    children.push_back(box("portrait", 300, 130, 64, 64,
-                           {image("border", 0, 0, 64, 64, "border.png"), image("icon_Locked", 0, 0, 64, 64, "locked.png")}));
+    children.push_back(uiBox("abilityItem_0", 20, 130, 48, 48,
+                           {uiImage("icon", 0, 0, 48, 48, "icon.png"), uiImage("icon_Locked", 0, 0, 48, 48, "locked.png")}));
+    children.push_back(uiBox("portrait", 300, 130, 64, 64,
+                           {uiImage("border", 0, 0, 64, 64, "border.png"), uiImage("icon_Locked", 0, 0, 64, 64, "locked.png")}));
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 400, 240, std::move(children));
+    layout.root = uiBox("Root", 0, 0, 400, 240, std::move(children));
     layout.storyboards = {still("TransitionOn", "Root", kFixtureTopOn), still("TransitionOff", "Root", kFixtureTopOff)};
     return layout;
 }
 
 assets::UiLayout backButtonLayout() {
     assets::UiLayout layout;
-    layout.root = box("Root", 0, 0, 100, 30);
+    layout.root = uiBox("Root", 0, 0, 100, 30);
     layout.storyboards = {still("TransitionOn", "Root", 0.2f), still("TransitionOff", "Root", 0.15f)};
     return layout;
 }
@@ -154,31 +136,31 @@ FrontEndFixture& addPauseMenuData(FrontEndFixture& f) {
     f.with("sprites/ui_roundaboutmenu/itemsmall.bxaml", layoutFile(tileLayout()));
     f.with("sprites/blend/pausetop/pausetop.bxaml", layoutFile(topLayout()));
     f.with("sprites/blend/ui_frontend/backbutton.bxaml", layoutFile(backButtonLayout()));
-    f.with("sprites/ui_roundaboutmenu/button.bpng", solid(40, 40, kRingButton));
-    f.with("sprites/ui_roundaboutmenu/new.bpng", solid(16, 16, {255, 255, 0, 255}));
-    f.with("sprites/ui_roundaboutmenu/arrow.bpng", solid(16, 32, kArrow));
-    f.with("sprites/ui_roundaboutmenu/hidden.bpng", solid(8, 8, frontcolour::kAlwaysHidden));
-    f.with("sprites/ui_roundaboutmenu/tilebg.bpng", solid(48, 48, kTileBack));
-    f.with("sprites/ui_roundaboutmenu/portrait.bpng", solid(40, 40, {100, 100, 100, 255}));
-    f.with("sprites/ui_roundaboutmenu/locked.bpng", solid(16, 16, {10, 10, 10, 255}));
-    f.with("sprites/ui_roundaboutmenu/gift.bpng", solid(16, 16, {250, 0, 250, 255}));
+    f.with("sprites/ui_roundaboutmenu/button.bpng", solidPictureFile(40, 40, kRingButton));
+    f.with("sprites/ui_roundaboutmenu/new.bpng", solidPictureFile(16, 16, {255, 255, 0, 255}));
+    f.with("sprites/ui_roundaboutmenu/arrow.bpng", solidPictureFile(16, 32, kArrow));
+    f.with("sprites/ui_roundaboutmenu/hidden.bpng", solidPictureFile(8, 8, frontcolour::kAlwaysHidden));
+    f.with("sprites/ui_roundaboutmenu/tilebg.bpng", solidPictureFile(48, 48, kTileBack));
+    f.with("sprites/ui_roundaboutmenu/portrait.bpng", solidPictureFile(40, 40, {100, 100, 100, 255}));
+    f.with("sprites/ui_roundaboutmenu/locked.bpng", solidPictureFile(16, 16, {10, 10, 10, 255}));
+    f.with("sprites/ui_roundaboutmenu/gift.bpng", solidPictureFile(16, 16, {250, 0, 250, 255}));
     const char* const items[4] = {"resume", "options", "credits", "exit"};
     for (int i = 0; i < 4; ++i) {
         f.with(std::string("sprites/ui_statusscreen/ui_statusscreen_") + items[i] + ".bpng",
-               solid(40, 40, i == 0 ? kResume : Rgba{static_cast<std::uint8_t>(60 * i), 90, 90, 255}));
+               solidPictureFile(40, 40, i == 0 ? kResume : Rgba{static_cast<std::uint8_t>(60 * i), 90, 90, 255}));
     }
     for (const char* row : {"sfx", "music", "invertcamera", "language"}) {
-        f.with(std::string("sprites/ui_statusscreen/options/ui_options_") + row + ".bpng", solid(40, 40, {90, 60, 200, 255}));
+        f.with(std::string("sprites/ui_statusscreen/options/ui_options_") + row + ".bpng", solidPictureFile(40, 40, {90, 60, 200, 255}));
     }
     const char* const languages[9] = {"uk", "french", "italian", "german", "spanish",
                                       "dutch", "danish", "portuguese", "russian"};
     for (int i = 0; i < 9; ++i) {
         f.with(std::string("sprites/ui_statusscreen/languages/ui_language_") + languages[i] + ".bpng",
-               solid(40, 40, i == 0 ? kLanguageUk : Rgba{20, static_cast<std::uint8_t>(20 * i), 160, 255}));
+               solidPictureFile(40, 40, i == 0 ? kLanguageUk : Rgba{20, static_cast<std::uint8_t>(20 * i), 160, 255}));
     }
-    f.with("sprites/blend/pausetop/icon.bpng", solid(48, 48, {50, 50, 50, 255}));
-    f.with("sprites/blend/pausetop/locked.bpng", solid(48, 48, frontcolour::kAlwaysHidden));
-    f.with("sprites/blend/pausetop/border.bpng", solid(64, 64, {70, 70, 70, 255}));
+    f.with("sprites/blend/pausetop/icon.bpng", solidPictureFile(48, 48, {50, 50, 50, 255}));
+    f.with("sprites/blend/pausetop/locked.bpng", solidPictureFile(48, 48, frontcolour::kAlwaysHidden));
+    f.with("sprites/blend/pausetop/border.bpng", solidPictureFile(64, 64, {70, 70, 70, 255}));
     for (const char* icon : {"sprites/blend/drc_scanner/images/icons/ui_scanner_redbrick.bpng",
                              "sprites/blend/drc_scanner/images/icons/ui_scanner_charactertoken.bpng",
                              "sprites/blend/drc_scanner/images/icons/ui_scanner_vehicletoken.bpng",
@@ -186,18 +168,18 @@ FrontEndFixture& addPauseMenuData(FrontEndFixture& f) {
                              "sprites/ui_statusscreen/progressicons/ui_progressicons_superbuildits.bpng",
                              "sprites/ui_statusscreen/progressicons/ui_progressicons_ramps.bpng",
                              "sprites/blend/drc_scanner/images/icons/ui_scanner_distressedcitizen.bpng"}) {
-        f.with(icon, solid(48, 48, kTopIcon));
+        f.with(icon, solidPictureFile(48, 48, kTopIcon));
     }
-    f.with("sprites/blend/pausetop/images/portrait_border_cop.bpng", solid(64, 64, kTopBorder));
+    f.with("sprites/blend/pausetop/images/portrait_border_cop.bpng", solidPictureFile(64, 64, kTopBorder));
 
-    f.with("sprites/ui_shop/ui_shop_topscreen.btga", solid(400, 240, kAwardTop));
-    f.with("sprites/ui_awardviewer/ui_awardviewer_general.bpng", solid(40, 40, {10, 90, 10, 255}));
+    f.with("sprites/ui_shop/ui_shop_topscreen.btga", solidPictureFile(400, 240, kAwardTop));
+    f.with("sprites/ui_awardviewer/ui_awardviewer_general.bpng", solidPictureFile(40, 40, {10, 90, 10, 255}));
     std::vector<LevelsTableRow> rows = {{"hub", 0}, {"intro", 0}};
     for (std::uint32_t k = 2; k <= 8; ++k) {
         const std::string scene = "level" + std::to_string(k);
         rows.push_back({scene, 0x1e7e1000 + k});
         f.with("sprites/ui_levelselect/portraits/" + scene + ".bpng",
-               solid(40, 40, {static_cast<std::uint8_t>(30 * k), 10, 10, 255}));
+               solidPictureFile(40, 40, {static_cast<std::uint8_t>(30 * k), 10, 10, 255}));
     }
     f.with("tables/tableslevels.bxls", writeTable({levelsSheet(rows)}));
 

@@ -92,4 +92,6 @@ void UiArchive::overwrite(const std::string& name, const Bytes& bytes) {
     if (!file) throw std::runtime_error("cannot overwrite " + name);
 }
 
+Bytes solidPictureFile(int width, int height, Rgba colour) { return pictureFile(solidPicture(width, height, colour)); }
+
 }  // namespace vorel::testsupport

@@ -33,6 +33,8 @@ Picture patternPicture(int width, int height);
 
 // An RGBA8 texture file of the picture (width and height multiples of 8).
 Bytes pictureFile(const Picture& picture);
+// The texture file of a picture of one colour.
+Bytes solidPictureFile(int width, int height, Rgba colour);
 
 // A font whose glyph i (code firstCode + i) is a solid block of widths[i] x glyphHeight
 // pixels at (x of the blocks before it, 0) on its page. The page is white where a glyph lies

@@ -101,14 +101,7 @@ Command parseCommand(const std::string& piece) {
 
 Options parseArguments(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        try {
-            readArgument(options, argc, argv, i);
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error(arg + ": " + e.what());
-        }
-    }
+    strict::readArguments(argc, argv, [&](int& i) { readArgument(options, argc, argv, i); });
     if (options.script.empty()) throw std::runtime_error("--script is required");
     return options;
 }

@@ -151,14 +151,7 @@ void readArgument(int argc, char** argv, int& index, Options& o) {
 
 Options parseArguments(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        try {
-            readArgument(argc, argv, i, options);
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error(arg + ": " + e.what());
-        }
-    }
+    strict::readArguments(argc, argv, [&](int& i) { readArgument(argc, argv, i, options); });
     if (options.models.empty() && options.levels.empty() && options.cutscene.empty()) {
         throw std::runtime_error(kUsage);
     }

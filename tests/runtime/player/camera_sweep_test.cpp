@@ -1,5 +1,6 @@
 #include "runtime/player/camera_sweep.hpp"
 
+#include "tests/runtime/collision_world_fixture.hpp"
 #include "tests/support/collision_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@ using vorel::testsupport::FixtureTriangle;
 using vorel::testsupport::quad;
 
 using Interval = std::array<float, 2>;
-
-CollisionWorld::Entry levelEntry(std::vector<FixtureTriangle> triangles) {
-    CollisionWorld::Entry entry;
-    entry.item = collisionItem(triangles);
-    entry.layer = 1;
-    entry.defaultEnabled = true;
-    return entry;
-}
 
 // A wall in the plane z = -3 from x0 to x1 and y 0 to 2, facing the camera at z = -6.
 std::vector<FixtureTriangle> screen(float x0, float x1, std::uint8_t surface = 0) {
@@ -57,7 +50,7 @@ TEST(CameraSweep, FreeViewsAndTheCameraOnItsSubject) {
     EXPECT_FLOAT_EQ(sweep.slabDepth({0, 1, -6}), 0);
 
     CollisionWorld walled;
-    walled.entries.push_back(levelEntry(screen(-5, 5)));
+    walled.entries.push_back(vorel::testsupport::levelCollisionEntry(screen(-5, 5)));
     CameraSweep onPivot = sweepOver(walled);
     ASSERT_FALSE(onPivot.slices[0].segments.empty());
     onPivot.prepare(walled, {0, 1, 0}, {0, 1, 0.0000005f}, 6, {});
@@ -85,7 +78,7 @@ TEST(CameraSweep, ObstaclesNarrowTheGap) {
     };
     for (const Case& c : cases) {
         CollisionWorld world;
-        world.entries.push_back(levelEntry(screen(c.x0, c.x1)));
+        world.entries.push_back(vorel::testsupport::levelCollisionEntry(screen(c.x0, c.x1)));
         const CameraSweep sweep = sweepOver(world);
         const auto& horizontal = sweep.slices[static_cast<int>(CameraSweep::Shape::horizontal)];
         EXPECT_NEAR(horizontal.gap[0], c.gap[0], 1e-4) << c.x0 << " " << c.x1;
@@ -111,7 +104,7 @@ TEST(CameraSweep, EntryFiltersAndSurfaces) {
     };
     for (const Case& c : cases) {
         CollisionWorld world;
-        world.entries.push_back(levelEntry(screen(-5, 5, c.surface)));
+        world.entries.push_back(vorel::testsupport::levelCollisionEntry(screen(-5, 5, c.surface)));
         world.entries[0].layer = c.layer;
         world.entries[0].enabled = c.enabled;
         world.entries[0].owner = c.owner;
@@ -129,7 +122,7 @@ TEST(CameraSweep, SmallFarObjectsAreDropped) {
     // counts.
     for (const float z : {4.5f, -3.0f}) {
         CollisionWorld world;
-        world.entries.push_back(levelEntry(quad({-0.4f, 0, z}, {-0.4f, 2, z}, {0.4f, 2, z}, {0.4f, 0, z})));
+        world.entries.push_back(vorel::testsupport::levelCollisionEntry(quad({-0.4f, 0, z}, {-0.4f, 2, z}, {0.4f, 2, z}, {0.4f, 0, z})));
         CameraSweep sweep;
         sweep.prepare(world, {0, 1, -6}, {0, 1, 0}, 6, {});
         EXPECT_EQ(sweep.slices[0].segments.empty(), z > 0) << z;
@@ -176,7 +169,7 @@ TEST(CameraSweep, SlicesHoldAtMostTwoHundredSegments) {
 
 TEST(CameraSweep, DepthQueries) {
     CollisionWorld world;
-    world.entries.push_back(levelEntry(screen(0, 5)));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(screen(0, 5)));
     const CameraSweep sweep = sweepOver(world);
     EXPECT_NEAR(sweep.deepestObstacle(CameraSweep::Shape::horizontal, 1), 3, 1e-4);
     EXPECT_EQ(sweep.deepestObstacle(CameraSweep::Shape::vertical, 1), 0);
@@ -230,7 +223,7 @@ CameraResetProbe followProbe(const CollisionWorld& world) {
 
 TEST(CameraResetProbe, VerticalSegmentsHitFloorsFromAbove) {
     CollisionWorld world;
-    world.entries.push_back(levelEntry(quad({-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2})));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(quad({-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2})));
     const CameraResetProbe probe = followProbe(world);
     const auto down = probe.nearestHit({0.5f, 2, 0.25f}, {0.5f, -2, 0.25f});
     ASSERT_TRUE(down.hit);
@@ -246,7 +239,7 @@ TEST(CameraResetProbe, VerticalSegmentsHitFloorsFromAbove) {
 
 TEST(CameraResetProbe, NearestOfBoxesAndMeshesWithFilters) {
     CollisionWorld world;
-    world.entries.push_back(levelEntry(screen(-5, 5, 7)));  // z = -3
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(screen(-5, 5, 7)));  // z = -3
     vorel::assets::ObjectCollision box;
     box.name = "Crate";
     box.matrix = vorel::testsupport::turnY(0.3f, 0, 1, -4.5f);  // before the screen, turned
@@ -359,7 +352,7 @@ TEST(CameraNearDepth, StaysBetweenTheFloorAndTheMargin) {
     for (const Case& c : cases) {
         CollisionWorld world;
         if (c.wallZ < 50) {
-            world.entries.push_back(levelEntry(quad({-5, -1, c.wallZ}, {-5, 3, c.wallZ}, {5, 3, c.wallZ}, {5, -1, c.wallZ})));
+            world.entries.push_back(vorel::testsupport::levelCollisionEntry(quad({-5, -1, c.wallZ}, {-5, 3, c.wallZ}, {5, 3, c.wallZ}, {5, -1, c.wallZ})));
         }
         const CameraSweep sweep = sweepOver(world);
         const float got = vorel::runtime::cameraNearDepth(sweep, {0, 1, -6}, {0, 1, 0}, 1.5f, 2.5f, c.margin);
@@ -368,7 +361,7 @@ TEST(CameraNearDepth, StaysBetweenTheFloorAndTheMargin) {
     }
     // A wall beside the view pyramid does not count.
     CollisionWorld beside;
-    beside.entries.push_back(levelEntry(quad({1.5f, 0, -5.5f}, {1.5f, 2, -5.5f}, {2.5f, 2, -5.5f}, {2.5f, 0, -5.5f})));
+    beside.entries.push_back(vorel::testsupport::levelCollisionEntry(quad({1.5f, 0, -5.5f}, {1.5f, 2, -5.5f}, {2.5f, 2, -5.5f}, {2.5f, 0, -5.5f})));
     EXPECT_NEAR(vorel::runtime::cameraNearDepth(sweepOver(beside), {0, 1, -6}, {0, 1, 0}, 1.5f, 2.5f, 1), 1, 1e-5);
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/player/character_air.hpp"
 
 #include "runtime/player/aggro_on_hit.hpp"
+#include "tests/runtime/collision_world_fixture.hpp"
 #include "tests/support/anim_writer.hpp"
 #include "tests/support/collision_fixture.hpp"
 
@@ -14,13 +15,7 @@ using namespace vorel::runtime;
 namespace ts = vorel::testsupport;
 
 CollisionWorld floorWorld(float height) {
-    CollisionWorld world;
-    CollisionWorld::Entry entry;
-    entry.item = ts::collisionItem(ts::quad({-30, height, -30}, {-30, height, 30}, {30, height, 30}, {30, height, -30}));
-    entry.layer = 1;
-    entry.defaultEnabled = true;
-    world.entries.push_back(std::move(entry));
-    return world;
+    return ts::levelCollisionWorld(ts::quad({-30, height, -30}, {-30, height, 30}, {30, height, 30}, {30, height, -30}));
 }
 
 TEST(CharacterAir, NewRecordStands) {

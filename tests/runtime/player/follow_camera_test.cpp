@@ -1,5 +1,6 @@
 #include "runtime/player/follow_camera.hpp"
 
+#include "tests/runtime/collision_world_fixture.hpp"
 #include "tests/support/collision_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ using vorel::testsupport::quad;
 using Vec3 = FollowCamera::Vec3;
 
 constexpr double kPi = 3.14159265358979323846;
-
-CollisionWorld::Entry levelEntry(const std::vector<FixtureTriangle>& triangles) {
-    CollisionWorld::Entry entry;
-    entry.item = collisionItem(triangles);
-    entry.layer = 1;
-    entry.defaultEnabled = true;
-    return entry;
-}
 
 // A wall across x = -5..5 in the plane z = `z`, facing +z (toward a subject at the origin
 // when z < 0).
@@ -235,7 +228,7 @@ TEST(FollowCamera, HoldTimersRunOnlyWhileTheSubjectMoves) {
 
 TEST(FollowCamera, SnapStopsShortOfAWallBehind) {
     CollisionWorld world;
-    world.entries.push_back(levelEntry(wallFacingPlusZ(-4)));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(wallFacingPlusZ(-4)));
     FollowCamera camera = onFoot();
     camera.world = &world;
     camera.snap({0, 0, 0}, 0);
@@ -268,8 +261,8 @@ TEST(FollowCamera, CandidatesAreTriedInTheirOrder) {
     };
     for (const Case& c : cases) {
         CollisionWorld world;
-        world.entries.push_back(levelEntry(wallFacingPlusZ(-50)));  // far away: keeps the world non-empty
-        for (const double degrees : c.blocked) world.entries.push_back(levelEntry(patchAt(degrees, 0.05f)));
+        world.entries.push_back(vorel::testsupport::levelCollisionEntry(wallFacingPlusZ(-50)));  // far away: keeps the world non-empty
+        for (const double degrees : c.blocked) world.entries.push_back(vorel::testsupport::levelCollisionEntry(patchAt(degrees, 0.05f)));
         FollowCamera camera = onFoot();
         camera.world = &world;
         camera.snap({0, 0, 0}, 0);
@@ -306,7 +299,7 @@ TEST(FollowCamera, TakeOverKeepsANearEyeOnlyInsideTwiceTheMiddleDistance) {
     // With a stored heading the candidates only need an unblocked line: the wall behind
     // makes the search pass on to the 0 degree candidate instead of stopping short of it.
     CollisionWorld world;
-    world.entries.push_back(levelEntry(wallFacingPlusZ(-4)));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(wallFacingPlusZ(-4)));
     FollowCamera placed = onFoot();
     placed.world = &world;
     placed.reset({0, 0, 0}, 0, 0);
@@ -328,7 +321,7 @@ TEST(FollowCamera, AvoidanceRunsOnlyWithANonEmptyWorldAndPullsTheEyeInFrontOfAWa
     EXPECT_EQ(free.reachLimit, -1);
 
     CollisionWorld world;
-    world.entries.push_back(levelEntry(wallFacingPlusZ(-6)));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(wallFacingPlusZ(-6)));
     FollowCamera camera = onFoot();
     camera.world = &world;
     camera.reset({0, 0, 0}, 0, 0);

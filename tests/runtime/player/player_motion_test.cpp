@@ -1,6 +1,7 @@
 #include "runtime/player/player_motion.hpp"
 
 #include "runtime/player/angles.hpp"
+#include "tests/runtime/collision_world_fixture.hpp"
 #include "tests/support/anim_writer.hpp"
 #include "tests/support/collision_fixture.hpp"
 
@@ -27,13 +28,7 @@ constexpr float kHeightTolerance = 0.011f;  // the ground search bisects down to
 CollisionWorld worldOf(const std::vector<std::vector<FixtureTriangle>>& parts) {
     std::vector<FixtureTriangle> triangles;
     for (const auto& part : parts) triangles.insert(triangles.end(), part.begin(), part.end());
-    CollisionWorld world;
-    CollisionWorld::Entry entry;
-    entry.item = vorel::testsupport::collisionItem(triangles);
-    entry.layer = 1;
-    entry.defaultEnabled = true;
-    world.entries.push_back(std::move(entry));
-    return world;
+    return vorel::testsupport::levelCollisionWorld(triangles);
 }
 
 std::vector<FixtureTriangle> floorAt(float h, float x0 = -30, float x1 = 30) {

@@ -1,5 +1,6 @@
 #include "runtime/player/vertical_motion.hpp"
 
+#include "tests/runtime/collision_world_fixture.hpp"
 #include "tests/support/anim_writer.hpp"
 #include "tests/support/collision_fixture.hpp"
 
@@ -25,13 +26,7 @@ constexpr float kDt = 1.0f / 30;
 constexpr float kHeightTolerance = 0.011f;
 
 CollisionWorld worldOf(const std::vector<FixtureTriangle>& triangles) {
-    CollisionWorld world;
-    CollisionWorld::Entry entry;
-    entry.item = vorel::testsupport::collisionItem(triangles);
-    entry.layer = 1;
-    entry.defaultEnabled = true;
-    world.entries.push_back(std::move(entry));
-    return world;
+    return vorel::testsupport::levelCollisionWorld(triangles);
 }
 
 // A flat floor at height h over x, z in [x0, x1].

@@ -18,14 +18,8 @@ using namespace vorel::testsupport;
 
 constexpr float kStep = 1.0f / 30;
 
-Level oneScript(std::vector<ScriptCall> calls) {
-    Level level;
-    level.scripts.push_back(levelScript("s", std::move(calls)));
-    return level;
-}
-
 std::vector<MusicRequest> requestsOf(std::vector<ScriptCall> calls, std::map<std::string, float> variables = {}) {
-    ScriptWorld world(oneScript(std::move(calls)));
+    ScriptWorld world(singleScriptLevel(std::move(calls)));
     for (const auto& [name, value] : variables) world.runner.variables[nameHash(name)] = value;
     world.runner.start("s");
     return world.runner.music.takeRequests();
@@ -70,7 +64,7 @@ TEST(MusicNatives, StopFadeAndAutomatic) {
         EXPECT_NEAR(requests[0].fadeRate, c.rate, 1e-7) << c.seconds;
     }
 
-    ScriptWorld world(oneScript({scriptCall("overridemusic", {"3"}), scriptCall("=", {"mid", "1"}),
+    ScriptWorld world(singleScriptLevel({scriptCall("overridemusic", {"3"}), scriptCall("=", {"mid", "1"}),
                                  scriptCall("automaticmusic"), scriptCall("stopmusic"), scriptCall("overridemusic")}));
     world.runner.start("s");
     const auto requests = world.runner.music.takeRequests();

@@ -16,15 +16,9 @@ using namespace vorel::assets;
 using namespace vorel::runtime;
 using namespace vorel::testsupport;
 
-Level oneScript(std::vector<ScriptCall> calls) {
-    Level level;
-    level.scripts.push_back(levelScript("s", std::move(calls)));
-    return level;
-}
-
 struct PartyWorld {
     ScriptWorld world;
-    explicit PartyWorld(std::vector<ScriptCall> calls) : world(oneScript(std::move(calls))) {
+    explicit PartyWorld(std::vector<ScriptCall> calls) : world(singleScriptLevel(std::move(calls))) {
         world.runner.variables[nameHash("nan")] = std::nanf("");
         world.runner.variables[nameHash("inf")] = std::numeric_limits<float>::infinity();
         world.runner.start("s");
@@ -183,7 +177,7 @@ TEST(PartyNatives, ProgressDrivenOperationsReadTheUnlockBytes) {
 }
 
 TEST(PartyNatives, PartyRequestsAreTakenOnce) {
-    ScriptWorld world(oneScript({}));
+    ScriptWorld world(singleScriptLevel({}));
     world.runner.partyRequests.push_back({1, 12, true, 0, std::nullopt});
     const auto taken = world.runner.takePartyRequests();
     ASSERT_EQ(taken.size(), 1u);
@@ -221,7 +215,7 @@ TEST(PartyNatives, SetPartyCharacterQueuesRequestsForPlayerSlots) {
 }
 
 TEST(PartyNatives, ProgressNativesLockAndUnlockPartyMembers) {
-    ScriptWorld world(oneScript({scriptCall("lockcharacter", {"19"}), scriptCall("=", {"locked", "1"}),
+    ScriptWorld world(singleScriptLevel({scriptCall("lockcharacter", {"19"}), scriptCall("=", {"locked", "1"}),
                                  scriptCall("wait", {"0"}), scriptCall("unlockcharacter", {"19"}),
                                  scriptCall("setpartycharacter", {"player1", "19", "0"})}));
     Bytes slot(kSaveSlotBytes, 0);

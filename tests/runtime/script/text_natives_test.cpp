@@ -14,16 +14,10 @@ using namespace vorel::assets;
 using namespace vorel::runtime;
 using namespace vorel::testsupport;
 
-Level oneScript(std::vector<ScriptCall> calls) {
-    Level level;
-    level.scripts.push_back(levelScript("s", std::move(calls)));
-    return level;
-}
-
 struct TextWorld {
     ScriptWorld world;
     explicit TextWorld(std::vector<ScriptCall> calls, std::uint32_t levelHeading = 0)
-        : world(oneScript(std::move(calls))) {
+        : world(singleScriptLevel(std::move(calls))) {
         world.runner.textState.levelHeading = levelHeading;
         world.runner.variables[nameHash("nan")] = std::nanf("");
         world.runner.variables[nameHash("inf")] = std::numeric_limits<float>::infinity();

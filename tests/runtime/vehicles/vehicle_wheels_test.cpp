@@ -1,6 +1,7 @@
 #include "runtime/vehicles/vehicle_set.hpp"
 #include "runtime/vehicles/vehicle_wheels.hpp"
 
+#include "tests/runtime/collision_world_fixture.hpp"
 #include "tests/support/vehicle_car.hpp"
 #include "tests/support/collision_fixture.hpp"
 
@@ -20,17 +21,9 @@ using vorel::testsupport::Point3;
 
 constexpr float kDt = 1.0f / 30;
 
-CollisionWorld::Entry entryOf(const std::vector<FixtureTriangle>& triangles, std::uint32_t layer = 1) {
-    CollisionWorld::Entry entry;
-    entry.item = collisionItem(triangles);
-    entry.layer = layer;
-    entry.defaultEnabled = true;
-    return entry;
-}
-
 CollisionWorld flatWorld() {
     CollisionWorld world;
-    world.entries.push_back(entryOf(vorel::testsupport::quad({-60, 0, -60}, {-60, 0, 200}, {60, 0, 200}, {60, 0, -60})));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry(vorel::testsupport::quad({-60, 0, -60}, {-60, 0, 200}, {60, 0, 200}, {60, 0, -60})));
     return world;
 }
 
@@ -83,7 +76,7 @@ TEST(WheelRay, MatchesABruteForceSearch) {
         });
         const auto w = vorel::testsupport::wall(x0 + 2, z0 + 1, x0 + 2, z0 + 7, -1, 3);
         ground.insert(ground.end(), w.begin(), w.end());
-        world.entries.push_back(entryOf(ground, e == 4 ? 0x11 : 1));  // entry 4 is skipped
+        world.entries.push_back(vorel::testsupport::levelCollisionEntry(ground, e == 4 ? 0x11 : 1));  // entry 4 is skipped
     }
     world.entries[5].enabled = false;
     int hits = 0;
@@ -122,13 +115,13 @@ TEST(WheelRay, EdgesTiesAndSides) {
     // floor's stored normal is twice as long, which leaves the fraction unchanged.
     FixtureTriangle upper;
     upper.corners = {Point3{-5, 0.5f, -5}, Point3{-5, 0.5f, 5}, Point3{5, 0.5f, 5}};
-    world.entries.push_back(entryOf({upper}));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry({upper}));
     ASSERT_TRUE(down(1, 2));
     EXPECT_EQ(down(1, 2)->point[1], 0.5f);
     FixtureTriangle twin = upper;
     twin.keepNormal = true;
     twin.normal = {0, 2, 0};
-    world.entries.push_back(entryOf({twin}));
+    world.entries.push_back(vorel::testsupport::levelCollisionEntry({twin}));
     EXPECT_EQ(down(1, 2)->normal, (VehicleVec3{0, 1, 0}));
     // The filter skips entries it answers true for.
     const auto skipUpper = [&](const CollisionWorld::Entry& e) { return &e == &world.entries[1]; };
