@@ -3,6 +3,7 @@
 // chain of level sessions, one per level, each driven frame by frame.
 #include "assets/archive.hpp"
 #include "assets/level.hpp"
+#include "game/front_run.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
 #include "game/key_resolver.hpp"
@@ -14,6 +15,7 @@
 #include "game/touch_tracker.hpp"
 #include "qol/bindings.hpp"
 #include "qol/input_state.hpp"
+#include "qol/draw/game_options_port.hpp"
 #include "qol/qol_window.hpp"
 #include "render/debug_overlay.hpp"
 #include "render/screenshot.hpp"
@@ -25,6 +27,8 @@
 #include <SDL.h>
 
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -38,29 +42,7 @@ namespace {
 const char* const kCaption = "Tovalun - development runtime (not the playable game)";
 const char* const kHubLevel = "levels/levels/lvl_the_city.blvl";
 
-// SDL with the window and its GL context; close() ends them in teardown order and runs again
-// from the destructor when a failure leaves run early.
-struct Display {
-    Display() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
-    }
-    ~Display() { close(); }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    void close() {
-        if (context != nullptr) SDL_GL_DeleteContext(context);
-        if (window != nullptr) SDL_DestroyWindow(window);
-        if (up) SDL_Quit();
-        context = nullptr;
-        window = nullptr;
-        up = false;
-    }
-
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool up = true;
-};
+using Display = vorel::render::SdlDisplay;
 
 // Closes the controller at the end of the run, while SDL's controller subsystem is still up.
 struct ControllerHolder {
@@ -249,6 +231,7 @@ void runLevels(Program& program) {
             shared.updateCount = updateCount;
             shared.afterSceneChange = afterSceneChange;
             shared.progress = &progress;
+            shared.stores = program.qol.menuStores(options.configPath, program.input);
             session = std::make_unique<game_level::LevelSession>(shared);
         }
         frameLoop(program, *session, metrics, overlay);
@@ -261,9 +244,58 @@ void runLevels(Program& program) {
     program.display.close();
 }
 
+// The volume hook of the settings menu: applies the gains to the running audio output at once.
+std::function<void(std::optional<float>, std::optional<float>)> volumeHook(std::optional<GameAudio>& audio) {
+    return [&audio](std::optional<float> sfx, std::optional<float> music) {
+        if (!audio) return;
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        if (sfx && audio->sounds) audio->sounds->setMasterVolume(*sfx);
+        if (music && audio->music) audio->music->setMasterVolume(*music);
+    };
+}
+
+// The front end until a slot is chosen; false when the program ends there (window closed or
+// a script that stopped before the front end was done).
+bool runFrontEnd(Program& program, const std::function<unsigned()>& clock) {
+    game_options::Options& options = program.options;
+    bool chosen = false;
+    {
+        game_front::Options front;
+        front.movieFolder = folderOf(options.archivePath) + "/cutscenes";
+        front.language = options.language;
+        front.askLanguage = !options.returning;
+        front.frontScript = options.frontScript;
+        front.screenshot = options.screenshot;
+        front.saveFile = options.frontSave;
+        front.debugOverlay = options.debugOverlay;
+        front.framePoll = [&program] { program.qol.poll(program.input); };
+        front.stores = program.qol.menuStores(options.configPath, program.input);
+        vorel::runtime::QolGameSetup setup;
+        setup.loadPath = options.frontSave;
+        setup.savePath = options.saveOut;
+        setup.startLanguage = options.language;
+        setup.soundVolume = options.soundVolume;
+        setup.musicVolume = options.musicVolume;
+        setup.applyGains = volumeHook(program.audio);
+        front.stores.makeGamePort = vorel::runtime::qolGamePortFactory(setup);
+        const game_front::Outcome outcome = game_front::run(program.display.window, program.input, program.archive,
+                                                            program.audio ? &*program.audio : nullptr, front, clock);
+        if (!outcome.quit && !outcome.scripted) {
+            chosen = true;
+            options.slot = outcome.slot;
+            if (outcome.newGame) {
+                options.levelPath = "levels/levels/lvl_01_rizivadorezidov/lvl_01_rizivadorezidov_main.blvl";
+                options.newGame = true;
+                options.start = game_options::kNewGameStart;
+            } else {
+                options.save = options.frontSave;
+            }
+        }
+    }
+    return chosen;
+}
+
 void run(const game_options::Options& given) {
-    // The front end's own loop comes later; until then its stand-in ends the run before start-up.
-    if (!given.gameplay) throw std::runtime_error("the front end is not built yet");
     game_options::Options options = given;
     std::ifstream controls(options.configPath, std::ios::binary);
     if (controls.fail() || controls.bad()) throw std::runtime_error("cannot open controls: " + options.configPath);
@@ -299,7 +331,19 @@ void run(const game_options::Options& given) {
     } catch (const std::exception& e) {
         std::cout << "audio: disabled (" << e.what() << ")\n";
     }
+    const unsigned long long frequency = SDL_GetPerformanceFrequency();
+    const unsigned long long startCounter = SDL_GetPerformanceCounter();
     Program program{options, input, archive, controller.pad, qol, display, audio};
+    if (!options.gameplay) {
+        const std::function<unsigned()> clock = [frequency, startCounter] {
+            return game_level::clockTicks(SDL_GetPerformanceCounter() - startCounter, frequency);
+        };
+        if (!runFrontEnd(program, clock)) {
+            audio.reset();
+            display.close();
+            return;
+        }
+    }
     runLevels(program);
     audio.reset();
 }

@@ -52,7 +52,11 @@ std::string sceneNameOf(const std::string& levelPath) {
 }
 
 std::string saveTarget(const game_options::Options& options) {
-    return options.save.empty() ? vorel::save::defaultSavePath() : options.save;
+    if (!options.save.empty()) return options.save;
+    // A new game chosen on the slot page of a given save file plays into that file, never
+    // into the same slot of the per-user default save.
+    if (options.newGame && !options.frontSave.empty()) return options.frontSave;
+    return vorel::save::defaultSavePath();
 }
 
 void start(Progress& progress, const game_options::Options& options, vorel::assets::VaskArchive& archive,

@@ -66,7 +66,8 @@ void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsi
 void chooseContinueLevel(vorel::assets::VaskArchive& archive, game_options::Options& options);
 // The name of the level file's folder: "levels/levels/t/t_main.blvl" gives "t".
 std::string sceneNameOf(const std::string& levelPath);
-// The --save file when given, else the per-user default (which may throw).
+// The --save file when given, the front end's save file for a new game chosen there, else
+// the per-user default (which may throw).
 std::string saveTarget(const game_options::Options& options);
 
 }  // namespace game_save

@@ -31,4 +31,9 @@ ScreenRects screensFor(int width, int height) {
     return placeScreens(width, height, qol::hiddenScreens(width, height, 400, 240));
 }
 
+qol::MouseScreen mouseScreenOf(int windowWidth, int windowHeight) {
+    const vorel::render::PixelRect bottom = screensFor(windowWidth, windowHeight).bottom;
+    return {windowWidth, windowHeight, {bottom.x, windowHeight - (bottom.y + bottom.height), bottom.width, bottom.height}};
+}
+
 }  // namespace game_hud

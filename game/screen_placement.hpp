@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qol/bottom_screen.hpp"
+#include "qol/mouse_camera.hpp"
 #include "render/window.hpp"
 
 namespace game_hud {
@@ -19,5 +20,9 @@ ScreenRects placeScreens(int width, int height, const qol::HiddenScreens& hidden
 
 // placeScreens under the PC layer's active settings.
 ScreenRects screensFor(int width, int height);
+
+// The mouse camera's view of a window of this size (window coordinates): the bottom screen of
+// screensFor with y measured down from the window's top edge.
+qol::MouseScreen mouseScreenOf(int windowWidth, int windowHeight);
 
 }  // namespace game_hud

@@ -11,13 +11,18 @@
 #include "assets/object_collision.hpp"
 #include "assets/object_placements.hpp"
 #include "assets/placements.hpp"
+#include "frontend/award_viewer.hpp"
 #include "frontend/canvas.hpp"
 #include "frontend/level_map.hpp"
+#include "frontend/pause_menu.hpp"
 #include "frontend/resources.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
 #include "game/save_progress.hpp"
 #include "game/script_steps.hpp"
+#include "qol/draw/pause_entry.hpp"
+#include "qol/mouse_camera.hpp"
+#include "qol/stores_ports.hpp"
 #include "render/character.hpp"
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
@@ -32,6 +37,11 @@
 #include "runtime/script/player_script_animation.hpp"
 #include "runtime/script/script_runner.hpp"
 #include "runtime/script/script_thread_log.hpp"
+#include "runtime/traversal/climb_bars.hpp"
+#include "runtime/traversal/fence_vaults.hpp"
+#include "runtime/traversal/grab_bricks.hpp"
+#include "runtime/traversal/ladders.hpp"
+#include "runtime/traversal/poles.hpp"
 #include "runtime/traversal/zipline.hpp"
 #include "runtime/vehicles/vehicle.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
@@ -69,6 +79,7 @@ struct Shared {
     std::uint32_t updateCount = 0;  // updates of the earlier sessions of this run
     bool afterSceneChange = false;
     game_save::Progress* progress = nullptr;
+    qol::StoresPorts stores;  // the settings menu's ports, for the pause menu's entry
 };
 
 // The free camera used while the level has no gameplay camera.
@@ -165,8 +176,8 @@ public:
     unsigned long long clockFrequency() const { return counterFrequency; }
     bool frameDeadlineValid() const { return deadlineValid; }
     std::uint32_t frameDeadline() const { return deadline; }
-    // The pause menu, its settings window and the mouse camera (pending.cpp until they exist).
-    int pausePage() const { return 0; }
+    // The pause menu, its settings window and the mouse camera (pause.cpp).
+    int pausePage() const;
     bool pauseSettingsConsume(const SDL_Event& event, SDL_Window* window);
     void mouseCameraEvent(const SDL_Event& event, SDL_Window* window);
     void mouseCameraFrame(SDL_Window* window);
@@ -180,6 +191,7 @@ public:
     std::uint32_t updatesBefore = 0;
     bool afterSceneChange = false;
     game_save::Progress& progress;
+    qol::StoresPorts storesPorts;  // given to the pause menu's settings entry
 
     // ---- Render scene.
     std::unique_ptr<vorel::render::Scene> scene;
@@ -243,6 +255,11 @@ public:
 
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
+    std::vector<vorel::runtime::GrabBrick> grabBricks;
+    vorel::runtime::ClimbBarSet climbBars;
+    std::vector<vorel::runtime::PoleObject> poles;
+    std::vector<vorel::runtime::LadderObject> ladders;
+    std::vector<vorel::runtime::FenceVaultObject> fenceVaults;
 
     // ---- Camera.
     float sceneRadius = 1.0f;
@@ -256,6 +273,14 @@ public:
     std::string levelKey;
     vorel::runtime::PadDevice pad;
     std::optional<vorel::render::HudOverlay> hudOverlay;
+    // The two menus that stop the level (pause.cpp); built on first use, kept for the session.
+    std::unique_ptr<vorel::frontend::PauseMenu> pauseMenu;
+    bool pauseRequested = false;
+    qol::PauseSettings pauseSettings;
+    vorel::runtime::OptionVolumes pauseVolumes;  // the menu's live volumes, kept in the record
+    qol::MouseCameraSdl mouseCamera;
+    std::unique_ptr<vorel::frontend::AwardViewer> awardViewer;
+    std::size_t dpadRepeat = vorel::runtime::kNoDpadSlot;
 
     // ---- Characters.
     std::vector<std::optional<vorel::render::CharacterInstance>> placedCharacters;
@@ -397,6 +422,9 @@ private:
     void updateFollowCamera(float dt);
     void updateNearCameraFades();
     void updateRoomStreaming();
+    bool pauseShowing() const;
+    bool awardViewerShowing() const;
+    void playMenuSounds(const std::vector<int>& ids);
     // Draw.
     bool drawPause(int width, int height);
     bool drawAwardViewer(int width, int height);

@@ -62,6 +62,7 @@ LevelSession::LevelSession(const Shared& shared)
       updatesBefore(shared.updateCount),
       afterSceneChange(shared.afterSceneChange),
       progress(*shared.progress),
+      storesPorts(shared.stores),
       scene(makeScene(archive, options.levelPath)),
       level(vorel::assets::parseLevel(readEntry(archive, options.levelPath))),
       drawables(vorel::assets::drawableObjects(archive, level)),

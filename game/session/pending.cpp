@@ -5,11 +5,6 @@
 
 namespace game_level {
 
-// ---- Frame loop: the pause menu's settings window and the mouse camera.
-bool LevelSession::pauseSettingsConsume(const SDL_Event& /*event*/, SDL_Window* /*window*/) { return false; }
-void LevelSession::mouseCameraEvent(const SDL_Event& /*event*/, SDL_Window* /*window*/) {}
-void LevelSession::mouseCameraFrame(SDL_Window* /*window*/) {}
-
 // ---- Load.
 // Level particles, effects, shadows, falling apart, stud drops and super bricks.
 void LevelSession::loadParticles() {}
@@ -49,7 +44,6 @@ void LevelSession::loadCandidateUsers(const std::vector<vorel::assets::ObjectCol
 void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadWorldObjects() {}
 void LevelSession::loadInteractionSets() {}
-void LevelSession::loadTraversal() {}
 // The gameplay camera rig and room streaming, which both need the player rig.
 void LevelSession::loadCamera() {}
 void LevelSession::startRoomStreaming() {}
@@ -65,8 +59,6 @@ bool LevelSession::dialogStep() { return false; }
 void LevelSession::logCutsceneChange() {}
 bool LevelSession::holdForMovie(float /*dt*/) { return false; }
 bool LevelSession::holdForSuperBuildit(float /*dt*/) { return false; }
-bool LevelSession::holdForAwardViewer(float /*dt*/, const vorel::runtime::PadState& /*pad*/) { return false; }
-bool LevelSession::holdForPause(float /*dt*/, const vorel::runtime::PadState& /*pad*/) { return false; }
 void LevelSession::updateParticles(float /*dt*/) {}
 void LevelSession::stepVehicleFlashes() {}
 void LevelSession::updatePedestrianSystem() {}
@@ -102,8 +94,6 @@ void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
 // ---- Draw.
-bool LevelSession::drawPause(int /*width*/, int /*height*/) { return false; }
-bool LevelSession::drawAwardViewer(int /*width*/, int /*height*/) { return false; }
 void LevelSession::cullTrafficCars() {}
 void LevelSession::applyObjectFades(std::vector<bool>& /*drawn*/) {}
 void LevelSession::applyTrafficFades() {}

@@ -118,6 +118,4 @@ void LevelSession::updateSaveProgress() {
 
 bool LevelSession::playerSeated() const { return false; }  // no boarding without the player
 
-bool LevelSession::screenOpen() const { return false; }  // pause menu and award viewer not built
-
 }  // namespace game_level

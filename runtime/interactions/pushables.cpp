@@ -6,6 +6,7 @@
 #include "assets/placements.hpp"
 #include "runtime/interactions/turn_towards.hpp"
 #include "runtime/player/angles.hpp"
+#include "runtime/traversal/poles.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -217,6 +218,27 @@ std::vector<PushableEvent> PushableSet::update(const std::function<bool(const st
         p.pushRequested = false;
     }
     return events;
+}
+
+std::optional<std::size_t> pushGrabTest(const PushableObject& pushable, const float* p, short heading) {
+    if (pushable.handles.empty() || !pushable.autoPush) return std::nullopt;
+    const auto& m = pushable.matrix;
+    if (!playerBoxTouches(&m[12], &m[0], &m[4], &m[8], pushable.boundsCentre.data(), pushable.boundsHalf.data(), p,
+                          heading))
+        return std::nullopt;
+    std::size_t nearest = 0;
+    float best = 0;
+    for (std::size_t i = 0; i < pushable.handles.size(); ++i) {
+        const auto w = pushHandleWorld(pushable, pushable.handles[i]);
+        const float dx = w[12] - p[0], dy = w[13] - p[1], dz = w[14] - p[2];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (i == 0 || d < best) {
+            nearest = i;
+            best = d;
+        }
+    }
+    if (!pushHandleZoneHolds(pushable, pushable.handles[nearest], p, heading)) return std::nullopt;
+    return nearest;
 }
 
 void pushGripStart(PushGrip& grip, std::uint64_t pushable, std::uint64_t handle, const float* position) {

@@ -100,6 +100,9 @@ std::array<float, 16> pushHandleLocal(int side, const float* centre, const float
 std::array<float, 16> pushHandleWorld(const PushableObject& pushable, const PushHandle& handle);
 bool pushHandleZoneHolds(const PushableObject& pushable, const PushHandle& handle, const float* position,
                          short heading);
+// The handle the player walks into: the one nearest the player, when the player's body touches
+// an auto-push pushable and that handle's zone holds; the other handles are not tried.
+std::optional<std::size_t> pushGrabTest(const PushableObject& pushable, const float* position, short heading);
 void pushGripStart(PushGrip& grip, std::uint64_t pushable, std::uint64_t handle, const float* position);
 PushGripStep pushGripUpdate(PushGrip& grip, PushableSet& set, const PushGripInput& input);
 

@@ -152,9 +152,13 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
     EXPECT_EQ(lines[6], "build-its: 0");
     EXPECT_EQ(lines[7], "carry objects: 0, carry targets: 0");
     EXPECT_EQ(lines[8], "zipline anchors: 0");
-    EXPECT_EQ(lines[9], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    const std::vector<std::string> climbing = {"climbing bricks: 0", "climb bars: 0, corner rails: 0", "poles: 0",
+                                               "ladders: 0", "fence vaults: 0"};
+    ASSERT_GE(lines.size(), 16u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.begin() + 14), climbing) << result.out;
+    EXPECT_EQ(lines[14], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
     // Instances: the level model (no meshes) and the box; the stud waits in group 0.
-    EXPECT_EQ(lines[10],
+    EXPECT_EQ(lines[15],
               "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
               "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
               "objects skipped), 2 triangles, 0 missing textures");
@@ -247,6 +251,64 @@ TEST_F(GameRun, BuilditsAndCarryObjectsAreCountedAtLoad) {
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "build-its: 1"), lines.end()) << result.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "carry objects: 2, carry targets: 1"), lines.end()) << result.out;
+}
+
+TEST_F(GameRun, ClimbingFixturesAreCountedAtLoadInOrder) {
+    REQUIRE_DISPLAY();
+    // A brick, two bars and a corner rail, a pole, a ladder and a fence vault, each with the
+    // type rule its loader reads, plus a bar class without its grab box that is left out.
+    GameRunFixture fixture = gameRunFixture();
+    assets::Level withFixtures;
+    for (const auto& part : fixture.parts) {
+        for (const auto& [name, bytes] : part.second) {
+            if (name == kGameRunLevel) withFixtures = assets::parseLevel(bytes);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> objects = {
+        {"traversal/brick", "Brick"}, {"traversal/bar", "BarA"},       {"traversal/bar", "BarB"},
+        {"traversal/rail", "Rail"},   {"traversal/pole", "Pole"},      {"traversal/ladder", "Ladder"},
+        {"traversal/vault", "Vault"}, {"traversal/nograb", "NoGrab"}};
+    float x = 5;
+    for (const auto& [cls, name] : objects) {
+        withFixtures.objects.push_back(placedObject(cls, name, {x, 0, 5}, {}));
+        x += 3;
+    }
+    auto secondListType = [](std::int32_t type) {
+        assets::Level c;
+        c.extraParams = {levelIntParam("ObjectType", type)};
+        return c;
+    };
+    auto firstListKind = [](std::int32_t kind) {
+        assets::Level c;
+        c.params = {levelIntParam("ObjectType", kind)};
+        return c;
+    };
+    assets::Level bar = secondListType(29);
+    bar.bounds = {levelBound("GrabBound", {0, 2, 0}, {1, 0.1f, 0.1f})};
+    assets::Level rail = secondListType(218);
+    rail.bounds = {levelBound("UseBound", {0, 0, 0}, {1, 1, 1})};
+    rail.paths = {levelPath("corner", {{0, 0, 0}, {1, 0, 1}})};
+    fixture.with("level", kGameRunLevel, levelFile(withFixtures));
+    fixture.with("level", "levels/traversal/brick.blvl", levelFile(secondListType(20)));
+    fixture.with("level", "levels/traversal/bar.blvl", levelFile(bar));
+    fixture.with("level", "levels/traversal/nograb.blvl", levelFile(secondListType(29)));
+    fixture.with("level", "levels/traversal/rail.blvl", levelFile(rail));
+    fixture.with("level", "levels/traversal/pole.blvl", levelFile(secondListType(187)));
+    fixture.with("level", "levels/traversal/ladder.blvl", levelFile(firstListKind(56)));
+    fixture.with("level", "levels/traversal/vault.blvl", levelFile(firstListKind(189)));
+
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+    const ProgramResult result = run(fixture, args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    const auto first = std::find(lines.begin(), lines.end(), "climbing bricks: 1");
+    ASSERT_NE(first, lines.end()) << result.out;
+    ASSERT_GE(lines.end() - first, 5) << result.out;
+    EXPECT_EQ(std::vector<std::string>(first, first + 5),
+              (std::vector<std::string>{"climbing bricks: 1", "climb bars: 2, corner rails: 1", "poles: 1",
+                                        "ladders: 1", "fence vaults: 1"}))
+        << result.out;
 }
 
 TEST_F(GameRun, ScriptFaultsAreReportedWithTheirUpdate) {

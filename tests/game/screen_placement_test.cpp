@@ -190,4 +190,31 @@ TEST(TouchTracker, ReadsTheSizeOfAnSdlWindow) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(MouseScreen, IsTheBottomScreenMeasuredFromTheWindowTop) {
+    struct Case {
+        int width, height;
+        qol::PixelRect bottom;  // worked out by hand from the 400x480 block, y down
+    } cases[] = {
+        {800, 600, {200, 300, 400, 300}},  // scale 1.25: the bottom half of a 500x600 block
+        {400, 480, {40, 240, 320, 240}},   // scale 1: the block itself
+        {1000, 480, {340, 240, 320, 240}}, // wide: centred, scale set by the height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const qol::MouseScreen screen = game_hud::mouseScreenOf(c.width, c.height);
+        EXPECT_EQ(screen.width, c.width);
+        EXPECT_EQ(screen.height, c.height);
+        EXPECT_EQ(screen.bottom.x, c.bottom.x);
+        EXPECT_EQ(screen.bottom.y, c.bottom.y);
+        EXPECT_EQ(screen.bottom.w, c.bottom.w);
+        EXPECT_EQ(screen.bottom.h, c.bottom.h);
+    }
+    // The widened view shows no bottom screen, so the mouse camera has none either.
+    vorel::testsupport::ActiveSettingsReset reset;
+    vorel::testsupport::activateImproved();
+    const qol::MouseScreen widened = game_hud::mouseScreenOf(800, 600);
+    EXPECT_EQ(widened.bottom.w, 0);
+    EXPECT_EQ(widened.bottom.h, 0);
+}
+
 }  // namespace

@@ -91,10 +91,10 @@ TEST(VorelGame, FrontSaveWithALevelRunIsRefused) {
 }
 
 TEST(VorelGame, AValidLineReachesTheRunItAsksFor) {
-    expectFailure({}, "the front end is not built yet");
+    // Both runs open the controls file first: the default one is not in the test's folder.
+    expectFailure({}, "cannot open controls: config/controls.cfg");
     expectFailure({"--front-save", "f.dat", "--front-script", "run 1e2", "--window", "1280x720"},
-                  "the front end is not built yet");
-    // A level run opens the controls file first: the default one is not in the test's folder.
+                  "cannot open controls: config/controls.cfg");
     expectFailure({"--level", "levels/levels/x/x_main.blvl"}, "cannot open controls: config/controls.cfg");
     expectFailure({"--script", "0 0 10 AS;at 1 2 3 90;touch 160 120 5"}, "cannot open controls: config/controls.cfg");
 }

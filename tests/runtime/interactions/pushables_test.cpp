@@ -196,6 +196,28 @@ TEST(PushGrip, MoveTypesAndRelease) {
     EXPECT_FALSE(grip.active);
 }
 
+TEST(PushGrab, OnlyAutoPushAndTheNearestHandle) {
+    struct Case {
+        const char* what;
+        bool autoPush;
+        Vec3 at;
+        short heading;
+        std::optional<std::size_t> handle;
+    };
+    const Case cases[] = {
+        {"walking into the front", true, {0, 0, 1.3f}, -32768, 0},
+        {"the same without AutoPush", false, {0, 0, 1.3f}, -32768, std::nullopt},
+        {"facing away", true, {0, 0, 1.3f}, 0, std::nullopt},
+        {"too far to touch", true, {0, 0, 3.0f}, -32768, std::nullopt},
+        // Nearest is the back handle, which is not active: the others are not tried.
+        {"at the inactive back", true, {0, 0, -1.3f}, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PushLevel f({ts::levelIntParam("AutoPush", c.autoPush)});
+        EXPECT_EQ(vorel::runtime::pushGrabTest(f.set.objects[0], c.at.data(), c.heading), c.handle) << c.what;
+    }
+}
+
 TEST(PushableSet, MovesSinksAndFinishes) {
     PushLevel f({ts::levelReferenceParam("Destination", "Pit")});
     auto& p = f.set.objects[0];
