@@ -42,29 +42,7 @@ namespace {
 const char* const kCaption = "Tovalun - development runtime (not the playable game)";
 const char* const kHubLevel = "levels/levels/lvl_the_city.blvl";
 
-// SDL with the window and its GL context; close() ends them in teardown order and runs again
-// from the destructor when a failure leaves run early.
-struct Display {
-    Display() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
-    }
-    ~Display() { close(); }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    void close() {
-        if (context != nullptr) SDL_GL_DeleteContext(context);
-        if (window != nullptr) SDL_DestroyWindow(window);
-        if (up) SDL_Quit();
-        context = nullptr;
-        window = nullptr;
-        up = false;
-    }
-
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool up = true;
-};
+using Display = vorel::render::SdlDisplay;
 
 // Closes the controller at the end of the run, while SDL's controller subsystem is still up.
 struct ControllerHolder {

@@ -69,4 +69,17 @@ std::string currentGlContextProblem() {
     return glVersionProblem(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }
 
+SdlDisplay::SdlDisplay() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+}
+
+void SdlDisplay::close() {
+    if (context != nullptr) SDL_GL_DeleteContext(context);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (up) SDL_Quit();
+    context = nullptr;
+    window = nullptr;
+    up = false;
+}
+
 }  // namespace vorel::render

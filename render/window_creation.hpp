@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <string>
 
@@ -20,5 +22,21 @@ std::string glVersionProblem(const char* version);
 
 // glVersionProblem of the current context.
 std::string currentGlContextProblem();
+
+// SDL with the program's window and its GL context: made with SDL's video, ended by close() in
+// teardown order (context, window, SDL), which runs again from the destructor when a failure
+// leaves a program early.
+struct SdlDisplay {
+    SdlDisplay();
+    ~SdlDisplay() { close(); }
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    void close();
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool up = true;
+};
 
 }  // namespace vorel::render

@@ -27,6 +27,8 @@
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
 #include "runtime/ai/ai_script_core.hpp"
+#include "runtime/interactions/buildits.hpp"
+#include "runtime/interactions/carriables.hpp"
 #include "runtime/interactions/cat_rescue.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
@@ -247,6 +249,10 @@ public:
     std::vector<vorel::runtime::VehicleTableRow> vehicleRows;
     std::vector<std::string> vehicleNames;
 
+    // ---- Build-its and carrying (interactions.cpp).
+    vorel::runtime::BuilditSet buildits;
+    vorel::runtime::CarrySet carry;
+
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
     std::vector<vorel::runtime::GrabBrick> grabBricks;
@@ -356,6 +362,7 @@ private:
     void reportUnhandled();
     void loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& candidates);
     void loadDoors(const std::vector<vorel::assets::ObjectCollision>& candidates);
+    void loadBuildits();
     void loadWorldObjects();
     void loadCarry();
     void loadInteractionSets();

@@ -43,7 +43,6 @@ void LevelSession::reportUnhandled() {}
 void LevelSession::loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadWorldObjects() {}
-void LevelSession::loadCarry() {}
 void LevelSession::loadInteractionSets() {}
 // The gameplay camera rig and room streaming, which both need the player rig.
 void LevelSession::loadCamera() {}

@@ -4,6 +4,7 @@
 #include "assets/path_name_hash.hpp"
 #include "assets/placements.hpp"
 #include "runtime/interactions/turn_towards.hpp"
+#include "runtime/traversal/jump_tick.hpp"
 #include "runtime/player/angles.hpp"
 #include "runtime/script/script_arguments.hpp"
 #include "runtime/world/effective_param.hpp"
@@ -329,17 +330,7 @@ ZiplineStep ziplineEnter(ZiplineRider& rider, const std::vector<ZiplineAnchor>& 
 }
 
 bool ziplineJumpTick(ZiplineRider& rider, bool jumpStarted, bool airborne) {
-    if (jumpStarted) {
-        rider.jumpCount = 0;
-        return false;
-    }
-    if (airborne && rider.jumpCount >= 0) {
-        const bool grab = rider.jumpCount > 4;
-        rider.jumpCount += 1;
-        return grab;
-    }
-    rider.jumpCount = -1;
-    return false;
+    return jumpTick(rider.jumpCount, jumpStarted, airborne);
 }
 
 ZiplineStep ziplineUpdate(ZiplineRider& rider, const std::vector<ZiplineAnchor>& anchors, const ZiplineInput& input) {

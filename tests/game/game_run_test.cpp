@@ -142,21 +142,23 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
         "loading screen: sound volume 10, music volume 8",
     };
     const std::vector<std::string> lines = linesOf(result.out);
-    ASSERT_GE(lines.size(), 9u) << result.out;
+    ASSERT_GE(lines.size(), 11u) << result.out;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected) << result.out;
     EXPECT_EQ(lines[3].rfind("party: level 3, ids", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4].rfind("save: slot 0, level 3, no saved state of the level, unlocked levels 0x", 0), 0u)
         << lines[4];
     EXPECT_EQ(lines[5], "scripts: startup ended after " + std::to_string(kGameRunStartupUpdates) +
                             " updates, 0 threads running");
-    EXPECT_EQ(lines[6], "zipline anchors: 0");
+    EXPECT_EQ(lines[6], "build-its: 0");
+    EXPECT_EQ(lines[7], "carry objects: 0, carry targets: 0");
+    EXPECT_EQ(lines[8], "zipline anchors: 0");
     const std::vector<std::string> climbing = {"climbing bricks: 0", "climb bars: 0, corner rails: 0", "poles: 0",
                                                "ladders: 0", "fence vaults: 0"};
-    ASSERT_GE(lines.size(), 14u) << result.out;
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 12), climbing) << result.out;
-    EXPECT_EQ(lines[12], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    ASSERT_GE(lines.size(), 16u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.begin() + 14), climbing) << result.out;
+    EXPECT_EQ(lines[14], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
     // Instances: the level model (no meshes) and the box; the stud waits in group 0.
-    EXPECT_EQ(lines[13],
+    EXPECT_EQ(lines[15],
               "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
               "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
               "objects skipped), 2 triangles, 0 missing textures");
@@ -209,6 +211,46 @@ TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "zipline anchors: 2"), lines.end()) << result.out;
+}
+
+TEST_F(GameRun, BuilditsAndCarryObjectsAreCountedAtLoad) {
+    REQUIRE_DISPLAY();
+    // A build-it (kind 21 in its class's first list), two carriables and a put-down target
+    // (kinds 122 and 123 in their classes' second lists), and a carriable class that names its
+    // kind only in the first list, which does not count.
+    GameRunFixture fixture = gameRunFixture();
+    assets::Level withObjects;
+    for (const auto& part : fixture.parts) {
+        for (const auto& [name, bytes] : part.second) {
+            if (name == kGameRunLevel) withObjects = assets::parseLevel(bytes);
+        }
+    }
+    withObjects.objects.push_back(placedObject("props/prop_pile", "Pile", {2, 0, 0}, {}));
+    withObjects.objects.push_back(placedObject("props/prop_crate", "CrateA", {4, 0, 0}, {}));
+    withObjects.objects.push_back(placedObject("props/prop_crate", "CrateB", {6, 0, 0}, {}));
+    withObjects.objects.push_back(placedObject("props/prop_shelf", "Shelf", {8, 0, 0}, {}));
+    withObjects.objects.push_back(placedObject("props/prop_odd", "Odd", {10, 0, 0}, {}));
+    assets::Level pile;
+    pile.params = {levelIntParam("ObjectType", 21)};
+    assets::Level crate;
+    crate.extraParams = {levelIntParam("ObjectType", 122)};
+    assets::Level shelf;
+    shelf.extraParams = {levelIntParam("ObjectType", 123)};
+    assets::Level odd;
+    odd.params = {levelIntParam("ObjectType", 122)};
+    fixture.with("level", kGameRunLevel, levelFile(withObjects));
+    fixture.with("level", "levels/props/prop_pile.blvl", levelFile(pile));
+    fixture.with("level", "levels/props/prop_crate.blvl", levelFile(crate));
+    fixture.with("level", "levels/props/prop_shelf.blvl", levelFile(shelf));
+    fixture.with("level", "levels/props/prop_odd.blvl", levelFile(odd));
+
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+    const ProgramResult result = run(fixture, args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "build-its: 1"), lines.end()) << result.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "carry objects: 2, carry targets: 1"), lines.end()) << result.out;
 }
 
 TEST_F(GameRun, ClimbingFixturesAreCountedAtLoadInOrder) {

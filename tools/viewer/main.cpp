@@ -164,29 +164,7 @@ Options parseArguments(int argc, char** argv) {
     return options;
 }
 
-// SDL with the window and its GL context. close() ends them in teardown order (context,
-// window, SDL) and runs again from the destructor when an error leaves run early.
-struct Display {
-    Display() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
-    }
-    ~Display() { close(); }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    void close() {
-        if (context != nullptr) SDL_GL_DeleteContext(context);
-        if (window != nullptr) SDL_DestroyWindow(window);
-        if (up) SDL_Quit();
-        context = nullptr;
-        window = nullptr;
-        up = false;
-    }
-
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool up = true;
-};
+using Display = vorel::render::SdlDisplay;
 
 // The mixer that SDL's audio thread drains. Every mixer call on either thread holds the mutex.
 struct AudioOutput {

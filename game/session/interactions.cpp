@@ -1,0 +1,20 @@
+// Build-its and carrying: the level's sets, loaded with the world objects.
+#include "game/session/level_session.hpp"
+
+#include <iostream>
+
+namespace game_level {
+
+void LevelSession::loadBuildits() {
+    buildits.load(archive, level, classLookup);
+    std::cout << "build-its: " << buildits.objects.size() << "\n";
+}
+
+void LevelSession::loadCarry() {
+    carry.load(archive, level, classLookup);
+    // The carry phases keep their default timings until the player rig hands over its pick-up
+    // and put-down clips.
+    std::cout << "carry objects: " << carry.objects.size() << ", carry targets: " << carry.targets.size() << "\n";
+}
+
+}  // namespace game_level
