@@ -159,4 +159,10 @@ bool snapTrafficTarget(const AiDriverRecord& driver, const TrafficGroundWorld& g
     return true;
 }
 
+bool leaveTraffic(TrafficManager& manager, std::uint64_t slot, std::vector<TrafficEvent>* events) {
+    if (slot >= manager.slots.size()) return false;
+    manager.leaveTraffic(slot, events);
+    return true;
+}
+
 }  // namespace vorel::runtime

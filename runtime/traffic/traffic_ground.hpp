@@ -5,6 +5,7 @@
 // step that hands that colour to the car's tint.
 
 #include "runtime/traffic/ai_driver_record.hpp"
+#include "runtime/traffic/traffic_manager.hpp"
 #include "runtime/world/collision_world.hpp"
 
 #include <array>
@@ -66,5 +67,7 @@ std::optional<std::uint32_t> trafficGroundColour(const TrafficGroundMesh& mesh, 
 // Casts under the driver's target and sends the ground colour there to the receiver; true
 // when a colour was sent. The target is not moved.
 bool snapTrafficTarget(const AiDriverRecord& driver, const TrafficGroundWorld& ground);
+// Hands a car back to the manager; false for a slot the manager does not have.
+bool leaveTraffic(TrafficManager& manager, std::uint64_t slot, std::vector<TrafficEvent>* events);
 
 }  // namespace vorel::runtime

@@ -164,4 +164,20 @@ TEST(TrafficGround, SnapSendsTheGroundColour) {
               "snapTrafficTarget: no colour receiver");
 }
 
+TEST(TrafficGround, LeaveTrafficChecksTheSlot) {
+    GameRandom random(1);
+    TrafficManager manager;
+    manager.loadLevel(2, 2, random);
+    manager.slots[1].free = 0;
+    manager.fades[1] = 40;
+    std::vector<TrafficEvent> events;
+    EXPECT_FALSE(leaveTraffic(manager, 2, &events));
+    EXPECT_TRUE(leaveTraffic(manager, 1, &events));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, kTrafficEventRemoved);
+    EXPECT_EQ(manager.slots[1].free, 1);
+    EXPECT_EQ(manager.fades[1], 255);
+    EXPECT_TRUE(leaveTraffic(manager, 0, nullptr));  // no car: only the fade is reset
+}
+
 }  // namespace
