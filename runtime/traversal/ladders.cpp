@@ -4,6 +4,7 @@
 #include "assets/placements.hpp"
 #include "runtime/player/angles.hpp"
 #include "runtime/script/script_arguments.hpp"
+#include "runtime/traversal/climb_frame.hpp"
 #include "runtime/traversal/clip_rate.hpp"
 #include "runtime/traversal/poles.hpp"
 #include "runtime/traversal/root_motion_sample.hpp"
@@ -84,15 +85,7 @@ std::vector<LadderObject> loadLadders(const assets::Level& level,
         const std::optional<assets::Placement> start = assets::objectStart(level, object.name);
         if (!start) continue;
         LadderObject ladder;
-        ladder.name = assets::lowerAscii(object.name);
-        ladder.position = start->position;
-        const float a = start->rotation[1] * 3.1415927f / 180.0f;
-        const float s = gameSin(a);
-        const float c = gameCos(a);
-        ladder.axisX = {c, 0, -s};
-        ladder.axisY = {0, 1, 0};
-        ladder.axisZ = {s, 0, c};
-        ladder.heading = static_cast<short>(radiansHeading(gameAtan2(s, c)));
+        placeClimbable(ladder, object, *start);
         if (const assets::LevelParam* p = param(object, *classLevel, "ATTR_CharacterSnapToOffset")) {
             ladder.snapOffset = p->type == assets::kParamFloat ? std::bit_cast<float>(p->value) : static_cast<float>(p->value);
         }
@@ -100,17 +93,7 @@ std::vector<LadderObject> loadLadders(const assets::Level& level,
         ladder.startFurled = lowBits(param(object, *classLevel, "StartFurled"), 1, 0) != 0;
         ladder.useActive = lowBits(param(object, *classLevel, "UseStartActive"), 1, 1) != 0;
         ladder.faceTowards = static_cast<int>(lowBits(param(object, *classLevel, "FaceTowards"), 7, 0));
-        for (const assets::LevelBound& bound : classLevel->bounds) {
-            const std::string name = assets::lowerAscii(bound.name);
-            if (name == "collisionbound") {
-                ladder.collisionCentre = bound.centre;
-                ladder.collisionHalfExtent = bound.extent;
-            } else if (name == "usebound") {
-                ladder.useCentre = bound.centre;
-                ladder.useHalfExtent = bound.extent;
-                ladder.hasUseBound = true;
-            }
-        }
+        ladder.hasUseBound = readClimbBounds(ladder, *classLevel);
         ladders.push_back(ladder);
     }
     return ladders;

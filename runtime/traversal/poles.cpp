@@ -4,6 +4,7 @@
 #include "assets/placements.hpp"
 #include "runtime/player/angles.hpp"
 #include "runtime/script/script_arguments.hpp"
+#include "runtime/traversal/climb_frame.hpp"
 #include "runtime/traversal/clip_rate.hpp"
 #include "runtime/traversal/root_motion_sample.hpp"
 
@@ -66,15 +67,7 @@ std::vector<PoleObject> loadPoles(const assets::Level& level,
         const std::optional<assets::Placement> start = assets::objectStart(level, object.name);
         if (!start) continue;
         PoleObject pole;
-        pole.name = assets::lowerAscii(object.name);
-        pole.position = start->position;
-        const float a = start->rotation[1] * 3.1415927f / 180.0f;
-        const float s = gameSin(a);
-        const float c = gameCos(a);
-        pole.axisX = {c, 0, -s};
-        pole.axisY = {0, 1, 0};
-        pole.axisZ = {s, 0, c};
-        pole.heading = headingOf(s, c);
+        placeClimbable(pole, object, *start);
         if (const assets::LevelParam* p =
                 assets::effectiveParam(object, *classLevel, assets::nameHash("ATTR_CharacterSnapToOffset"))) {
             pole.snapOffset = p->type == assets::kParamFloat ? std::bit_cast<float>(p->value) : static_cast<float>(p->value);
@@ -83,16 +76,7 @@ std::vector<PoleObject> loadPoles(const assets::Level& level,
             pole.canDismount = p->type == assets::kParamFloat ? saturatedInt32(std::bit_cast<float>(p->value)) != 0
                                                               : (p->value & 1u) != 0;
         }
-        for (const assets::LevelBound& bound : classLevel->bounds) {
-            const std::string name = assets::lowerAscii(bound.name);
-            if (name == "collisionbound") {
-                pole.collisionCentre = bound.centre;
-                pole.collisionHalfExtent = bound.extent;
-            } else if (name == "usebound") {
-                pole.useCentre = bound.centre;
-                pole.useHalfExtent = bound.extent;
-            }
-        }
+        readClimbBounds(pole, *classLevel);
         poles.push_back(pole);
     }
     return poles;
