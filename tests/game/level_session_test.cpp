@@ -7,6 +7,7 @@
 #include "tests/support/level_writer.hpp"
 #include "tests/support/nav_world_builder.hpp"
 #include "tests/support/scene_fixture.hpp"
+#include "tests/support/session_inputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,7 @@ protected:
     void SetUp() override {
         std::string why;
         if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
-        setenv("APPDATA", (dir.path() / "user").c_str(), 1);
-        options.levelPath = kGameRunLevel;
-        shared.archive = &files.archive();
-        shared.options = &options;
-        shared.audio = &audio;
-        shared.hubLevel = &hub;
-        shared.sceneChanges = &sceneChanges;
-        shared.progress = &progress;
     }
-    void TearDown() override { unsetenv("APPDATA"); }
 
     // Builds the sessions from a variant of the game-run fixture instead.
     void use(const GameRunFixture& fixture) {
@@ -52,15 +44,13 @@ protected:
         return session;
     }
 
-    TempDir dir;
     FixtureArchive files{gameRunFixture().writer()};
     std::unique_ptr<FixtureArchive> variant;
-    game_options::Options options;
-    std::optional<GameAudio> audio;
-    vorel::assets::Level hub;
-    std::vector<vorel::runtime::SceneChangeObject> sceneChanges;
-    game_save::Progress progress;
-    game_level::Shared shared;
+    SessionInputs inputs{files.archive()};
+    TempDir& dir = inputs.dir;
+    game_options::Options& options = inputs.options;
+    game_save::Progress& progress = inputs.progress;
+    game_level::Shared& shared = inputs.shared;
     std::string loadLines;
 };
 

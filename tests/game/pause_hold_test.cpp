@@ -10,6 +10,7 @@
 #include "tests/support/pause_menu_fixture.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/scene_fixture.hpp"
+#include "tests/support/session_inputs.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -55,20 +56,11 @@ protected:
     void SetUp() override {
         std::string why;
         if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
-        setenv("APPDATA", (dir.path() / "user").c_str(), 1);
-        options.levelPath = kGameRunLevel;
-        shared.archive = &files.archive();
-        shared.options = &options;
-        shared.audio = &audio;
-        shared.hubLevel = &hub;
-        shared.sceneChanges = &sceneChanges;
-        shared.progress = &progress;
         testing::internal::CaptureStdout();
         session = std::make_unique<game_level::LevelSession>(shared);
         testing::internal::GetCapturedStdout();
         progress.writer = vorel::save::SaveRequestWriter();  // no save path: writing disabled
     }
-    void TearDown() override { unsetenv("APPDATA"); }
 
     // One update with the pad; its report lines.
     std::string step(const PadState& pad = {}) {
@@ -90,14 +82,12 @@ protected:
         return vorel::save::playTicks({image.data(), image.size()});
     }
 
-    TempDir dir;
     FixtureArchive files{pauseGameFixture().writer()};
-    game_options::Options options;
-    std::optional<GameAudio> audio;
-    vorel::assets::Level hub;
-    std::vector<vorel::runtime::SceneChangeObject> sceneChanges;
-    game_save::Progress progress;
-    game_level::Shared shared;
+    SessionInputs inputs{files.archive()};
+    TempDir& dir = inputs.dir;
+    game_options::Options& options = inputs.options;
+    game_save::Progress& progress = inputs.progress;
+    game_level::Shared& shared = inputs.shared;
     std::unique_ptr<game_level::LevelSession> session;
 };
 

@@ -6,7 +6,7 @@
 #include "tests/support/gl_context.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/session_inputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,27 +45,11 @@ GameRunFixture catFixture() {
 TEST(SessionCats, TheCatsJoinTheAnimatedProps) {
     std::string why;
     if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
-    TempDir dir;
-    setenv("APPDATA", (dir.path() / "user").c_str(), 1);
     FixtureArchive files{catFixture().writer()};
-    game_options::Options options;
-    options.levelPath = kGameRunLevel;
-    std::optional<GameAudio> audio;
-    Level hub;
-    std::vector<vorel::runtime::SceneChangeObject> sceneChanges;
-    game_save::Progress progress;
-    game_level::Shared shared;
-    shared.archive = &files.archive();
-    shared.options = &options;
-    shared.audio = &audio;
-    shared.hubLevel = &hub;
-    shared.sceneChanges = &sceneChanges;
-    shared.progress = &progress;
-
+    SessionInputs inputs{files.archive()};
     testing::internal::CaptureStdout();
-    const auto session = std::make_unique<game_level::LevelSession>(shared);
+    const auto session = std::make_unique<game_level::LevelSession>(inputs.shared);
     testing::internal::GetCapturedStdout();
-    unsetenv("APPDATA");
     ASSERT_EQ(session->cats.spots.size(), 1u);
     EXPECT_EQ(session->cats.cats(), (std::vector<std::string>{"kitty"}));
     ASSERT_TRUE(session->propAnimations);
