@@ -49,6 +49,16 @@ struct Writer {
 
 }  // namespace
 
+assets::LevelObject levelObject(const std::string& name, const std::string& className,
+                                std::vector<assets::LevelParam> params, const std::string& roomName) {
+    assets::LevelObject o;
+    o.name = name;
+    o.className = className;
+    o.roomName = roomName;
+    o.params = std::move(params);
+    return o;
+}
+
 Bytes levelFile(const assets::Level& level, const LevelFileOptions& options) {
     Writer w;
 

@@ -49,6 +49,8 @@ struct LevelFileOptions {
 Bytes levelFile(const assets::Level& level, const LevelFileOptions& options = {});
 
 // Handy builders for tests.
+assets::LevelObject levelObject(const std::string& name, const std::string& className,
+                                std::vector<assets::LevelParam> params = {}, const std::string& roomName = {});
 assets::LevelParam levelParam(const std::string& name, std::uint16_t type, std::uint32_t value = 0,
                               std::uint16_t flags = 2, std::vector<Bytes> blocks = {});
 assets::LevelParam levelFloatParam(const std::string& name, float value, std::uint16_t flags = 2);

@@ -19,6 +19,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
 using vorel::assets::LevelParam;
@@ -140,12 +142,7 @@ Model pileModel(int bricks) {
 }
 
 LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.roomName = "room1";
-    o.params = std::move(params);
-    return o;
+    return levelObject(name, className, std::move(params), "room1");
 }
 
 struct BuilditLevel {

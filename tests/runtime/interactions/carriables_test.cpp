@@ -18,6 +18,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
 using vorel::assets::LevelParam;
@@ -59,12 +61,7 @@ Model crateModel() {
 }
 
 LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.roomName = "room1";
-    o.params = std::move(params);
-    return o;
+    return levelObject(name, className, std::move(params), "room1");
 }
 
 // Two carriables (a small crate and a large vase), a target for the crate, a class that

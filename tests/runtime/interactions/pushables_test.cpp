@@ -14,6 +14,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 namespace ts = vorel::testsupport;
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
@@ -22,14 +24,6 @@ using vorel::runtime::PushableSet;
 using vorel::runtime::PushGrip;
 using vorel::runtime::PushGripInput;
 using Vec3 = std::array<float, 3>;
-
-LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.params = std::move(params);
-    return o;
-}
 
 vorel::assets::Model boxModel() {
     vorel::assets::Model model;
@@ -62,8 +56,8 @@ struct PushLevel {
                         ts::levelReferenceParam("Destination", ""), ts::levelFloatParam("SinkHeight", 1),
                         ts::levelIntParam("ActiveHandles_Front", 1), ts::levelIntParam("ActiveHandles_Back", 0),
                         ts::levelIntParam("ActiveHandles_Right", 1), ts::levelIntParam("ActiveHandles_Left", 1)};
-        for (int i = 0; i < handles; ++i) block.objects.push_back(object("Handle" + std::to_string(i), "handle", {}));
-        block.objects.insert(block.objects.begin() + 1, object("Deco", "deco", {}));
+        for (int i = 0; i < handles; ++i) block.objects.push_back(levelObject("Handle" + std::to_string(i), "handle", {}));
+        block.objects.insert(block.objects.begin() + 1, levelObject("Deco", "deco", {}));
         Level& handle = classes["handle"];
         handle.params = {ts::levelIntParam("ObjectType", 72)};
         auto off = ts::levelBound("UseBound", {0, 9, 0}, {9, 9, 9});
@@ -74,7 +68,7 @@ struct PushLevel {
         classes["deco"].params = {ts::levelIntParam("ObjectType", 13)};
         classes["prop"].params = {ts::levelIntParam("ObjectType", 13)};
         own.push_back(ts::levelTextParam("meshname", "block"));
-        level.objects = {object("Block", "block", own), object("Pit", "prop", {})};
+        level.objects = {levelObject("Block", "block", own), levelObject("Pit", "prop", {})};
         set.load(*archive, level, [this](const std::string& n) -> const Level* {
             const auto it = classes.find(n);
             return it == classes.end() ? nullptr : &it->second;

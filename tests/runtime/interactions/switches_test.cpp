@@ -11,6 +11,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 namespace ts = vorel::testsupport;
 
 TEST(SwitchIntParam, TypesAndLimits) {
@@ -50,14 +52,6 @@ using vorel::runtime::SwitchEvent;
 using vorel::runtime::SwitchSet;
 using Kinds = std::vector<std::uint32_t>;
 
-LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.params = std::move(params);
-    return o;
-}
-
 // Switches and levers over a level whose class levels declare every parameter the tests set.
 struct SwitchLevel {
     std::map<std::string, Level> classes;
@@ -80,7 +74,7 @@ struct SwitchLevel {
         classes["lever"].bounds = {ts::levelBound("UseBound", {0, 0.5f, 1}, {1, 1, 1})};
         classes["prop"].params = {ts::levelIntParam("ObjectType", 13)};
         level.objects = std::move(objects);
-        level.objects.push_back(object("Gate", "prop", {}));
+        level.objects.push_back(levelObject("Gate", "prop", {}));
         const vorel::assets::ClassLookup lookup = [this](const std::string& name) -> const Level* {
             const auto it = classes.find(name);
             return it == classes.end() ? nullptr : &it->second;
@@ -124,7 +118,7 @@ TEST(SwitchSet, TurnsOnAndOffThroughTheStates) {
         SCOPED_TRACE(c.what);
         std::vector<LevelParam> params{ts::levelFloatParam("ResetTime", c.resetTime)};
         if (c.ownsGate) params.push_back(ts::levelReferenceParam("TriggerObject", "Gate"));
-        SwitchLevel f({object("S", "switch", params)});
+        SwitchLevel f({levelObject("S", "switch", params)});
         EXPECT_EQ(kinds(f.set.link(f.references)), Kinds{7});
         EXPECT_TRUE(f.send("s", 255).empty());
         std::vector<int> states;
@@ -141,7 +135,7 @@ TEST(SwitchSet, TurnsOnAndOffThroughTheStates) {
 
 TEST(SwitchSet, RepeatedOnMessageInStateTwo) {
     for (const bool alwaysReset : {false, true}) {
-        SwitchLevel f({object("S", "switch",
+        SwitchLevel f({levelObject("S", "switch",
                               {ts::levelFloatParam("ResetTime", 10), ts::levelIntParam("AlwaysReset", alwaysReset)})});
         f.send("s", 255);
         f.update();
@@ -161,7 +155,7 @@ TEST(SwitchSet, RepeatedOnMessageInStateTwo) {
 }
 
 TEST(SwitchSet, DelayedUseSound) {
-    SwitchLevel f({object("S", "switch",
+    SwitchLevel f({levelObject("S", "switch",
                           {ts::levelFloatParam("ResetTime", -1), ts::levelIntParam("ATTR_SFX_USE", 33),
                            ts::levelFloatParam("USE_SoundDelay", 0.5f)})});
     // Animated with a long use clip, so the switch stays in state 1 while it plays.
@@ -183,9 +177,9 @@ TEST(SwitchSet, DelayedUseSound) {
 }
 
 TEST(SwitchSet, LinkReportsTheStartState) {
-    SwitchLevel f({object("Plain", "switch", {}), object("Owner", "switch", {ts::levelReferenceParam("TriggerObject", "Gate"),
+    SwitchLevel f({levelObject("Plain", "switch", {}), levelObject("Owner", "switch", {ts::levelReferenceParam("TriggerObject", "Gate"),
                                                                           ts::levelIntParam("StartOn", 1)}),
-                   object("Lone", "switch", {ts::levelIntParam("StartOn", 1)})});
+                   levelObject("Lone", "switch", {ts::levelIntParam("StartOn", 1)})});
     f.references.entries.pop_back();  // "lone" owns no reference
     const auto events = f.set.link(f.references);
     std::vector<std::pair<std::size_t, std::uint32_t>> got;
@@ -196,8 +190,8 @@ TEST(SwitchSet, LinkReportsTheStartState) {
 }
 
 TEST(SwitchSet, AReferenceRunAimedAtAnotherSwitchActsInTheSameUpdate) {
-    SwitchLevel f({object("A", "switch", {ts::levelReferenceParam("TriggerObject", "B"), ts::levelFloatParam("ResetTime", -1)}),
-                   object("B", "switch", {ts::levelFloatParam("ResetTime", -1)})});
+    SwitchLevel f({levelObject("A", "switch", {ts::levelReferenceParam("TriggerObject", "B"), ts::levelFloatParam("ResetTime", -1)}),
+                   levelObject("B", "switch", {ts::levelFloatParam("ResetTime", -1)})});
     f.set.link(f.references);
     f.send("a", 255);
     f.update();
@@ -209,8 +203,8 @@ TEST(SwitchSet, AReferenceRunAimedAtAnotherSwitchActsInTheSameUpdate) {
 }
 
 TEST(SwitchSet, LeverUseAbilitiesAndMarker) {
-    SwitchLevel f({object("L", "lever", {ts::levelIntParam("LeverAbility", 12), ts::levelIntParam("Strong", 1)}),
-                   object("Five", "lever", {ts::levelIntParam("LeverType", 37), ts::levelVec3Param("initialposition", {9, 0, 0})})});
+    SwitchLevel f({levelObject("L", "lever", {ts::levelIntParam("LeverAbility", 12), ts::levelIntParam("Strong", 1)}),
+                   levelObject("Five", "lever", {ts::levelIntParam("LeverType", 37), ts::levelVec3Param("initialposition", {9, 0, 0})})});
     f.set.link(f.references);
     EXPECT_EQ(f.set.objects[1].leverType, 5u) << "37 & 31";
     vorel::runtime::SwitchUseInput in;
@@ -238,7 +232,7 @@ TEST(SwitchSet, LeverUseAbilitiesAndMarker) {
     EXPECT_TRUE(f.set.markerShown(0, f.references)) << "still walking to it";
 
     // Outside the use bound, or the bound's face: nothing to use.
-    SwitchLevel g({object("L", "lever", {})});
+    SwitchLevel g({levelObject("L", "lever", {})});
     in.position = {0, 0.5f, 2};
     EXPECT_FALSE(g.set.useLever(g.world->objects, in, g.references).has_value());
     in.position = {0, 0.5f, 1.5f};

@@ -8,6 +8,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
 using vorel::assets::LevelParam;
@@ -18,19 +20,11 @@ using vorel::testsupport::levelVec3Param;
 
 const std::string kSpotClass = "props/prop_simpleuse";
 
-LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.params = std::move(params);
-    return o;
-}
-
 LevelObject spot(const std::string& name, std::array<float, 3> at, const std::string& trigger,
                  std::vector<LevelParam> more = {}) {
     more.push_back(levelVec3Param("initialposition", at));
     more.push_back(levelReferenceParam("TriggerObject", trigger));
-    return object(name, kSpotClass, std::move(more));
+    return levelObject(name, kSpotClass, std::move(more));
 }
 
 struct SpotLevel {
@@ -52,10 +46,10 @@ struct SpotLevel {
             spot("Second", {0.5f, 0, 0}, "GateB"),
             spot("Lost", {0, 0, 0}, "Nowhere"),
             spot("Asleep", {10, 0, 0}, "GateA", {levelIntParam("UseStartActive", 0)}),
-            object("Cased", "Props/Prop_SimpleUse",
+            levelObject("Cased", "Props/Prop_SimpleUse",
                    {levelVec3Param("initialposition", {0, 0, 0}), levelReferenceParam("TriggerObject", "GateA")}),
-            object("GateA", "prop", {}),
-            object("GateB", "prop", {}),
+            levelObject("GateA", "prop", {}),
+            levelObject("GateB", "prop", {}),
         };
         set.load(level, [this](const std::string& n) -> const Level* {
             const auto it = classes.find(n);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 using namespace vorel::runtime;
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
@@ -52,14 +54,6 @@ Level particleClass(std::int32_t kind = 1) {
     return c;
 }
 
-LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.params = std::move(params);
-    return o;
-}
-
 struct Fixture {
     std::map<std::string, Level> classes{{"fx", particleClass()}, {"prop", particleClass(2)}, {"fx257", particleClass(257)}};
     Level level;
@@ -88,7 +82,7 @@ struct Fixture {
 TEST(ParticleObjects, Parameters) {
     const Level c = particleClass();
     const ParticleObjectParams params = particleObjectParams(
-        object("a", "fx", {ts::levelFloatParam("ParticleDef", 3.9f), ts::levelIntParam("ReTriggerTime", 4),
+        levelObject("a", "fx", {ts::levelFloatParam("ParticleDef", 3.9f), ts::levelIntParam("ReTriggerTime", 4),
                            ts::levelFloatParam("TimeRandomiser", 2.5f), ts::levelIntParam("ATTR_SFX", 70000),
                            ts::levelIntParam("Instance", 5), ts::levelFloatParam("Damage", 1.5f)}),
         c);
@@ -104,11 +98,11 @@ TEST(ParticleObjects, Parameters) {
 TEST(ParticleObjects, LoadsParticleKindObjects) {
     Fixture f;
     f.level.objects = {
-        object("Smoke", "fx", {ts::levelVec3Param("initialposition", {1, 2, 3})}),
-        object("crate", "prop", {}),
-        object("ghost", "missing", {}),
-        object("Sparks", "fx257", {ts::levelIntParam("initialposition", 5), ts::levelFloatParam("TimeRandomiser", 4)}),
-        object("Steam", "fx", {ts::levelIntParam("ParticleDef", 1)}),
+        levelObject("Smoke", "fx", {ts::levelVec3Param("initialposition", {1, 2, 3})}),
+        levelObject("crate", "prop", {}),
+        levelObject("ghost", "missing", {}),
+        levelObject("Sparks", "fx257", {ts::levelIntParam("initialposition", 5), ts::levelFloatParam("TimeRandomiser", 4)}),
+        levelObject("Steam", "fx", {ts::levelIntParam("ParticleDef", 1)}),
     };
     f.load();
     ASSERT_EQ(f.set.records.size(), 3u);
@@ -129,10 +123,10 @@ TEST(ParticleObjects, LoadsParticleKindObjects) {
 
 TEST(ParticleObjects, MessagesStartStopAndReport) {
     Fixture f;
-    f.level.objects = {object("refused", "fx", {ts::levelIntParam("ParticleDef", -1)}),
-                       object("jet", "fx", {ts::levelIntParam("ParticleDef", 1)}),
-                       object("idle", "fx", {}),
-                       object("held", "fx", {ts::levelFloatParam("ReTriggerTime", 1)})};
+    f.level.objects = {levelObject("refused", "fx", {ts::levelIntParam("ParticleDef", -1)}),
+                       levelObject("jet", "fx", {ts::levelIntParam("ParticleDef", 1)}),
+                       levelObject("idle", "fx", {}),
+                       levelObject("held", "fx", {ts::levelFloatParam("ReTriggerTime", 1)})};
     f.load();
     using E = ParticleObjectEvent;
 
@@ -170,9 +164,9 @@ TEST(ParticleObjects, MessagesStartStopAndReport) {
 
 TEST(ParticleObjects, TimedRecordsReportTheirFirstTimeout) {
     Fixture f;
-    f.level.objects = {object("timed", "fx", {}), object("jet", "fx", {ts::levelIntParam("ParticleDef", 1)}),
-                       object("exact", "fx", {ts::levelIntParam("ParticleDef", 2)}),
-                       object("blocked", "fx", {ts::levelFloatParam("ReTriggerTime", -1)})};
+    f.level.objects = {levelObject("timed", "fx", {}), levelObject("jet", "fx", {ts::levelIntParam("ParticleDef", 1)}),
+                       levelObject("exact", "fx", {ts::levelIntParam("ParticleDef", 2)}),
+                       levelObject("blocked", "fx", {ts::levelFloatParam("ReTriggerTime", -1)})};
     f.load();
     f.set.message("timed", kMessageStart, f.world);
     int disabledAt = -1;

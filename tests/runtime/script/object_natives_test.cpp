@@ -18,14 +18,6 @@ using namespace vorel::assets;
 using namespace vorel::runtime;
 using namespace vorel::testsupport;
 
-LevelObject object(const std::string& name, const std::string& className, std::vector<LevelParam> params = {}) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.params = std::move(params);
-    return o;
-}
-
 // A class level (written and read back) whose objects carry the given kind.
 Level classLevel(std::int32_t kind, std::vector<LevelObject> objects = {}, std::vector<LevelParam> extra = {}) {
     Level level;
@@ -125,12 +117,12 @@ TEST(ObjectNatives, UsableIsStoredOnlyWhereAUseZoneCanReadIt) {
     classes["button"] = classLevel(72);
     classes["wheel"] = classLevel(15);
     classes["switchbox"] = classLevel(94);
-    classes["panel"] = classLevel(71, {object("B1", "button"), object("B2", "wheel")});
+    classes["panel"] = classLevel(71, {levelObject("B1", "button"), levelObject("B2", "wheel")});
     ObjectWorld w({scriptCall("toggleuseable", {"Crate", "1"}), scriptCall("toggleuseable", {"Stranger", "1"}),
                    scriptCall("toggleuseable", {"Panel", "1"}), scriptCall("enableswitch", {"Wheel", "0"}),
                    scriptCall("enableswitch", {"Box", "0"}), scriptCall("enableswitch", {"Crate", "0"})},
-                  {object("Crate", "plain"), object("Panel", "panel"), object("Wheel", "wheel"),
-                   object("Box", "switchbox")},
+                  {levelObject("Crate", "plain"), levelObject("Panel", "panel"), levelObject("Wheel", "wheel"),
+                   levelObject("Box", "switchbox")},
                   classes);
     const ObjectNativeState& state = w.world.runner.objectNatives;
     EXPECT_EQ(state.useGroups.at("panel"), std::vector<std::string>{"panel.b1"});
@@ -162,7 +154,7 @@ TEST(ObjectNatives, ShadowsSwitchOnlyForShadowKinds) {
     std::map<std::string, Level> classes{{"lamp", classLevel(149)}, {"rock", classLevel(5)}};
     ObjectWorld w({scriptCall("enableshadow", {"Lamp", "1"}), scriptCall("enableshadow", {"Rock", "1"}),
                    scriptCall("enableshadow", {"Nobody", "1"})},
-                  {object("Lamp", "lamp"), object("Rock", "rock")}, classes);
+                  {levelObject("Lamp", "lamp"), levelObject("Rock", "rock")}, classes);
     w.world.runner.start("s");
     EXPECT_TRUE(w.flags("lamp")->shadow);
     EXPECT_TRUE(w.flags("lamp")->shadowSet);
@@ -174,7 +166,7 @@ TEST(ObjectNatives, DestroyingTwiceQueuesOneMessageAndFiresDeadOnce) {
     std::map<std::string, Level> classes{{"minifig", classLevel(27)}, {"barrel", classLevel(5)}};
     ObjectWorld w({scriptCall("destroyprop", {"Guard"}), scriptCall("killobject", {"GUARD"}),
                    scriptCall("destroyprop", {"Barrel"})},
-                  {object("Guard", "minifig"), object("Barrel", "barrel")}, classes,
+                  {levelObject("Guard", "minifig"), levelObject("Barrel", "barrel")}, classes,
                   {levelTrigger("t", "Guard", "ondead", "dead", "")});
     std::vector<std::pair<std::string, int>> hooked;
     w.world.runner.destroyHook = [&](const std::string& name, std::uint8_t m) { hooked.emplace_back(name, m); };
@@ -208,8 +200,8 @@ TEST(ObjectNatives, DestroyingAPropHandlerObjectEnablesItsTarget) {
         {"crate", classLevel(85, {}, {levelParam("TriggerObject", kParamReference, 1, 2, {Bytes(8, 0)})})},
     };
     ObjectWorld w({scriptCall("destroyprop", {"Crate"})},
-                  {object("Crate", "crate", {levelParam("TriggerObject", kParamReference, 1, 2, {reference})}),
-                   object("Gate", "nothing")},
+                  {levelObject("Crate", "crate", {levelParam("TriggerObject", kParamReference, 1, 2, {reference})}),
+                   levelObject("Gate", "nothing")},
                   classes, {levelTrigger("t", "Gate", "onenabled", "objecttriggered", "")});
     w.world.objects.hidden.insert("gate");
     EXPECT_EQ(w.world.runner.objectNatives.destroyTargets.at("crate"), "gate");
@@ -231,7 +223,7 @@ TEST(ObjectNatives, ResetRestoresAKind132ObjectSoItCanBeDestroyedAgain) {
     ObjectWorld w({scriptCall("destroyprop", {"Statue"}), scriptCall("resetobject", {"Statue"}),
                    scriptCall("destroyprop", {"Statue"}), scriptCall("resetobject", {"Marker"}),
                    scriptCall("resetobject", {"Unknown"}), scriptCall("skiptofinalstate", {"Marker"})},
-                  {object("Statue", "statue", {levelVec3Param("initialposition", {4, 5, 6})}), object("Marker", "marker")},
+                  {levelObject("Statue", "statue", {levelVec3Param("initialposition", {4, 5, 6})}), levelObject("Marker", "marker")},
                   classes);
     auto platforms = std::make_unique<RecordingPlatforms>();
     RecordingPlatforms* seen = platforms.get();
@@ -281,7 +273,7 @@ TEST(ObjectNatives, EnableObjectFadeActsAsEnableObjectExceptForFadeKinds) {
     ObjectWorld w({scriptCall("enableobjectfade", {"Hero", "0"}), scriptCall("enableobjectfade", {"Crate", "0"}),
                    scriptCall("enableobjectfade", {"Ghost", "0"}), scriptCall("enableobjectfade", {"Shown", "nan"}),
                    scriptCall("enableobjectfade", {"Lone"})},
-                  {object("Hero", "player"), object("Crate", "crate")}, classes);
+                  {levelObject("Hero", "player"), levelObject("Crate", "crate")}, classes);
     w.world.objects.hidden.insert("shown");
     w.world.runner.start("s");
     EXPECT_EQ(w.world.objects.hidden, (std::set<std::string>{"crate", "ghost"}));
@@ -289,29 +281,29 @@ TEST(ObjectNatives, EnableObjectFadeActsAsEnableObjectExceptForFadeKinds) {
 
 TEST(ObjectNatives, LaterObjectOfTheSameNameWins) {
     std::map<std::string, Level> classes{{"one", classLevel(1)}, {"two", classLevel(2)}};
-    ObjectWorld w({}, {object("Twin", "one"), object("TWIN", "two"), object("Loose", "missing")}, classes);
+    ObjectWorld w({}, {levelObject("Twin", "one"), levelObject("TWIN", "two"), levelObject("Loose", "missing")}, classes);
     EXPECT_EQ(w.world.runner.objectNatives.kindOf("twin"), std::uint8_t{2});
     EXPECT_EQ(w.world.runner.objectNatives.kindOf("loose"), std::nullopt);
 }
 
 TEST(ObjectNatives, ClassesNestingTooDeeplyOrTooWideFailTheLoad) {
     // A class holding an object of its own class.
-    std::map<std::string, Level> classes{{"A", classLevel(1, {object("a", "A")})}};
+    std::map<std::string, Level> classes{{"A", classLevel(1, {levelObject("a", "A")})}};
     std::string prefix = "a";
     for (int i = 1; i < 18; ++i) prefix += ".a";
-    EXPECT_EQ(errorText([&] { ObjectWorld w({}, {object("a", "A")}, classes); }),
+    EXPECT_EQ(errorText([&] { ObjectWorld w({}, {levelObject("a", "A")}, classes); }),
               "object classes nest too deeply at " + prefix);
 
     // 64 objects of 64 objects of 64 objects: more than the scene's entity ids can tell apart.
     std::vector<LevelObject> wide;
-    for (int i = 0; i < 64; ++i) wide.push_back(object("o" + std::to_string(i), "B"));
+    for (int i = 0; i < 64; ++i) wide.push_back(levelObject("o" + std::to_string(i), "B"));
     std::vector<LevelObject> wider = wide;
     for (LevelObject& o : wider) o.className = "C";
     std::vector<LevelObject> widest = wide;
     for (LevelObject& o : widest) o.className = "D";
     std::map<std::string, Level> wideClasses{
         {"A", classLevel(1, wide)}, {"B", classLevel(1, wider)}, {"C", classLevel(1, widest)}, {"D", classLevel(1)}};
-    const std::string error = errorText([&] { ObjectWorld w({}, {object("t", "A")}, wideClasses); });
+    const std::string error = errorText([&] { ObjectWorld w({}, {levelObject("t", "A")}, wideClasses); });
     EXPECT_EQ(error.rfind("object classes hold too many objects at t.o", 0), 0u) << error;
 }
 

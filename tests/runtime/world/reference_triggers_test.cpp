@@ -14,6 +14,8 @@
 
 namespace {
 
+using vorel::testsupport::levelObject;
+
 using namespace vorel::runtime;
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
@@ -129,10 +131,7 @@ vorel::assets::LevelParam triggerObject(const std::string& target) {
 
 LevelObject object(const std::string& name, const std::string& className, std::vector<vorel::assets::LevelParam> params,
                    std::uint8_t flags = 0) {
-    LevelObject o;
-    o.name = name;
-    o.className = className;
-    o.params = std::move(params);
+    LevelObject o = levelObject(name, className, std::move(params));
     o.flags = flags;
     return o;
 }
