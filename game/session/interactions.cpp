@@ -1,4 +1,4 @@
-// Build-its and carrying: the level's sets, loaded with the world objects.
+// Build-its, carrying, use spots and the scanner: the level's sets, loaded with the world objects.
 #include "game/session/level_session.hpp"
 
 #include <iostream>
@@ -15,6 +15,17 @@ void LevelSession::loadCarry() {
     // The carry phases keep their default timings until the player rig hands over its pick-up
     // and put-down clips.
     std::cout << "carry objects: " << carry.objects.size() << ", carry targets: " << carry.targets.size() << "\n";
+}
+
+void LevelSession::loadInteractionSets() {
+    loadDetective();
+    loadHandItems();
+    useSpots.load(level, classLookup);
+    loadUseMarkers();
+    loadSwitches();
+    scanner.load(archive, level, classLookup);
+    std::cout << "scanner zones: " << scanner.zones.size() << ", scannable objects: " << scanner.targets.size()
+              << "\n";
 }
 
 }  // namespace game_level

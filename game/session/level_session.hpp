@@ -30,6 +30,8 @@
 #include "runtime/interactions/buildits.hpp"
 #include "runtime/interactions/carriables.hpp"
 #include "runtime/interactions/cat_rescue.hpp"
+#include "runtime/interactions/scanner.hpp"
+#include "runtime/interactions/use_spots.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
@@ -249,9 +251,11 @@ public:
     std::vector<vorel::runtime::VehicleTableRow> vehicleRows;
     std::vector<std::string> vehicleNames;
 
-    // ---- Build-its and carrying (interactions.cpp).
+    // ---- Build-its, carrying, use spots and the scanner (interactions.cpp).
     vorel::runtime::BuilditSet buildits;
     vorel::runtime::CarrySet carry;
+    vorel::runtime::UseSpotSet useSpots;
+    vorel::runtime::Scanner scanner;
 
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
@@ -366,6 +370,10 @@ private:
     void loadWorldObjects();
     void loadCarry();
     void loadInteractionSets();
+    void loadDetective();
+    void loadHandItems();
+    void loadUseMarkers();
+    void loadSwitches();
     void loadTraversal();
     void loadCamera();
     void loadHud();

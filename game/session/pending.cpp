@@ -43,7 +43,11 @@ void LevelSession::reportUnhandled() {}
 void LevelSession::loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadWorldObjects() {}
-void LevelSession::loadInteractionSets() {}
+// The detective trail, hand items, use markers and switches of the interaction sets.
+void LevelSession::loadDetective() {}
+void LevelSession::loadHandItems() {}
+void LevelSession::loadUseMarkers() {}
+void LevelSession::loadSwitches() {}
 // The gameplay camera rig and room streaming, which both need the player rig.
 void LevelSession::loadCamera() {}
 void LevelSession::startRoomStreaming() {}

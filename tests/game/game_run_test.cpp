@@ -151,14 +151,15 @@ TEST_F(GameRun, TheSmallestRunReportsItsLoadAndSavesTheFifthFrame) {
                             " updates, 0 threads running");
     EXPECT_EQ(lines[6], "build-its: 0");
     EXPECT_EQ(lines[7], "carry objects: 0, carry targets: 0");
-    EXPECT_EQ(lines[8], "zipline anchors: 0");
+    EXPECT_EQ(lines[8], "scanner zones: 0, scannable objects: 0");
+    EXPECT_EQ(lines[9], "zipline anchors: 0");
     const std::vector<std::string> climbing = {"climbing bricks: 0", "climb bars: 0, corner rails: 0", "poles: 0",
                                                "ladders: 0", "fence vaults: 0"};
-    ASSERT_GE(lines.size(), 16u) << result.out;
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.begin() + 14), climbing) << result.out;
-    EXPECT_EQ(lines[14], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
+    ASSERT_GE(lines.size(), 18u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.begin() + 15), climbing) << result.out;
+    EXPECT_EQ(lines[15], "collision: " + std::to_string(kGameRunCollision) + " triangles in 1 entries");
     // Instances: the level model (no meshes) and the box; the stud waits in group 0.
-    EXPECT_EQ(lines[15],
+    EXPECT_EQ(lines[16],
               "loaded 2 instance(s) (1 placed, 0 unresolved meshnames, 0 characters standing in place, 1 studs "
               "(1 visible), 0 without model in the archive, 0 other skeletal, 0 custom character and 0 marker "
               "objects skipped), 2 triangles, 0 missing textures");
@@ -251,6 +252,41 @@ TEST_F(GameRun, BuilditsAndCarryObjectsAreCountedAtLoad) {
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "build-its: 1"), lines.end()) << result.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "carry objects: 2, carry targets: 1"), lines.end()) << result.out;
+}
+
+TEST_F(GameRun, ScannerZonesAndScannablesAreCountedAtLoad) {
+    REQUIRE_DISPLAY();
+    // A zone (kind 201 in its class's second list, scanner mode 1), a zone of another mode
+    // that is dropped, two objects shown on the scan and one that is not.
+    GameRunFixture fixture = gameRunFixture();
+    assets::Level withObjects;
+    for (const auto& part : fixture.parts) {
+        for (const auto& [name, bytes] : part.second) {
+            if (name == kGameRunLevel) withObjects = assets::parseLevel(bytes);
+        }
+    }
+    withObjects.objects.push_back(placedObject("props/scan_zone", "Zone", {2, 0, 0}, {levelIntParam("ScannerMode", 1)}));
+    withObjects.objects.push_back(placedObject("props/scan_zone", "Other", {3, 0, 0}, {levelIntParam("ScannerMode", 2)}));
+    withObjects.objects.push_back(placedObject("props/scan_bin", "BinA", {4, 0, 0}, {}));
+    withObjects.objects.push_back(placedObject("props/scan_bin", "BinB", {6, 0, 0}, {}));
+    withObjects.objects.push_back(placedObject("props/scan_bin", "Hidden", {8, 0, 0}, {levelIntParam("ShowOnAudioScan", 0)}));
+    assets::Level zone;
+    zone.params = {levelIntParam("ScannerMode", 0)};
+    zone.extraParams = {levelIntParam("ObjectType", 201)};
+    zone.bounds = {levelBound("UseBound", {0, 0, 0}, {1, 1, 1})};
+    assets::Level bin;
+    bin.params = {levelIntParam("ShowOnAudioScan", 1)};
+    fixture.with("level", kGameRunLevel, levelFile(withObjects));
+    fixture.with("level", "levels/props/scan_zone.blvl", levelFile(zone));
+    fixture.with("level", "levels/props/scan_bin.blvl", levelFile(bin));
+
+    std::vector<std::string> args = level;
+    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+    const ProgramResult result = run(fixture, args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "scanner zones: 1, scannable objects: 2"), lines.end())
+        << result.out;
 }
 
 TEST_F(GameRun, ClimbingFixturesAreCountedAtLoadInOrder) {
