@@ -18,11 +18,11 @@ void LevelSession::loadCarry() {
 }
 
 void LevelSession::loadInteractionSets() {
-    loadDetective();
-    loadHandItems();
+    loadDetective(archive);
+    loadHandItems(archive);
     useSpots.load(level, classLookup);
-    loadUseMarkers();
-    loadSwitches();
+    loadUseMarkers(archive);
+    loadSwitches(archive);
     scanner.load(archive, level, classLookup);
     std::cout << "scanner zones: " << scanner.zones.size() << ", scannable objects: " << scanner.targets.size()
               << "\n";

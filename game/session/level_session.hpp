@@ -370,10 +370,10 @@ private:
     void loadWorldObjects();
     void loadCarry();
     void loadInteractionSets();
-    void loadDetective();
-    void loadHandItems();
-    void loadUseMarkers();
-    void loadSwitches();
+    void loadDetective(vorel::assets::VaskArchive& archive);
+    void loadHandItems(vorel::assets::VaskArchive& archive);
+    void loadUseMarkers(vorel::assets::VaskArchive& archive);
+    void loadSwitches(vorel::assets::VaskArchive& archive);
     void loadTraversal();
     void loadCamera();
     void loadHud();

@@ -44,10 +44,10 @@ void LevelSession::loadCandidateUsers(const std::vector<vorel::assets::ObjectCol
 void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadWorldObjects() {}
 // The detective trail, hand items, use markers and switches of the interaction sets.
-void LevelSession::loadDetective() {}
-void LevelSession::loadHandItems() {}
-void LevelSession::loadUseMarkers() {}
-void LevelSession::loadSwitches() {}
+void LevelSession::loadDetective(vorel::assets::VaskArchive& /*archive*/) {}
+void LevelSession::loadHandItems(vorel::assets::VaskArchive& /*archive*/) {}
+void LevelSession::loadUseMarkers(vorel::assets::VaskArchive& /*archive*/) {}
+void LevelSession::loadSwitches(vorel::assets::VaskArchive& /*archive*/) {}
 // The gameplay camera rig and room streaming, which both need the player rig.
 void LevelSession::loadCamera() {}
 void LevelSession::startRoomStreaming() {}
