@@ -67,6 +67,24 @@ protected:
         return runProgram(VOREL_GAME, all, settings);
     }
 
+    // The fixture's level as parsed, for a case to add objects to and write back.
+    static assets::Level fixtureLevel(const GameRunFixture& fixture) {
+        assets::Level parsed;
+        for (const auto& part : fixture.parts) {
+            for (const auto& [name, bytes] : part.second) {
+                if (name == kGameRunLevel) parsed = assets::parseLevel(bytes);
+            }
+        }
+        return parsed;
+    }
+
+    // One update of the fixture's level, ending with its screenshot: enough for the load report.
+    ProgramResult loadRun(const GameRunFixture& fixture) {
+        std::vector<std::string> args = level;
+        args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
+        return run(fixture, args);
+    }
+
     TempDir dir;
     int archives = 0;
     std::string controls = dir.write("controls.cfg", controlsText({{"Up", "key", "W", "hold", ""}}));
@@ -189,12 +207,7 @@ TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
     // The fixture level with two anchors linked to each other and a third object of another
     // class; the anchor class is type 101 in its second parameter list, line type 1.
     GameRunFixture fixture = gameRunFixture();
-    assets::Level withAnchors;
-    for (const auto& part : fixture.parts) {
-        for (const auto& [name, bytes] : part.second) {
-            if (name == kGameRunLevel) withAnchors = assets::parseLevel(bytes);
-        }
-    }
+    assets::Level withAnchors = fixtureLevel(fixture);
     withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Top", {0, 10, 0},
                                          {objectReferenceParam("TargetTightropeAnchor", "Bottom")}));
     withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Bottom", {0, 0, 20},
@@ -206,9 +219,7 @@ TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
     fixture.with("level", kGameRunLevel, levelFile(withAnchors));
     fixture.with("level", "levels/traversal/zipanchor.blvl", levelFile(anchorClass));
 
-    std::vector<std::string> args = level;
-    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
-    const ProgramResult result = run(fixture, args);
+    const ProgramResult result = loadRun(fixture);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "zipline anchors: 2"), lines.end()) << result.out;
@@ -220,12 +231,7 @@ TEST_F(GameRun, BuilditsAndCarryObjectsAreCountedAtLoad) {
     // (kinds 122 and 123 in their classes' second lists), and a carriable class that names its
     // kind only in the first list, which does not count.
     GameRunFixture fixture = gameRunFixture();
-    assets::Level withObjects;
-    for (const auto& part : fixture.parts) {
-        for (const auto& [name, bytes] : part.second) {
-            if (name == kGameRunLevel) withObjects = assets::parseLevel(bytes);
-        }
-    }
+    assets::Level withObjects = fixtureLevel(fixture);
     withObjects.objects.push_back(placedObject("props/prop_pile", "Pile", {2, 0, 0}, {}));
     withObjects.objects.push_back(placedObject("props/prop_crate", "CrateA", {4, 0, 0}, {}));
     withObjects.objects.push_back(placedObject("props/prop_crate", "CrateB", {6, 0, 0}, {}));
@@ -245,9 +251,7 @@ TEST_F(GameRun, BuilditsAndCarryObjectsAreCountedAtLoad) {
     fixture.with("level", "levels/props/prop_shelf.blvl", levelFile(shelf));
     fixture.with("level", "levels/props/prop_odd.blvl", levelFile(odd));
 
-    std::vector<std::string> args = level;
-    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
-    const ProgramResult result = run(fixture, args);
+    const ProgramResult result = loadRun(fixture);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "build-its: 1"), lines.end()) << result.out;
@@ -259,12 +263,7 @@ TEST_F(GameRun, ScannerZonesAndScannablesAreCountedAtLoad) {
     // A zone (kind 201 in its class's second list, scanner mode 1), a zone of another mode
     // that is dropped, two objects shown on the scan and one that is not.
     GameRunFixture fixture = gameRunFixture();
-    assets::Level withObjects;
-    for (const auto& part : fixture.parts) {
-        for (const auto& [name, bytes] : part.second) {
-            if (name == kGameRunLevel) withObjects = assets::parseLevel(bytes);
-        }
-    }
+    assets::Level withObjects = fixtureLevel(fixture);
     withObjects.objects.push_back(placedObject("props/scan_zone", "Zone", {2, 0, 0}, {levelIntParam("ScannerMode", 1)}));
     withObjects.objects.push_back(placedObject("props/scan_zone", "Other", {3, 0, 0}, {levelIntParam("ScannerMode", 2)}));
     withObjects.objects.push_back(placedObject("props/scan_bin", "BinA", {4, 0, 0}, {}));
@@ -280,9 +279,7 @@ TEST_F(GameRun, ScannerZonesAndScannablesAreCountedAtLoad) {
     fixture.with("level", "levels/props/scan_zone.blvl", levelFile(zone));
     fixture.with("level", "levels/props/scan_bin.blvl", levelFile(bin));
 
-    std::vector<std::string> args = level;
-    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
-    const ProgramResult result = run(fixture, args);
+    const ProgramResult result = loadRun(fixture);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "scanner zones: 1, scannable objects: 2"), lines.end())
@@ -294,12 +291,7 @@ TEST_F(GameRun, ClimbingFixturesAreCountedAtLoadInOrder) {
     // A brick, two bars and a corner rail, a pole, a ladder and a fence vault, each with the
     // type rule its loader reads, plus a bar class without its grab box that is left out.
     GameRunFixture fixture = gameRunFixture();
-    assets::Level withFixtures;
-    for (const auto& part : fixture.parts) {
-        for (const auto& [name, bytes] : part.second) {
-            if (name == kGameRunLevel) withFixtures = assets::parseLevel(bytes);
-        }
-    }
+    assets::Level withFixtures = fixtureLevel(fixture);
     const std::vector<std::pair<std::string, std::string>> objects = {
         {"traversal/brick", "Brick"}, {"traversal/bar", "BarA"},       {"traversal/bar", "BarB"},
         {"traversal/rail", "Rail"},   {"traversal/pole", "Pole"},      {"traversal/ladder", "Ladder"},
@@ -333,9 +325,7 @@ TEST_F(GameRun, ClimbingFixturesAreCountedAtLoadInOrder) {
     fixture.with("level", "levels/traversal/ladder.blvl", levelFile(firstListKind(56)));
     fixture.with("level", "levels/traversal/vault.blvl", levelFile(firstListKind(189)));
 
-    std::vector<std::string> args = level;
-    args.insert(args.end(), {"--screenshot", shot, "--frames", "1"});
-    const ProgramResult result = run(fixture, args);
+    const ProgramResult result = loadRun(fixture);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
     const auto first = std::find(lines.begin(), lines.end(), "climbing bricks: 1");
