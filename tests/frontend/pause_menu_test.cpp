@@ -48,6 +48,13 @@ struct Menu {
         runUntil([&] { return menu->currentPage == PausePage::Options && !menu->pageEntered; });
         runUntil([&] { return menu->roundMenu.state == RoundMenuState::Open; });
     }
+    // Turns the round menu one row per press and waits until each turn has settled.
+    void turn(const PauseInput& press, int rows = 1) {
+        for (int i = 0; i < rows; ++i) {
+            step(press);
+            runUntil([&] { return menu->roundMenu.moving == 0; });
+        }
+    }
     static PauseInput pressA() {
         PauseInput in;
         in.a = true;
@@ -121,10 +128,7 @@ TEST(PauseMenu, BOnTheRingClosesWithTwoBackSounds) {
 TEST(PauseMenu, CreditsAndExitAreQueuedUnported) {
     Menu m;
     m.openAtMain();
-    m.step(Menu::right());
-    m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
-    m.step(Menu::right());
-    m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
+    m.turn(Menu::right(), 2);
     ASSERT_EQ(m.menu->roundMenu.current, 2);
     EXPECT_EQ(m.step(Menu::pressA()), std::vector<int>{20});
     m.step(Menu::pressA());
@@ -180,8 +184,7 @@ TEST(PauseMenu, LeftOrRightRestoresTheSoundVolumeOnEveryPage) {
     m.menu->bindOptions(options.data(), &volumes, 1);
     m.toOptions();
     m.menu->takeGains();
-    m.step(Menu::right());  // to the music row
-    m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
+    m.turn(Menu::right());  // to the music row
     PauseInput up;
     up.up = true;
     m.step(up);
@@ -208,10 +211,7 @@ TEST(PauseMenu, LeftOrRightRestoresTheSoundVolumeOnEveryPage) {
 TEST(PauseMenu, InvertWithAThenBStoresAndReturns) {
     Menu m;
     m.toOptions();
-    m.step(Menu::right());
-    m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
-    m.step(Menu::right());
-    m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
+    m.turn(Menu::right(), 2);
     ASSERT_EQ(m.menu->roundMenu.current, 2);
     EXPECT_EQ(m.step(Menu::pressA()), std::vector<int>{20});
     EXPECT_EQ(m.menu->ownOptions[3], 0x23);
@@ -234,8 +234,7 @@ TEST(PauseMenu, StartOnOptionsClosesWithoutStoring) {
     runtime::OptionVolumes volumes{5, 5};
     m.menu->bindOptions(options.data(), &volumes, 1);
     m.toOptions();
-    m.step(Menu::right());
-    m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
+    m.turn(Menu::right());
     PauseInput up;
     up.up = true;
     m.step(up);
@@ -275,8 +274,7 @@ void toLanguages(Menu& m) {
     for (int i = 0; i < 3; ++i) {
         PauseInput left;
         left.left = true;
-        m.step(left);
-        m.runUntil([&] { return m.menu->roundMenu.moving == 0; });
+        m.turn(left);
         if (m.menu->roundMenu.current == 3) break;
     }
     ASSERT_EQ(m.menu->roundMenu.current, 3);
