@@ -37,11 +37,20 @@ void LevelClasses::addTyped(const std::string& className, std::uint32_t objectTy
     add(className, classLevel);
 }
 
-assets::ClassLookup LevelClasses::lookup() const {
-    return [this](const std::string& name) -> const assets::Level* {
-        const auto found = levels.find(name);
-        return found == levels.end() ? nullptr : &found->second;
+assets::ClassLookup classLookupOf(const std::map<std::string, assets::Level>& classes) {
+    return [&classes](const std::string& name) -> const assets::Level* {
+        const auto found = classes.find(name);
+        return found == classes.end() ? nullptr : &found->second;
     };
 }
+
+assets::ClassLookup classLookupOf(const std::map<std::string, const assets::Level*>& classes) {
+    return [&classes](const std::string& name) -> const assets::Level* {
+        const auto found = classes.find(name);
+        return found == classes.end() ? nullptr : found->second;
+    };
+}
+
+assets::ClassLookup LevelClasses::lookup() const { return classLookupOf(levels); }
 
 }  // namespace vorel::testsupport

@@ -23,6 +23,10 @@ assets::LevelParam objectReferenceParam(const std::string& name, const std::stri
 assets::LevelObject placedObject(const std::string& className, const std::string& name, std::array<float, 3> at,
                                  std::vector<assets::LevelParam> params = {});
 
+// A class lookup over class levels by class name; valid while the map lives and holds them.
+assets::ClassLookup classLookupOf(const std::map<std::string, assets::Level>& classes);
+assets::ClassLookup classLookupOf(const std::map<std::string, const assets::Level*>& classes);
+
 // Class levels by class name, each written and read back when added.
 struct LevelClasses {
     std::map<std::string, assets::Level> levels;

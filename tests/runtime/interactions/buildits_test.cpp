@@ -6,6 +6,7 @@
 #include "runtime/interactions/buildit_bricks.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -161,10 +162,7 @@ struct BuilditLevel {
                                      levelReferenceParam("TriggerObject", ""), levelFloatParam("StudValue", 0),
                                      levelIntParam("ATTR_SFXBitDone", 0x10007), levelIntParam("ATTR_SFXBuilt", 0)};
         classes["prop"].params = {levelIntParam("ObjectType", 13)};
-        lookup = [this](const std::string& name) -> const Level* {
-            const auto it = classes.find(name);
-            return it == classes.end() ? nullptr : &it->second;
-        };
+        lookup = vorel::testsupport::classLookupOf(classes);
         Level source;
         source.objects = {
             object("Pile", "buildit",

@@ -6,6 +6,7 @@
 #include "runtime/interactions/carry_arrows.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -89,10 +90,7 @@ struct CarryLevel {
         target.bounds = {vorel::testsupport::levelBound("UseBound", {0, 0.5f, 0}, {1.5f, 1, 1.5f})};
         classes["wrongList"].params = {levelIntParam("ObjectType", 122), levelTextParam("meshname", "crate")};
         classes["prop"].params = {levelIntParam("ObjectType", 13)};
-        lookup = [this](const std::string& name) -> const Level* {
-            const auto it = classes.find(name);
-            return it == classes.end() ? nullptr : &it->second;
-        };
+        lookup = vorel::testsupport::classLookupOf(classes);
         Level source;
         source.objects = {
             object("Crate", "carriable",

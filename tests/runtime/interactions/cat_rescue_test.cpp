@@ -2,6 +2,7 @@
 // the names a finished rescue queues for disabling.
 #include "runtime/interactions/cat_rescue.hpp"
 
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,7 @@ struct CatLevel {
         classes["Props/Ability_Freeplay_Fireman_Cat_UseSpot"] = &spotClass;
     }
     std::function<const Level*(const std::string&)> lookup() const {
-        return [this](const std::string& name) -> const Level* {
-            const auto hit = classes.find(name);
-            return hit == classes.end() ? nullptr : hit->second;
-        };
+        return vorel::testsupport::classLookupOf(classes);
     }
 };
 

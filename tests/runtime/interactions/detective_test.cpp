@@ -5,6 +5,7 @@
 #include "assets/path_name_hash.hpp"
 #include "runtime/script/director_camera.hpp"
 #include "tests/support/collision_fixture.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/matrix_oracle.hpp"
 #include "tests/support/table_writer.hpp"
@@ -50,10 +51,7 @@ Level typed(std::int32_t type, std::vector<LevelParam> more = {}) {
 
 DetectiveSet loadSet(const Level& level, const std::map<std::string, Level>& classes) {
     DetectiveSet set;
-    set.load(level, [&](const std::string& name) -> const Level* {
-        const auto found = classes.find(name);
-        return found == classes.end() ? nullptr : &found->second;
-    });
+    set.load(level, vorel::testsupport::classLookupOf(classes));
     return set;
 }
 

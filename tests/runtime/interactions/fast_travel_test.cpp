@@ -5,6 +5,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "tests/support/anim_writer.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
 
@@ -66,10 +67,7 @@ struct PadLevel {
                    {"props/station", &stationClass}, {"props/plain", &plain}};
     }
     std::function<const Level*(const std::string&)> lookup() const {
-        return [this](const std::string& name) -> const Level* {
-            const auto hit = classes.find(name);
-            return hit == classes.end() ? nullptr : hit->second;
-        };
+        return vorel::testsupport::classLookupOf(classes);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "assets/path_name_hash.hpp"
 #include "runtime/player/follow_camera.hpp"
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 
@@ -61,10 +62,7 @@ struct Fixture {
     }
     Scanner load() {
         Scanner s;
-        s.load(*archive, level, [this](const std::string& name) -> const Level* {
-            const auto found = classes.find(name);
-            return found == classes.end() ? nullptr : &found->second;
-        });
+        s.load(*archive, level, vorel::testsupport::classLookupOf(classes));
         return s;
     }
 };

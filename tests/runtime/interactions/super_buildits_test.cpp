@@ -4,6 +4,7 @@
 #include "runtime/interactions/super_buildits.hpp"
 
 #include "tests/runtime/script/script_fixture.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
@@ -107,10 +108,7 @@ struct SuperLevel {
                    {"props/plain", &plain}, {"Props/Prop_SuperBuildIt", &houseClass}};
     }
     std::function<const Level*(const std::string&)> lookup() const {
-        return [this](const std::string& name) -> const Level* {
-            const auto hit = classes.find(name);
-            return hit == classes.end() ? nullptr : hit->second;
-        };
+        return vorel::testsupport::classLookupOf(classes);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "runtime/interactions/switches.hpp"
 
 #include "tests/runtime/script/script_fixture.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -75,10 +76,7 @@ struct SwitchLevel {
         classes["prop"].params = {ts::levelIntParam("ObjectType", 13)};
         level.objects = std::move(objects);
         level.objects.push_back(levelObject("Gate", "prop", {}));
-        const vorel::assets::ClassLookup lookup = [this](const std::string& name) -> const Level* {
-            const auto it = classes.find(name);
-            return it == classes.end() ? nullptr : &it->second;
-        };
+        const vorel::assets::ClassLookup lookup = vorel::testsupport::classLookupOf(classes);
         vorel::runtime::registerLevelReferences(references, level, lookup);
         world = std::make_unique<vorel::testsupport::ScriptWorld>(level, true);
         set.load(level, lookup, {});

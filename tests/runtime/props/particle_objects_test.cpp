@@ -1,5 +1,6 @@
 #include "runtime/props/particle_objects.hpp"
 
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,7 @@ struct Fixture {
 
     void load() {
         set.load(
-            level, [this](const std::string& name) -> const Level* {
-                const auto it = classes.find(name);
-                return it == classes.end() ? nullptr : &it->second;
-            },
+            level, vorel::testsupport::classLookupOf(classes),
             [](int definition) {
                 // Definition 0 is timed (2 s), 1 continuous, 2 exactly 98 s.
                 switch (definition) {

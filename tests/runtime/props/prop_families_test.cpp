@@ -5,6 +5,7 @@
 #include "runtime/props/wobbly_props.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
@@ -27,13 +28,6 @@ LevelObject object(const std::string& className, const std::string& name, std::v
     o.name = name;
     o.params = std::move(params);
     return o;
-}
-
-vorel::assets::ClassLookup lookupOf(const std::map<std::string, Level>& classes) {
-    return [&classes](const std::string& name) -> const Level* {
-        const auto it = classes.find(name);
-        return it == classes.end() ? nullptr : &it->second;
-    };
 }
 
 TEST(WobblyHit, Rules) {
@@ -96,7 +90,7 @@ TEST(WobblyProps, LoadsAndDeliversHits) {
         object("scenery", "Gate", {ts::levelVec3Param("initialposition", {0, 0, 0})}),
     };
     WobblyProps props;
-    props.load(fixture.archive(), level, lookupOf(classes));
+    props.load(fixture.archive(), level, vorel::testsupport::classLookupOf(classes));
     ASSERT_EQ(props.props.size(), 2u);
     const WobblyProp& barrel = props.props[0];
     EXPECT_EQ(barrel.name, "barrel");
@@ -198,7 +192,7 @@ TEST(Bouncers, ParametersAndLoad) {
                      object("koprops/koprop_bouncers", "NotOne", {}),
                      object("koprops/koprop_bouncer", "Second", {})};
     BouncerSet set;
-    set.load(level, lookupOf(classes));
+    set.load(level, vorel::testsupport::classLookupOf(classes));
     ASSERT_EQ(set.bouncers.size(), 2u);
     const BouncerParams* pad = set.find("pad");
     ASSERT_NE(pad, nullptr);

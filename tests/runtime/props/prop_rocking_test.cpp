@@ -4,6 +4,7 @@
 #include "runtime/props/prop_rocking.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/matrix_oracle.hpp"
 #include "tests/support/model_writer.hpp"
@@ -46,13 +47,6 @@ Level classOf(std::int32_t kind, std::vector<LevelParam> params) {
     c.params = std::move(params);
     c.params.push_back(ts::levelIntParam("ObjectType", kind));
     return written(c);
-}
-
-vorel::assets::ClassLookup lookupOf(const std::map<std::string, Level>& classes) {
-    return [&classes](const std::string& name) -> const Level* {
-        const auto it = classes.find(name);
-        return it == classes.end() ? nullptr : &it->second;
-    };
 }
 
 void expectRotation(const std::array<float, 16>& m, const ts::Rows3& expected, const std::string& what) {
@@ -154,7 +148,7 @@ TEST(PropRocking, LoadAndSwitch) {
                                                    ts::levelVec3Param("initialorientation", {0, 30, 0})}),
                      object("props/rock", "Rock", {}), object("props/ghost", "Ghost", {})};
     PropRockingSet set;
-    set.load(written(level), lookupOf(classes));
+    set.load(written(level), vorel::testsupport::classLookupOf(classes));
     ASSERT_EQ(set.records.size(), 1u);
     const PropRocking& boat = set.records[0];
     EXPECT_EQ(boat.matrix[12], 1);
@@ -207,7 +201,7 @@ TEST(MeshBouncer, ChildrenAndNestedProps) {
         object("DummyMeshBouncer", "Other", {ts::levelFloatParam("RevsPerMin", 60)}),
         object("props/crate", "Crate", {}),
     };
-    const std::vector<PropChild> children = propChildren(written(prop), lookupOf(classes));
+    const std::vector<PropChild> children = propChildren(written(prop), vorel::testsupport::classLookupOf(classes));
     ASSERT_EQ(children.size(), 3u);
     EXPECT_TRUE(children[0].meshBouncer);
     EXPECT_EQ(children[0].bouncer.revsPerMin, 60);
@@ -223,16 +217,16 @@ TEST(MeshBouncer, ChildrenAndNestedProps) {
     ts::FixtureArchive fixture(writer);
     Level withWheel = prop;
     withWheel.objects.push_back(object("vehicles/wheel", "Wheel", {}));
-    const std::vector<vorel::assets::Placement> nested = nestedProps(fixture.archive(), written(withWheel), lookupOf(classes));
+    const std::vector<vorel::assets::Placement> nested = nestedProps(fixture.archive(), written(withWheel), vorel::testsupport::classLookupOf(classes));
     ASSERT_EQ(nested.size(), 3u);
     for (const auto& p : nested) EXPECT_NE(p.className, "vehicles/wheel");
     Level wheelsOnly;
     wheelsOnly.objects = {object("vehicles/wheel", "Wheel", {})};
-    EXPECT_TRUE(nestedProps(fixture.archive(), written(wheelsOnly), lookupOf(classes)).empty());
+    EXPECT_TRUE(nestedProps(fixture.archive(), written(wheelsOnly), vorel::testsupport::classLookupOf(classes)).empty());
     Level scripted = prop;
     scripted.scripts.push_back({vorel::assets::nameHash("StartUp"), {}});
-    EXPECT_TRUE(nestedProps(fixture.archive(), written(scripted), lookupOf(classes)).empty());
-    EXPECT_TRUE(nestedProps(fixture.archive(), written(Level{}), lookupOf(classes)).empty());
+    EXPECT_TRUE(nestedProps(fixture.archive(), written(scripted), vorel::testsupport::classLookupOf(classes)).empty());
+    EXPECT_TRUE(nestedProps(fixture.archive(), written(Level{}), vorel::testsupport::classLookupOf(classes)).empty());
 }
 
 }  // namespace

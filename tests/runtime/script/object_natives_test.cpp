@@ -6,6 +6,7 @@
 #include "runtime/script/script_runner.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/error_text.hpp"
+#include "tests/support/level_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,7 @@ struct ObjectWorld {
         world.runner.objectNatives.loadKinds(world.level, lookup());
     }
     ClassLookup lookup() const {
-        return [this](const std::string& name) -> const Level* {
-            const auto found = classes.find(name);
-            return found == classes.end() ? nullptr : &found->second;
-        };
+        return vorel::testsupport::classLookupOf(classes);
     }
     static Level levelOf(std::vector<ScriptCall> calls, std::vector<LevelObject> objects, std::vector<LevelTrigger> triggers) {
         std::vector<ScriptCall> all = specialValues();

@@ -4,6 +4,7 @@
 // lookup the loaders take.
 
 #include "assets/level.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <array>
@@ -28,10 +29,7 @@ inline assets::LevelObject placedObject(const std::string& name, const std::stri
 struct ClassSet {
     std::map<std::string, assets::Level> classes;
     std::function<const assets::Level*(const std::string&)> lookup() const {
-        return [this](const std::string& name) -> const assets::Level* {
-            const auto it = classes.find(name);
-            return it == classes.end() ? nullptr : &it->second;
-        };
+        return vorel::testsupport::classLookupOf(classes);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/error_text.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <map>
@@ -144,10 +145,7 @@ TEST(ReferenceTriggers, RegistersTheLevelsOwners) {
     classes["prop"].params = {levelIntParam("ObjectType", 13)};
     classes["floaty"].params = {levelIntParam("ObjectType", 98), levelFloatParam("NavNode", 3.7f)};
     classes["texty"].params = {levelIntParam("ObjectType", 98), vorel::testsupport::levelTextParam("NavNode", "5")};
-    const vorel::assets::ClassLookup lookup = [&classes](const std::string& name) -> const Level* {
-        const auto it = classes.find(name);
-        return it == classes.end() ? nullptr : &it->second;
-    };
+    const vorel::assets::ClassLookup lookup = vorel::testsupport::classLookupOf(classes);
 
     Level level;
     level.objects = {
