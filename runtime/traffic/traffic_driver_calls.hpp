@@ -1,0 +1,90 @@
+#pragma once
+
+// Small operations on one driven car: race trim and the held car, body placement, sliding a
+// car's move past the characters it touches, the whistle stop and the brake-lamp logic.
+
+#include "runtime/traffic/ai_driver_record.hpp"
+#include "runtime/traffic/traffic_contact.hpp"
+#include "runtime/world/game_random.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vorel::runtime {
+
+// A car node's level byte and its two flag bytes (bits 4 and 5 are the node tests).
+struct TrafficNodeBytes {
+    std::uint8_t level = 255;
+    std::uint8_t flags = 0;
+    std::uint8_t flags2 = 0;
+};
+
+// A view of one car for race trim; null pointers are absent parts.
+struct TrafficRaceTrimCar {
+    std::uint32_t id = 0;  // slot + 1
+    AiDriverRecord* record = nullptr;
+    std::uint8_t* raceStart = nullptr;
+    TrafficNodeBytes* nodeBytes = nullptr;
+    std::uint32_t resultState = 0;
+};
+
+struct TrafficHeldCar {
+    std::uint32_t id = 0;  // 0 for none
+};
+
+struct TrafficWhistleStop {
+    std::uint32_t until = 0;  // every car stops before this update number
+};
+
+struct TrafficContactCar {
+    std::uint32_t id = 0;
+    std::uint32_t secondId = 0;  // 0 for traffic
+    std::uint8_t flag = 0;
+    float reach = 0;
+};
+
+struct TrafficContactSlideHooks {
+    std::function<bool(std::uint32_t otherId)> ignorePair;
+    TrafficPushFunction push;
+};
+
+// One car's brake lights: two lamp nodes and four glow slots of its model (-1 = none), the
+// running glow particle of each slot (0 = none) and the lamp level.
+struct TrafficBrakeLights {
+    std::array<std::int32_t, 2> lampNodes{-1, -1};
+    std::array<std::int32_t, 4> glowNodes{-1, -1, -1, -1};
+    std::array<std::uint32_t, 4> glowIds{};
+    float level = 0;
+    std::int32_t particle = 0;
+    bool culled = false;
+    bool configured = false;
+};
+
+struct TrafficBrakeLightFrame {
+    std::array<float, 3> switches{1, 1, 0};
+    float braking = 0;
+    float dt = 0;
+};
+
+// Lamp changes pack the node (low 32 bits), shown (bit 32) and the level byte (bits 40-47).
+struct TrafficBrakeLightResult {
+    std::vector<std::uint64_t> glowStarts;
+    std::vector<std::uint64_t> glowEnds;
+    std::vector<std::uint64_t> lampChanges;
+};
+
+std::uint32_t setTrafficRaceTrim(TrafficRaceTrimCar& car, float value, TrafficHeldCar& held);
+std::uint32_t releaseTrafficHeldCar(TrafficRaceTrimCar& car, TrafficHeldCar& held);
+
+bool slideTrafficCarContacts(const TrafficContactCar& car, AiVector& move, std::vector<TrafficContactEntry>& entries,
+                             const TrafficContactSlideHooks& hooks);
+
+std::uint32_t startTrafficWhistleStop(TrafficWhistleStop& stop, std::uint32_t update, GameRandom& random);
+bool trafficWhistleStops(const TrafficWhistleStop& stop, std::uint32_t update);
+
+TrafficBrakeLightResult runTrafficBrakeLights(TrafficBrakeLights& lights, const TrafficBrakeLightFrame& frame);
+void endTrafficBrakeGlow(TrafficBrakeLights& lights, std::uint32_t glowId, std::int32_t eventKind);
+
+}  // namespace vorel::runtime
