@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -88,12 +89,28 @@ void collectCandidates(const CollisionWorld::Entry& entry, const AiVector& min, 
     });
 }
 
-bool sameTriangle(const CollisionWorld::Entry& a, const assets::CollisionTriangle& ta, const CollisionWorld::Entry& b,
-                  const assets::CollisionTriangle& tb) {
-    const auto pa = CollisionWorld::triangleOf(a.item, ta).points;
-    const auto pb = CollisionWorld::triangleOf(b.item, tb).points;
-    return pa == pb;
-}
+// A triangle's nine corner coordinates with a hash of them, so that telling repeated
+// triangles apart mostly costs one integer compare.
+struct TriangleCorners {
+    std::uint64_t hash = 0;
+    std::array<float, 9> values{};
+
+    TriangleCorners(const CollisionWorld::Entry& entry, const assets::CollisionTriangle& triangle) {
+        hash = 1469598103934665603ull;
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 3; ++i) {
+                // + 0 folds -0 into 0: the two are the same corner.
+                const float v = entry.item.vertices[std::size_t{triangle.corners[c]} * 3 + i] + 0.0f;
+                values[c * 3 + i] = v;
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
+        }
+    }
+
+    bool operator==(const TriangleCorners& other) const { return hash == other.hash && values == other.values; }
+};
 
 std::vector<SlideCandidate> filterCandidates(const std::vector<SlideCandidate>& all, const SlideQuery& q,
                                              const AiVector& move) {
@@ -101,6 +118,7 @@ std::vector<SlideCandidate> filterCandidates(const std::vector<SlideCandidate>& 
     AiVector direction = move;
     if ((q.filter & kSlideFilterNormalise) != 0) normaliseVector(direction.data());
     std::vector<SlideCandidate> kept;
+    std::vector<TriangleCorners> seen;
     for (const SlideCandidate& candidate : all) {
         if (candidate.triangle == nullptr) {
             kept.push_back(candidate);
@@ -121,11 +139,9 @@ std::vector<SlideCandidate> filterCandidates(const std::vector<SlideCandidate>& 
             }
         }
         if ((q.filter & kSlideFilterDuplicates) != 0) {
-            const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const SlideCandidate& earlier) {
-                return earlier.triangle != nullptr &&
-                       sameTriangle(*earlier.entry, *earlier.triangle, *candidate.entry, t);
-            });
-            if (repeated) continue;
+            TriangleCorners corners(*candidate.entry, t);
+            if (std::find(seen.begin(), seen.end(), corners) != seen.end()) continue;
+            seen.push_back(corners);
         }
         kept.push_back(candidate);
     }

@@ -163,6 +163,22 @@ TEST(SlideWorldBox, FiltersAndMasksPickTheTrianglesTested) {
               std::string::npos);
 }
 
+TEST(SlideWorldBox, RepeatedTrianglesCountOnceWhenAsked) {
+    // The same wall twice (as two entries) and a third wall 0.1 behind it.
+    const CollisionWorld world = worldOf({entryOf(wallAtXOne()), entryOf(wallAtXOne()),
+                                          entryOf(ts::wall(1.1f, 5, 1.1f, -5, -2, 2))});
+    struct Case {
+        std::uint32_t filter;
+        std::size_t hits;
+    };
+    for (const Case& c : {Case{0, 6}, Case{kSlideFilterDuplicates, 4}}) {
+        AiVector still{};
+        EXPECT_EQ(slideWorldBox(world, boxAt({0.8f, 0, 0}, {0.5f, 0.5f, 0.5f}, c.filter, kSlideEveryHit), still),
+                  c.hits)
+            << c.filter;
+    }
+}
+
 TEST(SlideWorldBox, APlacedBoxIsOneWholeCandidate) {
     vorel::assets::ObjectCollision crate;
     crate.name = "crate";
