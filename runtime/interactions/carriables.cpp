@@ -17,7 +17,7 @@ constexpr std::uint32_t kCarriableKind = 122;
 constexpr std::uint32_t kTargetKind = 123;
 constexpr float kGroundSnap = 3.0f;
 
-struct ParamReader {
+struct CarriableParams {
     const assets::LevelObject& object;
     const assets::Level& classLevel;
     const std::unordered_map<std::uint32_t, std::string>& names;
@@ -90,7 +90,7 @@ void CarrySet::load(assets::VaskArchive& archive, const assets::Level& level, co
         if (!kind || (kind->value != kCarriableKind && kind->value != kTargetKind)) continue;
         const std::optional<assets::Placement> start = assets::objectStart(level, o.name);
         if (!start) continue;
-        const ParamReader params{o, *classLevel, names};
+        const CarriableParams params{o, *classLevel, names};
 
         if (kind->value == kCarriableKind) {
             CarryObject c;

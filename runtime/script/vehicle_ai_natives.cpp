@@ -2,6 +2,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "runtime/script/script_runner.hpp"
+#include "runtime/traffic/script_cars.hpp"
 
 #include <utility>
 
@@ -10,11 +11,9 @@ namespace vorel::runtime {
 VehicleAiRecord& VehicleAiNatives::create(const std::string& name, const DriverMatrix& matrix) {
     VehicleAiRecord record;
     // A script car's only hook stores the kinematic switch in its own record.
-    bool kinematic = false;
     AiDriverHooks hooks;
-    hooks.setKinematic = [&kinematic](bool on) { kinematic = on; };
+    hooks.setKinematic = [&record](bool on) { record.kinematic = on ? 1 : 0; };
     record.driver = createAiDriverRecord(1.0f, vehicleMatrix(name, matrix), hooks);
-    record.kinematic = kinematic;
     VehicleAiRecord& stored = records[name];
     stored = record;
     return stored;
@@ -31,11 +30,12 @@ void VehicleAiNatives::setVoreld(const std::string& name, const DriverMatrix& ma
     record.driver.flags |= kDriverActive;
     heartsTarget = name;
     heartsPending = true;
-    record.kinematic = false;
+    record.kinematic = 0;
     record.count = 2;
     if (record.driver.state == kDriverPursued) record.driver.state = kDriverDriveRoute;
     record.driver.requestedState = kDriverPursued;
     record.driver.route = pathHash;
+    record.pursuitValue = value;
     record.pursuitBase = value;
     record.pursuitCompanion = 0;
     const DriverMatrix at = vehicleMatrix(name, matrix);
@@ -43,10 +43,10 @@ void VehicleAiNatives::setVoreld(const std::string& name, const DriverMatrix& ma
     record.counter = 0;
     record.pursuitPathHash = pathHash;
     record.pursuitSetUp = 1;
-    // The pursuit tables are built by the traffic rules; until they are, a path's table is empty.
-    if (levelPath && levelPath(pathHash)) pathTables[pathHash] = VoreldPathTable{};
-    record.node = 255;
-    record.driver.flags &= static_cast<std::uint8_t>(~kDriverNodeTests);
+    if (levelPath) {
+        if (const assets::LevelPath* path = levelPath(pathHash)) pathTables[pathHash] = voreldPathTable(*path);
+    }
+    voreldNodeTest(true, record.nodeBytes);
 }
 
 DriverMatrix VehicleAiNatives::vehicleMatrix(const std::string& name, const DriverMatrix& fallback) const {

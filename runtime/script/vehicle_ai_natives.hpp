@@ -6,6 +6,9 @@
 
 #include "assets/level.hpp"
 #include "runtime/traffic/ai_driver_record.hpp"
+#include "runtime/traffic/traffic_driver_calls.hpp"
+#include "runtime/traffic/traffic_steering.hpp"
+#include "runtime/vehicles/vehicle_drivetrain.hpp"
 
 #include <array>
 #include <cstdint>
@@ -16,19 +19,26 @@
 
 namespace vorel::runtime {
 
-// One script car: the driver record first, then the script-car fields.
+// One script car: the driver record first, then what the driver record lacks, then the car's
+// driving parts, so that one script-car driver points into one record.
 struct VehicleAiRecord {
-    AiDriverRecord driver;
-    bool kinematic = false;
-    std::uint32_t pursuitPathHash = 0;
+    AiDriverRecord driver;  // node = the matrix, rideHeight = the speed scale, route = the path
+    std::uint8_t kinematic = 0;  // stored by the driver's setKinematic hook
+    std::uint32_t pursuitPathHash = 0;  // the second copy of the pursuit path
+    float pursuitValue = 0;
     float pursuitBase = 0;
     float pursuitCompanion = 0;
     std::int32_t counter = 0;
     std::uint16_t count = 0;
     std::uint8_t pursuitSetUp = 0;
-    std::uint8_t node = 255;
+    TrafficNodeBytes nodeBytes;
     std::array<std::int32_t, 6> nodeSlots{-1, -1, -1, -1, -1, -1};
     std::uint8_t last = 1;
+
+    AiDriverVehicle vehicle;
+    TrafficSteeringState steering;
+    TrafficBrakeLights lights;
+    BodyInputs inputs;
 };
 
 struct VehicleAiNatives {

@@ -1,5 +1,6 @@
 #include "runtime/traffic/ai_driver_record.hpp"
 
+#include "runtime/interactions/detective_path.hpp"
 #include "runtime/script/objective_natives.hpp"
 #include "runtime/traffic/pedestrian_manager.hpp"
 
@@ -331,6 +332,13 @@ void runAiDriverPostStep(AiDriverRecord& record, AiDriverVehicle& vehicle, const
     } else if (record.hiddenTicks < 30) {
         record.hiddenTicks = 30;
     }
+}
+
+VoreldPathTable voreldPathTable(const assets::LevelPath& path) {
+    VoreldPathTable table;
+    table.lengths = detectivePathLengths(path, 10);
+    if (!table.lengths.empty()) table.total = table.lengths.back();
+    return table;
 }
 
 void setVehicleThrowObjects(AiDriverRecord* record, float value) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vorel::runtime {
 
@@ -37,6 +38,8 @@ inline constexpr std::uint8_t kDriverThrowObjects = 2;  // rear effects while pu
 inline constexpr std::uint8_t kDriverFullPursuitSpeed = 4;
 inline constexpr std::uint8_t kDriverQueued = 8;  // in a junction's queue
 inline constexpr std::uint8_t kDriverListed = 0x10;
+
+// Bits 4 and 5 of a car node's first flag byte (not the driver's): its node tests.
 inline constexpr std::uint8_t kDriverNodeTests = 0x30;
 
 // Right, up and forward axis rows, then the position row.
@@ -165,8 +168,14 @@ void runAiDriverPostStep(AiDriverRecord& record, AiDriverVehicle& vehicle, const
                          const AiDriverHooks& hooks, GameRandom& random);
 
 // ---- Script cars.
-// The pursuit table of one level path (empty until the pursuit tables are built).
-struct VoreldPathTable {};
+// The pursuit table of one level path: its running lengths (0, then the total after each
+// segment, each measured in 10 straight pieces) and the whole length (0 for none).
+struct VoreldPathTable {
+    std::vector<float> lengths;
+    float total = 0;
+};
+
+VoreldPathTable voreldPathTable(const assets::LevelPath& path);
 
 // Sets "throw objects" when the value's bits are not all zero, clears it otherwise; nothing
 // for null.

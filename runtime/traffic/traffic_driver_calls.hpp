@@ -50,6 +50,37 @@ struct TrafficContactSlideHooks {
     TrafficPushFunction push;
 };
 
+// Where a placed body stands: the room at a position (0 = none) and that room's scene node.
+struct TrafficPlacementHooks {
+    std::function<std::uint32_t(const AiVector& position)> roomAt;
+    std::function<std::uint32_t(std::uint32_t room)> roomNode;
+};
+
+// The fields of a car body that placing it touches.
+struct TrafficPlacedBody {
+    std::uint32_t flags = 0;  // bits 0x8000 and 0x80000 are cleared by every placement
+    std::uint32_t mode = 0;   // bit 1: kinematic; with bit 0 or 1 set, placing does not wake the body
+    AiVector velocity{};
+    AiVector force{};
+    std::array<float, 2> timers{};
+    float working = 0;  // reset from workingDefault on placement
+    float workingDefault = 0;
+    std::vector<float> wheelContacts;
+    std::int32_t activation = 1;  // 4 never sleeps, 5 not simulated
+    float sleepTime = 0;
+    std::uint32_t roomNode = 0;
+};
+
+struct TrafficBodyPlacement {
+    std::uint8_t placed = 0;
+    std::uint8_t kinematic = 0;
+    std::uint8_t other = 0;
+    std::uint8_t cleared = 0;
+    std::uint32_t room = 0;
+    std::uint8_t nodeChanged = 0;
+    std::uint8_t flag = 0;
+};
+
 // One car's brake lights: two lamp nodes and four glow slots of its model (-1 = none), the
 // running glow particle of each slot (0 = none) and the lamp level.
 struct TrafficBrakeLights {
@@ -77,6 +108,11 @@ struct TrafficBrakeLightResult {
 
 std::uint32_t setTrafficRaceTrim(TrafficRaceTrimCar& car, float value, TrafficHeldCar& held);
 std::uint32_t releaseTrafficHeldCar(TrafficRaceTrimCar& car, TrafficHeldCar& held);
+
+// Settles a body in `room` (0 asks roomAt at the pose's position; no room leaves all but the
+// flag word alone).
+TrafficBodyPlacement placeTrafficBody(TrafficPlacedBody& body, const AiPose& pose, std::uint32_t room,
+                                      std::uint8_t flag, const TrafficPlacementHooks& hooks);
 
 bool slideTrafficCarContacts(const TrafficContactCar& car, AiVector& move, std::vector<TrafficContactEntry>& entries,
                              const TrafficContactSlideHooks& hooks);

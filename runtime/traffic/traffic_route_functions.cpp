@@ -122,25 +122,29 @@ std::optional<TrafficRouteHit> findTrafficRoutePoint(const std::vector<TrafficRo
     return answer;
 }
 
-AiRouteFunctions trafficRouteFunctions(const TrafficJunctions& junctions) {
+AiRouteFunctions pathRouteFunctions(std::function<const assets::LevelPath&(std::uint32_t route)> path) {
     AiRouteFunctions functions;
-    const TrafficJunctions* j = &junctions;
-    functions.evaluate = [j](std::uint32_t route, float t, AiVector* position, AiVector* tangent) {
-        const assets::LevelPath& path = routePath(*j, route);
+    functions.evaluate = [path](std::uint32_t route, float t, AiVector* position, AiVector* tangent) {
+        const assets::LevelPath& found = path(route);
         if (position == nullptr && tangent == nullptr) return;
-        const TrafficRouteSample sample = sampleTrafficRoute(path, t);
+        const TrafficRouteSample sample = sampleTrafficRoute(found, t);
         if (position != nullptr) *position = sample.position;
         if (tangent != nullptr) *tangent = sample.tangent;
     };
-    functions.ahead = [j](std::uint32_t route, float distance, float step, float t) {
-        return trafficRouteAhead(routePath(*j, route), distance, step, t);
+    functions.ahead = [path](std::uint32_t route, float distance, float step, float t) {
+        return trafficRouteAhead(path(route), distance, step, t);
     };
-    functions.nearest = [j](std::uint32_t route, const AiVector& position, std::uint32_t samples, float scale) {
-        return trafficRouteNearest(routePath(*j, route), position, samples, scale);
+    functions.nearest = [path](std::uint32_t route, const AiVector& position, std::uint32_t samples, float scale) {
+        return trafficRouteNearest(path(route), position, samples, scale);
     };
-    functions.length = [j](std::uint32_t route) {
-        return static_cast<std::uint16_t>(routePath(*j, route).points.size());
-    };
+    functions.length = [path](std::uint32_t route) { return static_cast<std::uint16_t>(path(route).points.size()); };
+    return functions;
+}
+
+AiRouteFunctions trafficRouteFunctions(const TrafficJunctions& junctions) {
+    const TrafficJunctions* j = &junctions;
+    AiRouteFunctions functions =
+        pathRouteFunctions([j](std::uint32_t route) -> const assets::LevelPath& { return routePath(*j, route); });
     functions.signal = [j](std::uint32_t route) {
         routePath(*j, route);
         return trafficSignalId(trafficSignalForRoute(j->signals, route));

@@ -59,6 +59,9 @@ struct TrafficRouteSample {
 
 // Bound to the junctions, which must outlive the table; `follow` is left empty.
 AiRouteFunctions trafficRouteFunctions(const TrafficJunctions& junctions);
+// `evaluate`, `ahead`, `nearest` and `length` over the paths that `path` finds by route (it
+// throws for a route it does not know); `follow` and `signal` are left empty.
+AiRouteFunctions pathRouteFunctions(std::function<const assets::LevelPath&(std::uint32_t route)> path);
 
 TrafficRouteSample sampleTrafficRoute(const assets::LevelPath& path, float t);
 // The parameter reached after walking `distance` (squared step lengths below 100) in steps of

@@ -15,7 +15,7 @@ using runtime::VehicleAiRecord;
 
 TEST(VehicleAiNatives, PursuitRestartsAPursuedCarAndAsksForItsHearts) {
     assets::Level level = singleScriptLevel({scriptCall("vehiclesetvoreld", {"Car", "route", "3"})});
-    level.paths.push_back(levelPath("route", {{0, 0, 0}, {10, 0, 0}}));
+    level.paths.push_back(levelPath("route", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}));
     ScriptWorld world(level);
     world.runner.objectPosition = positionsOf({{"car", {4, 0, 1}}});
     auto vehicles = std::make_unique<RecordingVehicles>();
@@ -39,24 +39,38 @@ TEST(VehicleAiNatives, PursuitRestartsAPursuedCarAndAsksForItsHearts) {
     };
     VehicleAiRecord& before = ai.create("car", {});
     before.driver.state = 5;
+    // The node tests live in the node's bytes; the driver's own "listed" bit is not one of them.
+    before.driver.flags |= runtime::kDriverListed;
+    before.nodeBytes = {3, 0x3F, 0x30};
 
     world.runner.start("s");
     const VehicleAiRecord* record = ai.find("car");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->driver.state, 2);
     EXPECT_EQ(record->driver.requestedState, 5);
+    EXPECT_EQ(record->driver.rideHeight, 1.0f);
+    EXPECT_EQ(record->pursuitValue, 3.0f);
     EXPECT_EQ(record->pursuitBase, 3.0f);
+    EXPECT_EQ(record->pursuitCompanion, 0.0f);
     EXPECT_EQ(record->driver.route, assets::nameHash("route"));
     EXPECT_EQ(record->pursuitPathHash, assets::nameHash("route"));
     EXPECT_EQ(record->driver.distance, 0.4f);
     EXPECT_EQ(record->count, 2);
     EXPECT_EQ(record->pursuitSetUp, 1);
-    EXPECT_EQ(record->node, 255);
+    EXPECT_EQ(record->nodeBytes.level, 255);
+    EXPECT_EQ(record->nodeBytes.flags, 0x0F);
+    EXPECT_EQ(record->nodeBytes.flags2, 0x30);
     EXPECT_FALSE(record->kinematic);
-    EXPECT_EQ(record->driver.flags & runtime::kDriverActive, runtime::kDriverActive);
+    EXPECT_EQ(record->driver.flags, runtime::kDriverActive | runtime::kDriverListed);
     // The car's place comes from where the object stands.
     EXPECT_EQ(asked, (std::vector<std::array<float, 3>>{{4, 0, 1}}));
-    EXPECT_NE(ai.pathTable(assets::nameHash("route")), nullptr);
+    // The path's table: two straight segments of 10 along x.
+    const runtime::VoreldPathTable* table = ai.pathTable(assets::nameHash("route"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->lengths.size(), 3u);
+    EXPECT_FLOAT_EQ(table->lengths[1], 10.0f);
+    EXPECT_FLOAT_EQ(table->lengths[2], 20.0f);
+    EXPECT_EQ(table->total, table->lengths[2]);
     EXPECT_EQ(ai.takeTargetHeartsRequest(), std::optional<std::string>("car"));
     EXPECT_EQ(ai.takeTargetHeartsRequest(), std::nullopt);
     // Every vehicle of that name is asked to drive its route.

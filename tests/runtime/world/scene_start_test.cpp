@@ -140,7 +140,9 @@ TEST(SceneStart, UpdateCounts) {
         int asked = 0;
         if (c.stopAfter > 0) o.stop = [&] { return ++asked == c.stopAfter; };
         EXPECT_EQ(start.run(o), c.expected) << c.what;
-        if (c.stopAfter > 0) EXPECT_EQ(asked, c.stopAfter) << c.what;
+        if (c.stopAfter > 0) {
+            EXPECT_EQ(asked, c.stopAfter) << c.what;
+        }
     }
 }
 

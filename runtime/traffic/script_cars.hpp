@@ -1,0 +1,91 @@
+#pragma once
+
+// Script cars: level vehicles that scripts hand to an AI driver and that the player may be
+// told to pursue. They drive the level's own paths (no junctions, no traffic manager). The
+// pursuit rules decide when a hit costs the pursued car its hearts, how a contact slows it and
+// when the pursuit ends; the target-hearts display shows the pursued car's hearts.
+
+#include "assets/level.hpp"
+#include "runtime/traffic/ai_driver_record.hpp"
+#include "runtime/traffic/traffic_driver_calls.hpp"
+#include "runtime/vehicles/vehicle.hpp"
+#include "runtime/vehicles/vehicle_damage.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorel::runtime {
+
+// The route functions over a level's paths: a route id is a path's name key. The level must
+// outlive the functions; an id that no path has throws std::invalid_argument.
+AiRouteFunctions levelPathRouteFunctions(const assets::Level& level);
+
+// ---- Contacts and damage of a pursued car.
+
+struct VoreldCarContact {
+    std::uint8_t touching = 0;
+    std::uint8_t excluded = 0;
+    float speed = 0;
+};
+
+struct VoreldDamageOutcome {
+    bool ended = false;     // the pursuit has ended (now or before)
+    bool endedNow = false;  // this hit ended it
+};
+
+struct VoreldContactHit {
+    DamageMessage message;
+    VoreldDamageOutcome outcome;
+    float velocityScale = 1;  // what the car's velocity is multiplied by
+};
+
+// The damage a contact does to a pursued car that is not immune (holdTicks 0): only a
+// touching, not excluded contact faster than 3.
+std::optional<DamageMessage> voreldCarContactDamage(const AiDriverRecord& record, const VoreldCarContact& contact);
+// Whether a hit ends the pursuit: the hit that takes the last heart in state 5 requests state
+// 6; a collision that does not makes the car immune to contact damage for 128 updates.
+VoreldDamageOutcome voreldCarDamage(AiDriverRecord& record, VehicleRecord& vehicle, const DamageMessage& damage);
+// Nothing for a contact that does no damage.
+std::optional<VoreldContactHit> voreldCarContact(AiDriverRecord& record, VehicleRecord& vehicle,
+                                                 const VoreldCarContact& contact);
+// 0.9, 0.8, 0.7 below 12, 24, 36 (a small negative speed counts as below 12); 0.4 otherwise.
+float voreldCarVelocityScale(float speed);
+
+// ---- The target-hearts display.
+
+inline constexpr std::uint8_t kTargetHeartsOff = 0;
+
+struct TargetHeartsSource {
+    std::uint8_t kind = kTargetHeartsOff;  // 0 off, 1 or 2 show
+    std::string vehicleName;
+    std::uint8_t hearts = 0;
+    std::uint8_t maxHearts = 0;
+    std::string portrait;
+};
+
+struct TargetHeartsDisplay {
+    bool visible = false;
+    std::uint16_t previousHearts = 0;
+    std::uint16_t hearts = 0;
+    std::uint16_t maxHearts = 0;
+    std::array<float, 2> blend{};
+    std::string portraitPath;
+    std::string vehicleName;
+};
+
+// A kind other than 0, 1 or 2 throws std::invalid_argument.
+void setTargetHearts(TargetHeartsDisplay& display, const TargetHeartsSource& source);
+TargetHeartsDisplay targetHeartsOff();
+// Whether a vehicle's return shows the pursuit target: not while `flag` is set, and only for
+// a car in state 5.
+bool vehicleReturnShowsTarget(bool flag, std::optional<std::uint8_t> state);
+
+// ---- Pursuit set-up.
+
+// When `flag` is set: the node's level byte becomes 255 and its node tests (bits 4 and 5 of its
+// first flag byte) are cleared.
+void voreldNodeTest(bool flag, TrafficNodeBytes& nodeBytes);
+
+}  // namespace vorel::runtime
