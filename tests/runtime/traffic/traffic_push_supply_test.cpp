@@ -1,5 +1,7 @@
 #include "runtime/traffic/traffic_push_supply.hpp"
 
+#include "runtime/traffic/traffic_driver_calls.hpp"
+
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/traffic_feed_fixture.hpp"
@@ -124,6 +126,40 @@ TEST(TrafficPushSupply, AHitTestPushesCleanlyWhileAFullPushNeedsANodeMoveItCanno
     scene.feedAt(12, scene.pastFront(3));
     EXPECT_FALSE(scene.push(12, true, move));
     EXPECT_TRUE(scene.supply.takePushes().empty());
+}
+
+TEST(TrafficPushSupply, TheDriversSlideByteChoosesAHitTestOrAFullPush) {
+    // What the drivers do with a gathered character: its contacts come from the grid's gather
+    // and go to the supply's push of the car; slide bytes with bit 0 set push as a hit test.
+    PushScene scene;
+    scene.feedAt(12, scene.pastFront(0.3f));
+    const auto gather = makeTrafficContactGather(scene.feed.grid, [](std::uint64_t slot) {
+        return static_cast<std::uint32_t>(65536 + slot);
+    });
+    TrafficContactDescriptor descriptor;
+    descriptor.kindsAny = 4;
+    descriptor.groupsAny = 0xFFFFFFFF;
+    descriptor.tagsNone = 16;
+    descriptor.classesAny = 512;
+    descriptor.classesNone = 3;
+    descriptor.mode = 1;
+    AiVector front{};
+    for (int i = 0; i < 3; ++i) front[i] = scene.car.frame[3][i] + scene.car.frame[2][i] * 2.2f;
+    const TrafficContactSlideHooks hooks{[](std::uint32_t) { return false; }, scene.supply.pushOf(kSlot)};
+    for (const std::uint8_t slideByte : {19, 0}) {
+        auto contacts = gather(kSlot, front, {2, 1, 2}, descriptor, 128);
+        ASSERT_EQ(contacts.size(), 1u);
+        AiVector move = scene.forward(1.3f);
+        const TrafficContactCar car{kCar, 0, static_cast<std::uint8_t>(slideByte & 1), 4};
+        if (slideByte & 1) {
+            EXPECT_TRUE(slideTrafficCarContacts(car, move, contacts, hooks));
+            EXPECT_EQ(scene.supply.takePushes().size(), 1u);
+        } else {
+            const std::string text =
+                ts::errorTextOf<std::logic_error>([&] { slideTrafficCarContacts(car, move, contacts, hooks); });
+            EXPECT_NE(text.find("node move"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST(TrafficPushSupply, UnknownOwnersAndUnsuppliedMessagesFail) {
