@@ -1,5 +1,5 @@
-// The character grid and the push slide at traffic load: 32 car gathers over 500 fed
-// characters (the drivers' descriptor, limit 128), and a car-sized box slid along one wall of a
+// The character grid and the push slide at traffic load: 300 characters fed, 32 car gathers
+// over 500 fed characters (the drivers' descriptor, limit 128), and a car-sized box slid along one wall of a
 // 20,000-triangle corridor with the shapes' own filter and response.
 
 #include "runtime/traffic/traffic_grid.hpp"
@@ -43,6 +43,25 @@ void BM_GatherTrafficGrid(benchmark::State& state) {
     state.counters["found/update"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GatherTrafficGrid)->Unit(benchmark::kMicrosecond);
+
+// 300 characters fed each update, each a little further along than the update before, so that
+// many change cells.
+void BM_FeedTrafficCharacters(benchmark::State& state) {
+    const AiVector low{0, 0, 0}, high{120, 12, 120};
+    TrafficCharacterFeed feed(ts::gridLayoutOver(low, high));
+    auto characters = ts::scatteredCharacters(300, low, {110, 2, 110}, 46);
+    float step = 0.3f;
+    for (auto _ : state) {
+        for (auto& character : characters) {
+            character.frame[3][0] += step;
+            character.frame[3][2] += step;
+        }
+        step = -step;
+        feed.update(characters);
+        benchmark::DoNotOptimize(feed.grid.entries.data());
+    }
+}
+BENCHMARK(BM_FeedTrafficCharacters)->Unit(benchmark::kMicrosecond);
 
 void BM_SlideWorldBox(benchmark::State& state) {
     CollisionWorld world;
