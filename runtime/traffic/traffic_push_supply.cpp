@@ -120,8 +120,10 @@ std::optional<CharacterCollisionEvent> throwFinisherEvent(const CharacterHitSend
             dz = 1;
         }
         CharacterCollisionEvent event = eventWithHit(other->id, hit);
-        // Within half a turn either way, so the product fits an int before wrapping to 16 bits.
-        event.heading = static_cast<std::uint16_t>(static_cast<std::int32_t>(gameAtan2(dx, dz) * 10430.378f));
+        // Within half a turn either way, so the product fits an int before wrapping to 16 bits;
+        // a position that is not a number faces the default way rather than reach the cast.
+        const float heading = gameAtan2(dx, dz) * 10430.378f;
+        event.heading = std::isfinite(heading) ? static_cast<std::uint16_t>(static_cast<std::int32_t>(heading)) : 0;
         return event;
     }
     const bool grabbable = other->throwable != 0 && other->blocked == 0 &&

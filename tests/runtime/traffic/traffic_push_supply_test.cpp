@@ -330,6 +330,7 @@ TEST(CarPushEvents, ThrowFinisherAndKnockBackEvents) {
         {"south of it", [](auto&) {}, {0, 0, -1}, 32768, true},
         {"west of it", [](auto&) {}, {-1, 0, 0}, 49152, true},
         {"on top of it", [](auto&) {}, {0, 0, 0}, 0, true},
+        {"not a number", [](auto&) {}, {std::nanf(""), 0, 0}, 0, true},
         {"its own thrower", [](auto& o) { o.throwerId = 12; }, {1, 0, 0}, std::nullopt, false},
         {"finished", [](auto& o) { o.finished = 1; }, {1, 0, 0}, std::nullopt, false},
         {"inactive", [](auto& o) { o.active = 0; }, {1, 0, 0}, std::nullopt, false},
