@@ -170,7 +170,9 @@ TEST(UiShapeTest, FillsCoverTheirRoundedArea) {
             if (std::abs(triangleArea(batch.vertices[i], batch.vertices[i + 1], batch.vertices[i + 2])) < 1e-6) ++flat;
             EXPECT_EQ(batch.vertices[i].colour.red, 1);
         }
-        if (c.r == 0) EXPECT_EQ(flat, 4u);
+        if (c.r == 0) {
+            EXPECT_EQ(flat, 4u);
+        }
     }
 }
 

@@ -12,7 +12,6 @@ namespace vorel::testsupport {
 namespace {
 
 constexpr std::size_t kHeaderSize = 64;
-constexpr std::size_t kInfoFixed = 32;
 
 void padTo4(Bytes& out) {
     while (out.size() % 4 != 0) out.push_back(0);

@@ -450,7 +450,9 @@ TEST(DetectiveUpdate, RevealPropTimeline) {
         if (u == 5) set.triggerMessage("chest");  // ignored while delaying
         auto actions = set.update(objects, in);
         if (!actions.empty()) byUpdate[u] = actions;
-        if (u == 1) EXPECT_EQ(set.revealProps[0].state, 1);
+        if (u == 1) {
+            EXPECT_EQ(set.revealProps[0].state, 1);
+        }
     }
     ASSERT_TRUE(byUpdate.count(31));
     EXPECT_EQ(byUpdate[31].size(), 2u);

@@ -329,7 +329,9 @@ TEST(CameraResetProbe, SegmentMeetsBoxSlabs) {
         float t = -1;
         const bool meets = vorel::runtime::segmentMeetsBox(c.from, c.to, {0, 0, 0}, {1, 1, 1}, t);
         EXPECT_EQ(meets, c.meets) << c.from[0] << " " << c.from[1];
-        if (c.meets) EXPECT_FLOAT_EQ(t, c.t) << c.from[0] << " " << c.from[1];
+        if (c.meets) {
+            EXPECT_FLOAT_EQ(t, c.t) << c.from[0] << " " << c.from[1];
+        }
     }
 }
 

@@ -116,7 +116,9 @@ TEST(PedestrianBlocked, MovingVehicleDodgeOrKnockDown) {
             EXPECT_FLOAT_EQ(rays.back().first[1], 0.25f);
             EXPECT_FLOAT_EQ(rays.back().second[1], 0.25f);
             EXPECT_FLOAT_EQ(rays.back().second[2], c.position[2]);
-            if (rays.size() == 2) EXPECT_EQ(body.dodgeVariant, 1) << c.what;
+            if (rays.size() == 2) {
+                EXPECT_EQ(body.dodgeVariant, 1) << c.what;
+            }
         }
     }
     // Knocked down: no further dodge until it starts walking again.

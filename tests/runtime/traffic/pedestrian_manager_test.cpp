@@ -147,7 +147,9 @@ TEST(PedestrianManager, SpawnCountdownAndNoRemovalOfTheNewcomer) {
         const PedestrianManagerUpdate u = m.update(scene.world, random);
         spawned = u.spawned;
         EXPECT_TRUE(u.removed.empty());
-        if (!spawned) EXPECT_EQ(m.spawnCountdown, 0);
+        if (!spawned) {
+            EXPECT_EQ(m.spawnCountdown, 0);
+        }
     }
     ASSERT_EQ(spawned, std::optional<std::uint64_t>(2));
     EXPECT_EQ(m.spawnCountdown, 21);  // 7 × 3 out

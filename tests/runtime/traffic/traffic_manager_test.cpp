@@ -102,7 +102,9 @@ TEST(TrafficManager, WaitsBetweenSpawns) {
         manager.update(frame, random, &events);
         if (!events.empty() && events.back().kind == kTrafficEventSpawned) {
             // The gap to the previous spawn is the wait set for the cars present then.
-            if (last != 0) EXPECT_EQ(static_cast<std::uint32_t>(tick - last), waits.back());
+            if (last != 0) {
+                EXPECT_EQ(static_cast<std::uint32_t>(tick - last), waits.back());
+            }
             last = tick;
             waits.push_back(manager.countdown);
         }

@@ -210,7 +210,9 @@ TEST(Doors, BouncesBackAtTheEndOfTravel) {
     while (s.state == 2 && timers.size() < 200) {
         doorUpdate(s, p, false, events);
         timers.push_back(s.timer);
-        if (s.timer == 29 && s.bounceHold == 7) EXPECT_EQ(s.bounce, 63);
+        if (s.timer == 29 && s.bounceHold == 7) {
+            EXPECT_EQ(s.bounce, 63);
+        }
     }
     // Up to 29, back 7, up to 29 again, back 3, ... until the bounce is used up.
     std::vector<int> expected;

@@ -307,7 +307,9 @@ TEST(SceneChangeFlow, CountsFromTheUpdateAfterTheSignal) {
         flow.update(i == 0);  // the signal only latches; later signals do not matter
         EXPECT_TRUE(flow.ready);
         EXPECT_EQ(flow.readyUpdates, counts[i]);
-        if (i < 4) EXPECT_FALSE(flow.takeSwitch()) << i;
+        if (i < 4) {
+            EXPECT_FALSE(flow.takeSwitch()) << i;
+        }
     }
     EXPECT_TRUE(flow.takeSwitch());
 }
