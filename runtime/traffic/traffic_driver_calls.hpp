@@ -59,7 +59,7 @@ struct TrafficPlacementHooks {
 // The fields of a car body that placing it touches.
 struct TrafficPlacedBody {
     std::uint32_t flags = 0;  // bits 0x8000 and 0x80000 are cleared by every placement
-    std::uint32_t mode = 0;   // bit 0 or 1: the body is not simulated freely; bit 1: kinematic
+    std::uint32_t mode = 0;   // bit 1: kinematic; with bit 0 or 1 set, placing does not wake the body
     AiVector velocity{};
     AiVector force{};
     std::array<float, 2> timers{};
