@@ -236,6 +236,17 @@ TEST(ScriptCarDriving, TheLastHeartEndsThePursuitAndASlowCarIsDestroyed) {
     EXPECT_EQ(pursuit.car->driver.state, 7);
 }
 
+TEST(ScriptCarDriving, ContactImmunityRunsOutAfter128Updates) {
+    PursuitFixture pursuit(0);
+    pursuit.update(10);
+    pursuit.vehicleRecord.hearts = 3;
+    ASSERT_TRUE(voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20}).has_value());
+    for (int update = 1; update < 128; ++update) pursuit.update(10);
+    EXPECT_FALSE(voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20}).has_value());
+    pursuit.update(10);
+    EXPECT_TRUE(voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20}).has_value());
+}
+
 TEST(ScriptCarDriving, RouteEndsAndRouteDrivingAreNotForScriptCars) {
     // A pursuit that starts past the end of its path stays on its last point.
     PursuitFixture pursuit(0);
