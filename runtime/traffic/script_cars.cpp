@@ -248,8 +248,8 @@ void setTargetHearts(TargetHeartsDisplay& display, const TargetHeartsSource& sou
 
 TargetHeartsDisplay targetHeartsOff() { return TargetHeartsDisplay{}; }
 
-bool vehicleReturnShowsTarget(bool flag, std::optional<std::uint8_t> state) {
-    return !flag && state == kDriverPursued;
+bool vehicleReturnShowsTarget(bool seated, std::optional<std::uint8_t> driverState) {
+    return !seated && driverState == kDriverPursued;
 }
 
 // ---- Pursuit set-up.

@@ -129,9 +129,9 @@ struct TargetHeartsDisplay {
 // A kind other than 0, 1 or 2 throws std::invalid_argument.
 void setTargetHearts(TargetHeartsDisplay& display, const TargetHeartsSource& source);
 TargetHeartsDisplay targetHeartsOff();
-// Whether a vehicle's return shows the pursuit target: not while `flag` is set, and only for
-// a car in state 5.
-bool vehicleReturnShowsTarget(bool flag, std::optional<std::uint8_t> state);
+// Whether a vehicle's return shows the pursuit target: not while the player is seated, and
+// only for a car whose driver is in state 5.
+bool vehicleReturnShowsTarget(bool seated, std::optional<std::uint8_t> driverState);
 
 // ---- Pursuit set-up.
 

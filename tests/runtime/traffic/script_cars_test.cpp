@@ -429,7 +429,7 @@ TEST(ScriptCarPursuit, TargetHeartsFollowTheSource) {
 
 TEST(ScriptCarPursuit, ReturnDisplayAndNodeTest) {
     struct Return {
-        bool flag;
+        bool seated;
         std::optional<std::uint8_t> state;
         bool shows;
     };
@@ -437,7 +437,7 @@ TEST(ScriptCarPursuit, ReturnDisplayAndNodeTest) {
         {false, 5, true}, {true, 5, false}, {false, std::nullopt, false}, {false, 2, false}, {false, 6, false},
     };
     for (const Return& r : returns)
-        EXPECT_EQ(vehicleReturnShowsTarget(r.flag, r.state), r.shows) << r.flag << " " << int(r.state.value_or(99));
+        EXPECT_EQ(vehicleReturnShowsTarget(r.seated, r.state), r.shows) << r.seated << " " << int(r.state.value_or(99));
 
     TrafficNodeBytes bytes{7, 0xFF, 0xFF};
     voreldNodeTest(false, bytes);
