@@ -56,6 +56,26 @@ struct CharacterHitMessage {
     std::uint8_t strength = 0;
 };
 
+// The four sender bytes that open a hit or push message, in the message's order
+// (senderKind, senderKnown, fromPlayer, grab).
+struct CharacterHitSender {
+    std::array<std::uint8_t, 4> bytes{};
+};
+
+// A message opened by the sender's four bytes.
+inline CharacterHitMessage characterHitFrom(const CharacterHitSender& sender, std::int32_t damage,
+                                            std::uint8_t hitKind, std::uint8_t strength) {
+    CharacterHitMessage message;
+    message.senderKind = sender.bytes[0];
+    message.senderKnown = sender.bytes[1];
+    message.fromPlayer = sender.bytes[2];
+    message.grab = sender.bytes[3];
+    message.damage = damage;
+    message.hitKind = hitKind;
+    message.strength = strength;
+    return message;
+}
+
 // Outcomes of receiveHit.
 inline constexpr std::uint8_t kHitNothing = 0;
 inline constexpr std::uint8_t kHitHealed = 1;

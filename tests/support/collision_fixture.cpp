@@ -52,6 +52,21 @@ std::vector<FixtureTriangle> wall(float x0, float z0, float x1, float z1, float 
     return quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, surface);
 }
 
+std::vector<FixtureTriangle> corridorWalls(float x0, float x1, float z0, float z1, float y0, float y1,
+                                           std::uint32_t pieces, std::uint8_t surface) {
+    std::vector<FixtureTriangle> out;
+    const float step = (z1 - z0) / static_cast<float>(pieces);
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+        const float a = z0 + step * static_cast<float>(k);
+        const float b = k + 1 == pieces ? z1 : a + step;
+        const auto left = wall(x0, a, x0, b, y0, y1, surface);   // drawn toward +z: faces +x
+        const auto right = wall(x1, b, x1, a, y0, y1, surface);  // drawn toward -z: faces -x
+        out.insert(out.end(), left.begin(), left.end());
+        out.insert(out.end(), right.begin(), right.end());
+    }
+    return out;
+}
+
 std::array<float, 16> translation(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }

@@ -34,6 +34,11 @@ std::vector<FixtureTriangle> quad(const Point3& p0, const Point3& p1, const Poin
 std::vector<FixtureTriangle> wall(float x0, float z0, float x1, float z1, float y0, float y1,
                                   std::uint8_t surface = 0);
 
+// Two walls facing each other across x0 < x1, from z0 to z1 and y0 to y1, each cut into
+// `pieces` quads along z: the wall at x0 faces +x, the wall at x1 faces -x.
+std::vector<FixtureTriangle> corridorWalls(float x0, float x1, float z0, float z1, float y0, float y1,
+                                           std::uint32_t pieces = 1, std::uint8_t surface = 0);
+
 // A floor patch of columns x rows squares of size `cell` from (x0, z0), facing up, its height
 // at each grid point given by `height(ix, iz)` in the caller's units; triangles in row order.
 template <typename Height>
