@@ -8,6 +8,10 @@
 
 namespace vorel::runtime {
 
+ScriptCarDriver scriptCarDriver(VehicleAiRecord& record) {
+    return {&record.driver, &record.vehicle, &record.steering, &record.lights, &record.kinematic, &record.inputs};
+}
+
 VehicleAiRecord& VehicleAiNatives::create(const std::string& name, const DriverMatrix& matrix) {
     VehicleAiRecord record;
     // A script car's only hook stores the kinematic switch in its own record.

@@ -41,6 +41,11 @@ struct VehicleAiRecord {
     BodyInputs inputs;
 };
 
+struct ScriptCarDriver;
+
+// The script-car driver that drives this record's car (runtime/traffic/script_cars.hpp).
+ScriptCarDriver scriptCarDriver(VehicleAiRecord& record);
+
 struct VehicleAiNatives {
     std::map<std::string, VehicleAiRecord> records;  // by lower-cased vehicle name
     // The place along a level path nearest to a point: (path hash, point, search count, step).

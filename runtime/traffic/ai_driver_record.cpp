@@ -334,6 +334,14 @@ void runAiDriverPostStep(AiDriverRecord& record, AiDriverVehicle& vehicle, const
     }
 }
 
+AiPose transposedDriverPose(const AiPose& pose) {
+    AiPose out = pose;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) out[i][j] = pose[j][i];
+    }
+    return out;
+}
+
 VoreldPathTable voreldPathTable(const assets::LevelPath& path) {
     VoreldPathTable table;
     table.lengths = detectivePathLengths(path, 10);

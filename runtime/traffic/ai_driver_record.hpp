@@ -146,6 +146,10 @@ struct AiDriverStateFrame {
     const AiRouteFunctions* routes = nullptr;
 };
 
+// The pose with its rotation rows transposed and its position kept: a state frame's
+// `transposed`.
+AiPose transposedDriverPose(const AiPose& pose);
+
 struct AiDriverPostFrame {
     AiPose pose{};
     float dt = 0;

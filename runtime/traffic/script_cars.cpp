@@ -1,10 +1,13 @@
 #include "runtime/traffic/script_cars.hpp"
 
+#include "runtime/traffic/traffic_route_mover.hpp"
+
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace vorel::runtime {
 
@@ -31,6 +34,130 @@ AiRouteFunctions levelPathRouteFunctions(const assets::Level& level) {
     functions.follow = [](const AiVector&, AiPose&, AiVector&, std::uint32_t&, float&) { return false; };
     functions.signal = [](std::uint32_t) { return std::uint32_t{0}; };
     return functions;
+}
+
+// ---- Driving a script car.
+
+namespace {
+
+// What the hooks of one update change besides the driver's parts.
+struct ScriptCarStep {
+    AiPose node{};
+    bool moved = false;
+    std::vector<TrafficStateEvent> events;
+};
+
+void checkParts(const ScriptCarDriver& driver) {
+    if (!driver.record || !driver.vehicle || !driver.steering || !driver.lights || !driver.kinematic || !driver.inputs)
+        throw std::logic_error("script car driver: a part of the car is missing");
+}
+
+// The hooks shared with traffic cars, then the script car's own: it has no junctions, no
+// traffic manager and no route mover, and counts as out of sight.
+AiDriverHooks scriptCarHooks(const ScriptCarDriver& driver, const ScriptCarFrame& frame, ScriptCarStep& step) {
+    TrafficStateContext context;
+    context.record = driver.record;
+    context.vehicle = driver.vehicle;
+    context.steering = driver.steering;
+    context.node = &step.node;
+    context.moved = &step.moved;
+    context.speedCap = frame.pursuerSpeed;
+    context.reach = frame.reach;
+    context.endFlag = frame.pursuitEndFlag;
+    context.copyInputs = [vehicle = driver.vehicle, inputs = driver.inputs, code = frame.stateCode,
+                          flag = frame.inputFlag, speed = frame.forwardSpeed] {
+        *inputs = copyVehicleRecordInputs(*vehicle, code, flag, speed).inputs;
+    };
+    context.setListed = frame.setListed;
+    // A script car pushes nothing aside: its gather finds nothing.
+    context.contactHooks.gather = [](const AiVector&, const AiVector&, const TrafficContactDescriptor&,
+                                     std::uint32_t) { return std::uint32_t{0}; };
+    context.contactHooks.slide = [](AiVector&, std::uint32_t) {};
+    context.events = &step.events;
+
+    AiDriverHooks hooks;
+    connectTrafficDriverStates(hooks, context);
+    hooks.setKinematic = [kinematic = driver.kinematic](bool on) { *kinematic = on ? 1 : 0; };
+    hooks.snapTarget = frame.snapTarget;
+    hooks.setNodeMatrix = [&step](const AiPose& pose) {
+        step.node = pose;
+        step.moved = true;
+    };
+    // In an empty junction world every route end leaves traffic, which a script car ignores.
+    hooks.chooseNextRoute = [&step, routes = frame.routes](AiDriverRecord& record, std::uint32_t& junction) {
+        TrafficJunctionWorld none;
+        GameRandom random(1);
+        const TrafficJunctionChoiceFrame choice{0, step.node[3], 0.0f, routes};
+        return chooseTrafficJunction(record, choice, none, random, junction);
+    };
+    hooks.leaveTraffic = [] {};
+    hooks.stopAll = [] { return false; };
+    hooks.lights = [lights = driver.lights](bool braking, float dt) {
+        runTrafficBrakeLights(*lights, TrafficBrakeLightFrame{{1, 1, 0}, braking ? 1.0f : 0.0f, dt});
+    };
+    hooks.nodeHidden = [] { return true; };
+    hooks.signalLetsPass = nullptr;
+    hooks.leaveSignalQueue = nullptr;
+    hooks.stopAtRouteEnd = nullptr;
+    hooks.moveAlongRoute = nullptr;
+    return hooks;
+}
+
+ScriptCarResult finish(ScriptCarStep& step) {
+    ScriptCarResult result;
+    if (step.moved) result.node = step.node;
+    result.events = std::move(step.events);
+    return result;
+}
+
+}  // namespace
+
+ScriptCarResult runScriptCarDriver(const ScriptCarDriver& driver, const ScriptCarFrame& frame, GameRandom& random) {
+    checkParts(driver);
+    ScriptCarStep step;
+    step.node = frame.pose;
+    const AiDriverHooks hooks = scriptCarHooks(driver, frame, step);
+
+    AiDriverInputFrame input;
+    input.pose = step.node;
+    input.halfWidth = frame.halfWidth;
+    input.halfHeight = frame.halfHeight;
+    input.halfLength = frame.halfLength;
+    input.dt = frame.dt;
+    input.matchSpeed = frame.matchSpeed;
+    input.matchedSpeed = frame.pursuerSpeed;
+    input.resultFlag = true;
+    input.routes = frame.routes;
+    runAiDriverInput(*driver.record, *driver.vehicle, input, hooks);
+
+    AiDriverStateFrame state;
+    state.pose = step.node;
+    state.transposed = transposedDriverPose(step.node);
+    state.forwardSpeed = frame.forwardSpeed;
+    state.routes = frame.routes;
+    runAiDriverStateChange(*driver.record, *driver.vehicle, state, hooks, random);
+    return finish(step);
+}
+
+ScriptCarResult runScriptCarPostStep(const ScriptCarDriver& driver, const ScriptCarFrame& frame, GameRandom& random) {
+    checkParts(driver);
+    ScriptCarStep step;
+    step.node = frame.pose;
+    const AiDriverHooks hooks = scriptCarHooks(driver, frame, step);
+    AiDriverPostFrame post;
+    post.pose = step.node;
+    post.dt = frame.dt;
+    post.forwardSpeed = frame.forwardSpeed;
+    post.routes = frame.routes;
+    runAiDriverPostStep(*driver.record, *driver.vehicle, post, hooks, random);
+    return finish(step);
+}
+
+TrafficScriptEvent vorelEndEntry(VehicleRecord& vehicle) {
+    std::uint8_t stopped = 0;
+    TrafficScriptEvent event = enterTrafficStopping(stopped, 0);
+    vehicle.forcedStop = stopped != 0;
+    return event;
 }
 
 // ---- Contacts and damage.
@@ -121,8 +248,8 @@ void setTargetHearts(TargetHeartsDisplay& display, const TargetHeartsSource& sou
 
 TargetHeartsDisplay targetHeartsOff() { return TargetHeartsDisplay{}; }
 
-bool vehicleReturnShowsTarget(bool flag, std::optional<std::uint8_t> state) {
-    return !flag && state == kDriverPursued;
+bool vehicleReturnShowsTarget(bool seated, std::optional<std::uint8_t> driverState) {
+    return !seated && driverState == kDriverPursued;
 }
 
 // ---- Pursuit set-up.

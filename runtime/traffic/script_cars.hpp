@@ -8,19 +8,70 @@
 #include "assets/level.hpp"
 #include "runtime/traffic/ai_driver_record.hpp"
 #include "runtime/traffic/traffic_driver_calls.hpp"
+#include "runtime/traffic/traffic_driver_states.hpp"
+#include "runtime/traffic/traffic_steering.hpp"
 #include "runtime/vehicles/vehicle.hpp"
 #include "runtime/vehicles/vehicle_damage.hpp"
+#include "runtime/vehicles/vehicle_drivetrain.hpp"
+#include "runtime/world/game_random.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorel::runtime {
 
 // The route functions over a level's paths: a route id is a path's name key. The level must
 // outlive the functions; an id that no path has throws std::invalid_argument.
 AiRouteFunctions levelPathRouteFunctions(const assets::Level& level);
+
+// ---- Driving a script car.
+
+// Where one script car's parts live in the session's per-car storage; all six must be set.
+struct ScriptCarDriver {
+    AiDriverRecord* record = nullptr;
+    AiDriverVehicle* vehicle = nullptr;
+    TrafficSteeringState* steering = nullptr;
+    TrafficBrakeLights* lights = nullptr;
+    std::uint8_t* kinematic = nullptr;  // the body's kinematic switch
+    BodyInputs* inputs = nullptr;       // what the car hands its body
+};
+
+// One update of one script car, from the session.
+struct ScriptCarFrame {
+    AiPose pose{};  // the body's
+    float halfWidth = 0;
+    float halfHeight = 0;
+    float halfLength = 0;
+    float reach = 0;
+    float dt = 0;
+    float pursuerSpeed = 0;  // also the car's speed cap
+    float forwardSpeed = 0;
+    std::uint16_t stateCode = 0;  // the vehicle state the inputs are converted for
+    std::uint32_t inputFlag = 0;  // a stopped car brakes when set
+    bool matchSpeed = false;      // match the pursuer's speed
+    std::uint8_t pursuitEndFlag = 0;
+    const AiRouteFunctions* routes = nullptr;
+    std::function<void()> snapTarget;
+    std::function<void(bool)> setListed;
+};
+
+struct ScriptCarResult {
+    std::optional<AiPose> node;  // the node pose when a hook moved it
+    std::vector<TrafficStateEvent> events;
+};
+
+// The driver's input and state change, before the car's body is stepped.
+ScriptCarResult runScriptCarDriver(const ScriptCarDriver& driver, const ScriptCarFrame& frame, GameRandom& random);
+// The driver's post step, after the body step.
+ScriptCarResult runScriptCarPostStep(const ScriptCarDriver& driver, const ScriptCarFrame& frame, GameRandom& random);
+
+// The pursuit-end script event of a vehicle whose pursuit ends outside the driver; the vehicle
+// is made to stop.
+TrafficScriptEvent vorelEndEntry(VehicleRecord& vehicle);
 
 // ---- Contacts and damage of a pursued car.
 
@@ -78,9 +129,9 @@ struct TargetHeartsDisplay {
 // A kind other than 0, 1 or 2 throws std::invalid_argument.
 void setTargetHearts(TargetHeartsDisplay& display, const TargetHeartsSource& source);
 TargetHeartsDisplay targetHeartsOff();
-// Whether a vehicle's return shows the pursuit target: not while `flag` is set, and only for
-// a car in state 5.
-bool vehicleReturnShowsTarget(bool flag, std::optional<std::uint8_t> state);
+// Whether a vehicle's return shows the pursuit target: not while the player is seated, and
+// only for a car whose driver is in state 5.
+bool vehicleReturnShowsTarget(bool seated, std::optional<std::uint8_t> driverState);
 
 // ---- Pursuit set-up.
 

@@ -40,6 +40,11 @@ struct TrafficCarBody {
 
 // What the level session hands the drivers each update. Every per-car function takes the car
 // slot first; any may be empty.
+//
+// The session names some members by their use: its pursuit markers are `setListed`, its car
+// body `body`, its contact gather `gather`, its character test `ignorePair`, and its two-byte
+// field of 0 and 19 is `pursuitEndFlag` then `slideFlags` (19 has bit 0 set: pushes only test
+// for a hit; the other order would make every car touching a character push it for real).
 struct TrafficDriveStep {
     float dt = 0;
     std::vector<TrafficObstacle> obstacles;

@@ -375,4 +375,26 @@ TEST(AiDriver, PostStepAndChecks) {
     EXPECT_STREQ(kAiDriverHookNames[20], "nodeHidden");
 }
 
+TEST(AiDriverRecord, TransposedPoseUndoesTheRotation) {
+    // A turn about y and a tilt about x: the transposed rotation times the rotation is the
+    // identity, and the position row is kept.
+    const float c = std::cos(0.5f), s = std::sin(0.5f), ct = std::cos(0.2f), st = std::sin(0.2f);
+    const AiPose turn{{{c, 0, -s}, {0, 1, 0}, {s, 0, c}, {3, 4, 5}}};
+    const AiPose tilt{{{1, 0, 0}, {0, ct, st}, {0, -st, ct}, {0, 0, 0}}};
+    AiPose pose = turn;
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k)
+            pose[r][k] = turn[r][0] * tilt[0][k] + turn[r][1] * tilt[1][k] + turn[r][2] * tilt[2][k];
+    }
+    const AiPose back = transposedDriverPose(pose);
+    EXPECT_EQ(back[3], pose[3]);
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            float sum = 0;
+            for (int m = 0; m < 3; ++m) sum += back[r][m] * pose[m][k];
+            EXPECT_NEAR(sum, r == k ? 1.0f : 0.0f, 1e-6f) << r << k;
+        }
+    }
+}
+
 }  // namespace

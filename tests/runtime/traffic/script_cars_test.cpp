@@ -3,6 +3,7 @@
 #include "runtime/traffic/script_cars.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "runtime/script/vehicle_ai_natives.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/level_writer.hpp"
 
@@ -60,6 +61,215 @@ TEST(ScriptCarRoutes, LevelPathsByNameKey) {
              [&] { routes.length(77); },
          })
         EXPECT_EQ(ts::errorTextOf<std::invalid_argument>(call), missing);
+}
+
+// A car made a pursuit target by the natives, on a straight path along +z from the origin,
+// with frames that count what the session's hooks were asked.
+struct PursuitFixture {
+    Level level;
+    AiRouteFunctions routes;
+    VehicleAiNatives natives;
+    VehicleAiRecord* car = nullptr;
+    VehicleRecord vehicleRecord;
+    GameRandom random{7};
+    int snaps = 0;
+    std::vector<bool> listed;
+
+    explicit PursuitFixture(float throwObjects = 1) {
+        std::vector<std::array<float, 3>> points;
+        for (int i = 0; i <= 10; ++i) points.push_back({0, 0, 10.0f * static_cast<float>(i)});
+        level.paths = {ts::levelPath("getaway", points)};
+        routes = levelPathRouteFunctions(level);
+        natives.nearestPathPlace = [this](std::uint32_t path, const float* p, int count, float step) {
+            return routes.nearest(path, {p[0], p[1], p[2]}, static_cast<std::uint32_t>(count), step);
+        };
+        natives.levelPath = [this](std::uint32_t hash) -> const LevelPath* {
+            return hash == level.paths[0].nameHash ? &level.paths[0] : nullptr;
+        };
+        natives.setVoreld("van", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}}, level.paths[0].nameHash, 3);
+        car = natives.mutableRecord("van");
+        setVehicleThrowObjects(&car->driver, throwObjects);
+    }
+
+    ScriptCarFrame frame(float forwardSpeed) {
+        ScriptCarFrame f;
+        f.pose = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+        f.halfWidth = 1;
+        f.halfHeight = 1;
+        f.halfLength = 2;
+        f.reach = 2;
+        f.dt = 1.0f / 30.0f;
+        f.pursuerSpeed = 20;
+        f.forwardSpeed = forwardSpeed;
+        f.pursuitEndFlag = 1;
+        f.routes = &routes;
+        f.snapTarget = [this] { ++snaps; };
+        f.setListed = [this](bool on) { listed.push_back(on); };
+        return f;
+    }
+
+    // One update: the driver before the body step, the post step after it.
+    std::vector<TrafficStateEvent> update(float forwardSpeed) {
+        const ScriptCarDriver driver = scriptCarDriver(*car);
+        const ScriptCarFrame f = frame(forwardSpeed);
+        std::vector<TrafficStateEvent> events = runScriptCarDriver(driver, f, random).events;
+        for (TrafficStateEvent& e : runScriptCarPostStep(driver, f, random).events) events.push_back(std::move(e));
+        return events;
+    }
+};
+
+std::size_t countKind(const std::vector<TrafficStateEvent>& events, std::uint32_t kind) {
+    std::size_t n = 0;
+    for (const TrafficStateEvent& e : events) n += e.kind == kind ? 1 : 0;
+    return n;
+}
+
+TEST(ScriptCarDriving, EveryPartOfTheCarMustBeThere) {
+    VehicleAiRecord record;
+    for (int missing = 0; missing < 6; ++missing) {
+        ScriptCarDriver driver = scriptCarDriver(record);
+        switch (missing) {
+        case 0: driver.record = nullptr; break;
+        case 1: driver.vehicle = nullptr; break;
+        case 2: driver.steering = nullptr; break;
+        case 3: driver.lights = nullptr; break;
+        case 4: driver.kinematic = nullptr; break;
+        default: driver.inputs = nullptr; break;
+        }
+        GameRandom random(1);
+        for (const auto& run : {runScriptCarDriver, runScriptCarPostStep})
+            EXPECT_EQ(ts::errorTextOf<std::logic_error>([&] { run(driver, ScriptCarFrame{}, random); }),
+                      "script car driver: a part of the car is missing")
+                << missing;
+    }
+    // The helper points into the one record.
+    const ScriptCarDriver driver = scriptCarDriver(record);
+    EXPECT_EQ(driver.record, &record.driver);
+    EXPECT_EQ(driver.kinematic, &record.kinematic);
+    EXPECT_EQ(driver.inputs, &record.inputs);
+}
+
+TEST(ScriptCarDriving, ACarWithoutAStateFollowsItsRecord) {
+    VehicleAiNatives natives;
+    natives.setAi("cab", {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, {4, 5, 6}}});
+    VehicleAiRecord& cab = *natives.mutableRecord("cab");
+    EXPECT_EQ(cab.kinematic, 1);  // made kinematic at creation
+    GameRandom random(1);
+    ScriptCarFrame frame;
+    frame.dt = 1.0f / 30.0f;
+    EXPECT_FALSE(runScriptCarDriver(scriptCarDriver(cab), frame, random).node.has_value());
+    const ScriptCarResult post = runScriptCarPostStep(scriptCarDriver(cab), frame, random);
+    ASSERT_TRUE(post.node.has_value());
+    EXPECT_EQ(*post.node, cab.driver.node);
+    EXPECT_TRUE(post.events.empty());
+    // Out of sight: the hidden countdown runs down from 0 no further.
+    EXPECT_EQ(cab.driver.hiddenTicks, 0);
+}
+
+TEST(ScriptCarDriving, APursuedThrowerThrowsAtEntryThenEvery64Updates) {
+    PursuitFixture pursuit;
+    const std::vector<TrafficStateEvent> first = pursuit.update(10);
+    EXPECT_EQ(pursuit.car->driver.state, 5);
+    EXPECT_EQ(pursuit.listed, std::vector<bool>{true});
+    EXPECT_EQ(pursuit.snaps, 1);
+    // The target is on the path just ahead of the car's place, raised by the ride height.
+    EXPECT_NEAR(pursuit.car->driver.target[1], 1.0f, 1e-4f);
+    ASSERT_EQ(countKind(first, kTrafficEventThrow), 1u);
+    const AiVector point = first[0].point;
+    EXPECT_LE(std::fabs(point[0]), 1.0f);
+    EXPECT_FLOAT_EQ(point[1], 0.5f);
+    EXPECT_FLOAT_EQ(point[2], -2.0f);
+
+    std::vector<int> throws;
+    for (int update = 2; update <= 140; ++update) {
+        if (countKind(pursuit.update(10), kTrafficEventThrow) > 0) throws.push_back(update);
+    }
+    EXPECT_EQ(throws, (std::vector<int>{65, 129}));
+    // The driver's inputs reached the body inputs and were cleared: the car brakes toward its
+    // desired speed of 0.
+    EXPECT_GT(pursuit.car->inputs.brake, 0.0f);
+    EXPECT_EQ(pursuit.car->vehicle.brake, 0.0f);
+    // Ahead on the path: the node sits 8 along it from the nearest place.
+    EXPECT_GT(pursuit.car->driver.node[3][2], 7.0f);
+    EXPECT_NEAR(pursuit.car->driver.node[2][2], 1.0f, 1e-3f);
+
+    // Without throw objects nothing is thrown.
+    PursuitFixture quiet(0);
+    for (int update = 1; update <= 70; ++update) EXPECT_EQ(countKind(quiet.update(10), kTrafficEventThrow), 0u);
+}
+
+TEST(ScriptCarDriving, TheLastHeartEndsThePursuitAndASlowCarIsDestroyed) {
+    PursuitFixture pursuit(0);
+    pursuit.update(10);
+    ASSERT_EQ(pursuit.car->driver.state, 5);
+    pursuit.car->lights.lampNodes = {3, -1};
+    pursuit.car->kinematic = 1;
+    pursuit.vehicleRecord.hearts = 1;
+    const auto hit = voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_TRUE(hit->outcome.endedNow);
+
+    const std::vector<TrafficStateEvent> ended = pursuit.update(0.05f);
+    EXPECT_EQ(pursuit.car->driver.state, 6);
+    ASSERT_EQ(countKind(ended, kTrafficEventPursuitEnded), 1u);
+    for (const TrafficStateEvent& e : ended) {
+        if (e.kind != kTrafficEventPursuitEnded) continue;
+        EXPECT_EQ(e.script.name, "vehiclevorelended");
+        EXPECT_EQ(e.script.flag, 1);
+        EXPECT_EQ(e.script.number, 287u);
+    }
+    EXPECT_EQ(pursuit.listed, (std::vector<bool>{true, false}));
+    EXPECT_EQ(pursuit.car->kinematic, 0);  // dynamic once stopping
+    EXPECT_EQ(pursuit.car->vehicle.stopped, 1);
+    // A stopping car brakes, so its lamps light.
+    EXPECT_EQ(pursuit.car->lights.level, 1.0f);
+
+    int updates = 1;
+    while (pursuit.car->driver.requestedState != 7 && updates < 200) {
+        EXPECT_TRUE(pursuit.update(updates % 2 ? -0.5f : 0.1f).empty());
+        ++updates;
+    }
+    EXPECT_EQ(updates, 90);
+    const std::vector<TrafficStateEvent> destroyed = pursuit.update(0);
+    ASSERT_EQ(countKind(destroyed, kTrafficEventDestroy), 1u);
+    EXPECT_EQ(destroyed[0].damage.amount, 1000);
+    EXPECT_EQ(pursuit.car->driver.state, 7);
+}
+
+TEST(ScriptCarDriving, ContactImmunityRunsOutAfter128Updates) {
+    PursuitFixture pursuit(0);
+    pursuit.update(10);
+    pursuit.vehicleRecord.hearts = 3;
+    ASSERT_TRUE(voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20}).has_value());
+    for (int update = 1; update < 128; ++update) pursuit.update(10);
+    EXPECT_FALSE(voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20}).has_value());
+    pursuit.update(10);
+    EXPECT_TRUE(voreldCarContact(pursuit.car->driver, pursuit.vehicleRecord, {1, 0, 20}).has_value());
+}
+
+TEST(ScriptCarDriving, RouteEndsAndRouteDrivingAreNotForScriptCars) {
+    // A pursuit that starts past the end of its path stays on its last point.
+    PursuitFixture pursuit(0);
+    pursuit.car->driver.distance = 40;
+    pursuit.car->driver.desiredSpeed = 5;
+    pursuit.update(10);
+    EXPECT_EQ(pursuit.car->driver.state, 5);
+    EXPECT_EQ(pursuit.car->driver.requestedState, 5);
+
+    // Driving a route needs the route mover, which a script car does not have.
+    PursuitFixture driving(0);
+    driving.car->driver.requestedState = 2;
+    EXPECT_EQ(ts::errorTextOf<std::logic_error>([&] { driving.update(10); }),
+              "AI driver: hook moveAlongRoute is not set");
+}
+
+TEST(ScriptCarPursuit, EndEntryStopsTheVehicle) {
+    VehicleRecord vehicle;
+    const TrafficScriptEvent event = vorelEndEntry(vehicle);
+    EXPECT_EQ(event.name, "vehiclevorelended");
+    EXPECT_EQ(event.flag, 0);
+    EXPECT_EQ(event.number, 287u);
+    EXPECT_TRUE(vehicle.forcedStop);
 }
 
 TEST(ScriptCarPursuit, ContactDamageNeedsAFastTouchOnAPursuedCar) {
@@ -219,7 +429,7 @@ TEST(ScriptCarPursuit, TargetHeartsFollowTheSource) {
 
 TEST(ScriptCarPursuit, ReturnDisplayAndNodeTest) {
     struct Return {
-        bool flag;
+        bool seated;
         std::optional<std::uint8_t> state;
         bool shows;
     };
@@ -227,7 +437,7 @@ TEST(ScriptCarPursuit, ReturnDisplayAndNodeTest) {
         {false, 5, true}, {true, 5, false}, {false, std::nullopt, false}, {false, 2, false}, {false, 6, false},
     };
     for (const Return& r : returns)
-        EXPECT_EQ(vehicleReturnShowsTarget(r.flag, r.state), r.shows) << r.flag << " " << int(r.state.value_or(99));
+        EXPECT_EQ(vehicleReturnShowsTarget(r.seated, r.state), r.shows) << r.seated << " " << int(r.state.value_or(99));
 
     TrafficNodeBytes bytes{7, 0xFF, 0xFF};
     voreldNodeTest(false, bytes);
