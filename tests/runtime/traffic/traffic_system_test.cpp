@@ -47,15 +47,16 @@ PregenSpawnPoint pointAt(Vec3 at, const std::string& path, float t) {
 }
 
 // A crossroads at (64, 0, 64) whose four inputs run 40 long into it, ending 10 from the centre.
-// Two points lie on each input, a quarter and three quarters along it, and one on a path
-// that is no route; all of them in the cell of the pregenerated tree that covers x and z from
-// 0 to 128, the other three cells being empty.
+// Two points lie on each input, a quarter and three quarters along it, one on a path that is
+// no route and one at the start of the east input, outside the scene's only room; all of them
+// in the cell of the pregenerated tree that covers x and z from 0 to 128, the other three
+// cells being empty.
 std::vector<PregenSpawnPoint> crossroadsPoints() {
     return {pointAt({24, 0, 62}, "InW", 0.25f),  pointAt({44, 0, 62}, "InW", 0.75f),
             pointAt({104, 0, 66}, "InE", 0.25f), pointAt({84, 0, 66}, "InE", 0.75f),
             pointAt({66, 0, 24}, "InS", 0.25f),  pointAt({66, 0, 44}, "InS", 0.75f),
             pointAt({62, 0, 104}, "InN", 0.25f), pointAt({62, 0, 84}, "InN", 0.75f),
-            pointAt({90, 0, 95}, "Nowhere", 0.5f)};
+            pointAt({90, 0, 95}, "Nowhere", 0.5f), pointAt({114, 0, 66}, "InE", 0.0f)};
 }
 
 std::vector<std::uint8_t> pregenFile(const std::vector<PregenSpawnPoint>& points) {
@@ -69,7 +70,7 @@ struct Scene {
     std::vector<PregenSpawnPoint> points = crossroadsPoints();
     std::vector<std::uint8_t> pregen = pregenFile(points);
     std::map<int, StreamRoom> rooms{{5, StreamRoom{kCentre, {}}}};
-    std::map<int, RoomBox> boxes{{5, RoomBox{{0, -10, 0}, {128, 10, 128}}}};
+    std::map<int, RoomBox> boxes{{5, RoomBox{{0, -10, 0}, {110, 10, 128}}}};
     TrafficSystem system;
     GameRandom random{20261218};
     std::set<std::uint64_t> shown;
@@ -316,18 +317,19 @@ TEST(TrafficSystem, SpawnRecordsFromTheSceneAndItsFloor) {
         ASSERT_TRUE(r.route);
         EXPECT_EQ(table.routes.at(*r.route), p.pathId);
         // Every input drives towards the centre.
-        if (i < 8) {
+        if (i != 10) {
             EXPECT_GT(r.direction[0] * (kCentre[0] - p.x) + r.direction[2] * (kCentre[2] - p.z), 0.0f);
         }
     }
     EXPECT_EQ(scene.system.spawnRecords[3].room, 5);
-    EXPECT_EQ(scene.system.spawnRecords[9].floorCell, -1);
-    for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(scene.system.spawnRecords[9].room, 0);
+    EXPECT_EQ(scene.system.spawnRecords[10].floorCell, -1);
+    for (std::size_t i = 0; i < 10; ++i) {
         const TrafficSpawnRecord& r = scene.system.spawnRecords[i];
         ASSERT_GE(r.floorCell, 0) << i;
         EXPECT_TRUE(floorCellContains(floor, r.floorCell, r.position)) << i;
     }
-    EXPECT_EQ(scene.system.floorCellsFound(), 9u);
+    EXPECT_EQ(scene.system.floorCellsFound(), 10u);
     EXPECT_EQ(scene.system.routes.junctionCount, 1u);
     EXPECT_EQ(scene.system.junctions.records.size(), 1u);
 }
@@ -377,7 +379,7 @@ TEST(TrafficSystem, PlacedCarStandsAtItsPointPlusRideHeight) {
     ASSERT_EQ(scene.asked.size(), 3u);
     for (const TrafficCarPlacement& placement : scene.asked) {
         SCOPED_TRACE(placement.slot);
-        ASSERT_LT(placement.spawnIndex, 8u);
+        ASSERT_LT(placement.spawnIndex, 8u);  // neither the point off the routes nor the one in no room
         const PregenSpawnPoint& p = scene.points[placement.spawnIndex];
         const float height = scene.system.cars.at(placement.slot).rideHeight;
         const Vec3 expected{p.x, p.y + height, p.z};
@@ -443,13 +445,18 @@ TEST(TrafficSystem, ViewerOutsideEveryCellGivesAnEmptyFrame) {
     EXPECT_TRUE(scene.system.makeFrame(step).spawnPoints.empty());
     EXPECT_TRUE(scene.asked.empty());
 
-    // Over the full cell the frame holds its points with their rooms' state.
+    // Over the full cell the frame holds its points with their rooms' state; a point in no
+    // room is never active.
     scene.viewer = kCentre;
-    scene.layers.fill(0);  // every room layer off
     const TrafficSystemStep over = scene.step();
     const TrafficFrame frame = scene.system.makeFrame(over);
     ASSERT_EQ(frame.spawnPoints.size(), scene.points.size());
-    EXPECT_EQ(frame.spawnPoints[4].roomActive, 0);
+    EXPECT_EQ(frame.spawnPoints[4].roomActive, 1);
+    EXPECT_EQ(frame.spawnPoints[9].roomActive, 0);
+    EXPECT_EQ(scene.system.frameSpawnIndex, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    scene.layers.fill(0);  // every room layer off
+    const TrafficSystemStep dark = scene.step();
+    EXPECT_EQ(scene.system.makeFrame(dark).spawnPoints[4].roomActive, 0);
     EXPECT_EQ(frame.bands[1].near, 72.0f);
     EXPECT_EQ(frame.bands[2].far, 114.0f);
 }
