@@ -4,6 +4,7 @@
 
 #include "runtime/traffic/traffic_grid.hpp"
 #include "runtime/traffic/traffic_push_shapes.hpp"
+#include "runtime/traffic/traffic_steering.hpp"
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/traffic_feed_fixture.hpp"
 
@@ -16,22 +17,11 @@ namespace {
 using namespace vorel::runtime;
 namespace ts = vorel::testsupport;
 
-TrafficContactDescriptor driverDescriptor() {
-    TrafficContactDescriptor d;
-    d.kindsAny = 4;
-    d.groupsAny = 0xFFFFFFFF;
-    d.tagsNone = 16;
-    d.classesAny = 512;
-    d.classesNone = 3;
-    d.mode = 1;
-    return d;
-}
-
 void BM_GatherTrafficGrid(benchmark::State& state) {
     const AiVector low{0, 0, 0}, high{120, 12, 120};
     const TrafficCharacterFeed feed = ts::fedGrid(low, high, ts::scatteredCharacters(500, low, {120, 2, 120}, 44));
     const auto cars = ts::scatteredCharacters(32, low, {120, 2, 120}, 45, 65536);
-    const TrafficContactDescriptor descriptor = driverDescriptor();
+    const TrafficContactDescriptor descriptor = kTrafficCarContacts;
     std::size_t found = 0;
     for (auto _ : state) {
         for (const auto& car : cars) {
