@@ -6,9 +6,11 @@
 #include "qol/bottom_screen.hpp"
 #include "qol/settings.hpp"
 #include "render/frame_state.hpp"
+#include "render/glow.hpp"
 #include "render/render_math.hpp"
 #include "render/view_region.hpp"
 #include "render/window.hpp"
+#include "runtime/interactions/scanner_hud.hpp"
 #include "runtime/world/lighting.hpp"
 #include "runtime/world/visibility.hpp"
 
@@ -28,21 +30,27 @@ void LevelSession::draw(int width, int height) {
     if (drawPause(width, height)) return;
     if (drawAwardViewer(width, height)) return;
     const game_hud::ScreenRects rects = game_hud::screensFor(width, height);
-    // No cutscene camera, scanner or cutscene movie exists yet.
-    const qol::CameraKind kind = qol::cameraKindFor(false, runner.director.active, false, false);
+    const bool scanning = scanner.phase == vorel::runtime::ScannerPhase::Active;
+    // No cutscene camera or cutscene movie exists yet.
+    const qol::CameraKind kind = qol::cameraKindFor(false, runner.director.active, scanning, false);
     const vorel::render::ViewRegion region = qol::topViewRegion(width, height, rects.top, kind);
     vorel::render::beginViewRegion(width, height, region,
                                    {static_cast<float>(background[0]) / 255.0f, static_cast<float>(background[1]) / 255.0f,
                                     static_cast<float>(background[2]) / 255.0f, 1.0f});
     vorel::render::beginFrame(1.0f);
+    const vorel::runtime::ScannerRenderSettings scan = vorel::runtime::scannerRender(scanning);
 
     const float near0 = 1.0f;  // the gameplay camera's near depth once it exists
-    applyFog({near0, qol::viewDistance(260.0f)});
-    const std::array<float, 3> eye = placeholderCamera.position;
-    const float fov = 1.0f;
+    // While scanning the renderer keeps the fog it was last given.
+    if (!scan.noFog) applyFog({near0, qol::viewDistance(260.0f)});
+    std::array<float, 3> eye = placeholderCamera.position;
+    float yaw = placeholderCamera.yaw;
+    float pitch = placeholderCamera.pitch;
+    float fov = 1.0f;
     const float nearDistance = 0.002f * sceneRadius;
     const float farDistance = 20.0f * sceneRadius;
-    const std::array<float, 16> view = vorel::render::view(eye.data(), placeholderCamera.yaw, placeholderCamera.pitch);
+    scannerView(eye.data(), yaw, pitch, fov);  // the scanner's own view while it scans
+    const std::array<float, 16> view = vorel::render::view(eye.data(), yaw, pitch);
     cullTrafficCars();
     const std::array<float, 16> projection = vorel::render::perspective(
         fov, vorel::render::viewAspect(region), nearDistance, qol::viewDistance(farDistance));
@@ -64,7 +72,7 @@ void LevelSession::draw(int width, int height) {
     applyPropPartsAndTrafficLights(drawn);
     logDrawnPositions();
     applyEffects();
-    renderShadowMap(cameraWorld);
+    renderShadowMap(cameraWorld, !scanning);
     if (hasSky) {
         const std::array<float, 3> lift = vorel::runtime::skyTranslation(eye, 0.0f);
         std::array<float, 16> sky = vorel::render::identity();
@@ -72,17 +80,21 @@ void LevelSession::draw(int width, int height) {
         sky[13] = lift[1];
         sky[14] = lift[2];
         scene->setTransform(skyInstance, sky);
+        if (scan.overrideSky) scene->setMaterialOverride(scan.skyOverride);
         scene->drawSky(viewProjection);
     }
+    if (scan.active) scene->setMaterialOverride(scan.worldOverride);
     scene->setDepthRange(nearDistance, qol::viewDistance(farDistance));
     scene->draw(viewProjection);
     applyShadows(viewProjection);
+    // Nothing after the scene, and no later frame that is not scanning, keeps the tint.
+    scene->setMaterialOverride(std::nullopt);
     drawStuds(view, viewProjection);
     drawUseMarkers(viewProjection);
     drawObjectiveArrows(viewProjection, cameraWorld);
     drawParticles(view, viewProjection);
     drawZiplineRopes(view, viewProjection);
-    applyGlow();
+    if (vorel::runtime::glowRuns(scan.glowStrength, false)) applyGlow(region.rect, scan.glowStrength, scan.glowSpread);
     vorel::render::setScissorTest(false);
 
     // Without a HUD: the 3D view shows through the top image and the bottom one is black.

@@ -30,7 +30,10 @@
 #include "runtime/interactions/buildits.hpp"
 #include "runtime/interactions/carriables.hpp"
 #include "runtime/interactions/cat_rescue.hpp"
+#include "runtime/interactions/detective.hpp"
 #include "runtime/interactions/scanner.hpp"
+#include "runtime/interactions/touch_map_buttons.hpp"
+#include "runtime/interactions/use_markers.hpp"
 #include "runtime/interactions/use_spots.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
@@ -50,6 +53,7 @@
 #include "runtime/vehicles/vehicle_script_set.hpp"
 #include "runtime/world/collision_world.hpp"
 #include "runtime/world/debug_metrics.hpp"
+#include "runtime/world/doors.hpp"
 #include "runtime/world/game_random.hpp"
 #include "runtime/world/lighting.hpp"
 #include "runtime/world/scene_change.hpp"
@@ -167,6 +171,10 @@ public:
     // rooms.cpp
     bool roomShown(int room) const;
     void applyFog(const vorel::runtime::ClipPlanes& planes) const;
+    // objective_markers.cpp: where the use marker of a named object stands (its use spot's use
+    // point, 3 floats) and how opaque it is; false when the object has no marker slot or no
+    // use spot of exactly that name.
+    bool objectiveUseMarker(const std::string& name, float* out, float& alpha) const;
 
     // What the frame loop reads.
     const std::optional<vorel::runtime::SceneChangeDestination>& pendingSceneSwitch() const { return pendingSwitch; }
@@ -241,6 +249,7 @@ public:
     // ---- Attachments and world.
     vorel::runtime::CollisionWorld collision;
     std::vector<vorel::runtime::BulletBox> vehicleBoxes;
+    std::optional<vorel::runtime::MapButtons> mapButtons;  // the touch map's buttons, once built
 
     // ---- Script-owned sets: the runner owns the AI core and the vehicle set (installed by
     // setUpRunner); these point at them for the session's own steps.
@@ -251,10 +260,13 @@ public:
     std::vector<vorel::runtime::VehicleTableRow> vehicleRows;
     std::vector<std::string> vehicleNames;
 
-    // ---- Build-its, carrying, use spots and the scanner (interactions.cpp).
+    // ---- Build-its, carrying, detective trails, use spots and markers and the scanner
+    // (interactions.cpp).
     vorel::runtime::BuilditSet buildits;
     vorel::runtime::CarrySet carry;
+    vorel::runtime::DetectiveSet detective;
     vorel::runtime::UseSpotSet useSpots;
+    vorel::runtime::UseMarkers useMarkers;
     vorel::runtime::Scanner scanner;
 
     // ---- Traversal fixtures (traversal.cpp).
@@ -421,6 +433,11 @@ private:
     void walkInSceneChanges();
     void applyScriptPlacements();
     void deliverObjectMessages();
+    void deliverSwitchMessage(const vorel::runtime::ScriptObjectMessage& message);
+    void deliverAiSpawnerMessage(const vorel::runtime::ScriptObjectMessage& message);
+    void deliverParticleObjectMessage(const vorel::runtime::ScriptObjectMessage& message);
+    void deliverSuperBuilditMessage(const std::string& name, std::uint8_t message);
+    void messageDoors(const std::string& name, vorel::runtime::DoorMessage message);
     void updateParticleObjects(float dt);
     void updateFallArrest();
     void updateLevelCharacters(float dt);
@@ -436,6 +453,7 @@ private:
     // Draw.
     bool drawPause(int width, int height);
     bool drawAwardViewer(int width, int height);
+    bool scannerView(float* eye, float& yaw, float& pitch, float& fov);
     void cullTrafficCars();
     void applyObjectFades(std::vector<bool>& drawn);
     void applyTrafficFades();
@@ -447,14 +465,14 @@ private:
     void applyPropPartsAndTrafficLights(const std::vector<bool>& drawn);
     void logDrawnPositions();
     void applyEffects();
-    void renderShadowMap(const std::array<float, 16>& cameraWorld);
+    void renderShadowMap(const std::array<float, 16>& cameraWorld, bool enabled);
     void applyShadows(const std::array<float, 16>& viewProjection);
     void drawStuds(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void drawUseMarkers(const std::array<float, 16>& viewProjection);
     void drawObjectiveArrows(const std::array<float, 16>& viewProjection, const std::array<float, 16>& cameraWorld);
     void drawParticles(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void drawZiplineRopes(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
-    void applyGlow();
+    void applyGlow(const vorel::render::PixelRect& region, float strength, float spread);
     void drawHudAndMap();
     void drawTextBoxes();
     void drawSuperBuildit();

@@ -86,7 +86,12 @@ void LevelSession::checkTriggersAndWaypoints(float /*dt*/) {}
 void LevelSession::applyScriptSceneChanges() {}
 void LevelSession::walkInSceneChanges() {}
 void LevelSession::applyScriptPlacements() {}
-void LevelSession::deliverObjectMessages() {}
+// Script messages to switches, AI spawners, particle objects, super build-its and doors.
+void LevelSession::deliverSwitchMessage(const vorel::runtime::ScriptObjectMessage& /*message*/) {}
+void LevelSession::deliverAiSpawnerMessage(const vorel::runtime::ScriptObjectMessage& /*message*/) {}
+void LevelSession::deliverParticleObjectMessage(const vorel::runtime::ScriptObjectMessage& /*message*/) {}
+void LevelSession::deliverSuperBuilditMessage(const std::string& /*name*/, std::uint8_t /*message*/) {}
+void LevelSession::messageDoors(const std::string& /*name*/, vorel::runtime::DoorMessage /*message*/) {}
 void LevelSession::updateParticleObjects(float /*dt*/) {}
 void LevelSession::updateFallArrest() {}
 void LevelSession::updateLevelCharacters(float /*dt*/) {}
@@ -98,6 +103,7 @@ void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
 // ---- Draw.
+bool LevelSession::scannerView(float* /*eye*/, float& /*yaw*/, float& /*pitch*/, float& /*fov*/) { return false; }
 void LevelSession::cullTrafficCars() {}
 void LevelSession::applyObjectFades(std::vector<bool>& /*drawn*/) {}
 void LevelSession::applyTrafficFades() {}
@@ -109,7 +115,7 @@ void LevelSession::showWaypointObjects() {}
 void LevelSession::applyPropPartsAndTrafficLights(const std::vector<bool>& /*drawn*/) {}
 void LevelSession::logDrawnPositions() {}
 void LevelSession::applyEffects() {}
-void LevelSession::renderShadowMap(const std::array<float, 16>& /*cameraWorld*/) {}
+void LevelSession::renderShadowMap(const std::array<float, 16>& /*cameraWorld*/, bool /*enabled*/) {}
 void LevelSession::applyShadows(const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawStuds(const std::array<float, 16>& /*view*/, const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawUseMarkers(const std::array<float, 16>& /*viewProjection*/) {}
@@ -118,7 +124,7 @@ void LevelSession::drawObjectiveArrows(const std::array<float, 16>& /*viewProjec
 void LevelSession::drawParticles(const std::array<float, 16>& /*view*/, const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawZiplineRopes(const std::array<float, 16>& /*view*/,
                                     const std::array<float, 16>& /*viewProjection*/) {}
-void LevelSession::applyGlow() {}
+void LevelSession::applyGlow(const vorel::render::PixelRect& /*region*/, float /*strength*/, float /*spread*/) {}
 void LevelSession::drawHudAndMap() {}
 void LevelSession::drawTextBoxes() {}
 void LevelSession::drawSuperBuildit() {}

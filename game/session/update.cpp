@@ -116,6 +116,19 @@ void LevelSession::updateSaveProgress() {
                       });
 }
 
+// Each object message of the update reaches every kind of object that may carry its name, in
+// the order the scripts sent them; an "on" message also counts as a detective reveal trigger.
+void LevelSession::deliverObjectMessages() {
+    for (const vorel::runtime::ScriptObjectMessage& message : runner.takeObjectMessages()) {
+        if (message.message == 255) detective.triggerMessage(message.object);
+        deliverSwitchMessage(message);
+        deliverAiSpawnerMessage(message);
+        deliverParticleObjectMessage(message);
+        deliverSuperBuilditMessage(message.object, message.message);
+        if (const auto door = vorel::runtime::doorMessageFor(message.message)) messageDoors(message.object, *door);
+    }
+}
+
 bool LevelSession::playerSeated() const { return false; }  // no boarding without the player
 
 }  // namespace game_level
