@@ -124,7 +124,8 @@ void LevelSession::drawObjectiveArrows(const std::array<float, 16>& /*viewProjec
 void LevelSession::drawParticles(const std::array<float, 16>& /*view*/, const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawZiplineRopes(const std::array<float, 16>& /*view*/,
                                     const std::array<float, 16>& /*viewProjection*/) {}
-void LevelSession::applyGlow(const vorel::render::PixelRect& /*region*/, float /*strength*/, float /*spread*/) {}
+void LevelSession::applyGlow(const vorel::render::PixelRect& /*region*/, float /*strength*/,
+                             float /*spread*/) {}
 void LevelSession::drawHudAndMap() {}
 void LevelSession::drawTextBoxes() {}
 void LevelSession::drawSuperBuildit() {}

@@ -55,7 +55,9 @@ TEST(SessionObjectMessages, OnMessagesOfAScriptReachTheDetectiveRevealProps) {
     ASSERT_EQ(session->detective.revealProps.size(), 3u);
     const auto requested = [&] {
         std::vector<int> states;
-        for (const vorel::runtime::RevealProp& prop : session->detective.revealProps) states.push_back(prop.requestedState);
+        for (const vorel::runtime::RevealProp& prop : session->detective.revealProps) {
+            states.push_back(prop.requestedState);
+        }
         return states;
     };
 
