@@ -17,13 +17,6 @@ TrafficJunctionRecord& signalJunction(TrafficJunctionWorld& world, std::uint32_t
     return *junction;
 }
 
-AiPose transposedRotation(const AiPose& pose) {
-    AiPose out = pose;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column) out[row][column] = pose[column][row];
-    return out;
-}
-
 TrafficRaceTrimCar heldView(std::uint64_t slot, TrafficDriverEntry& entry) {
     TrafficRaceTrimCar car;
     car.id = static_cast<std::uint32_t>(slot + 1);
@@ -193,7 +186,7 @@ TrafficDriveResult TrafficDrivers::drive(TrafficManager& manager, TrafficJunctio
 
         AiDriverStateFrame stateFrame;
         stateFrame.pose = node;
-        stateFrame.transposed = transposedRotation(node);
+        stateFrame.transposed = transposedDriverPose(node);
         stateFrame.groundOffset = 0.0f;
         stateFrame.forwardSpeed = body->forwardSpeed;
         stateFrame.bodyMode = body->bodyMode;
