@@ -6,6 +6,7 @@
 #include "tests/support/ui_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <memory>
@@ -52,12 +53,29 @@ std::array<float, 16> tilted() {
     return m;
 }
 
+// Texels from a small linear congruential sequence: every channel, alpha included, varies.
+testsupport::Picture noisePicture(int width, int height, std::uint32_t seed) {
+    testsupport::Picture picture{width, height, {}};
+    std::uint32_t state = seed;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    for (int i = 0; i < width * height; ++i) {
+        const std::uint8_t r = next();
+        const std::uint8_t g = next();
+        const std::uint8_t b = next();
+        picture.pixels.push_back({r, g, b, next()});
+    }
+    return picture;
+}
+
 class Minimap : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::Picture map = solidPicture(64, 64, kRed);
         for (std::size_t i = 64 * 32; i < map.pixels.size(); ++i) map.pixels[i] = kBlue;
-        archive.add("tables/tableslevels.bxls", testsupport::levelsTable({{"a", 0}, {"b", 0}, {"docks", 0}, {"plain", 0}, {"tilted", 0}}))
+        archive.add("tables/tableslevels.bxls", testsupport::levelsTable({{"a", 0}, {"b", 0}, {"docks", 0}, {"plain", 0}, {"tilted", 0}, {"noise", 0}}))
             .add("sprites/ui_bottomscreen/maps/tilted.txt", testsupport::mapFile(tilted(), {}, 1024, 1024))
             .add("sprites/ui_bottomscreen/maps/docks.txt", testsupport::mapFile(halfKilo(), {}, 1024, 1024))
             .add("sprites/ui_bottomscreen/maps/docks.btga", pictureFile(map))
@@ -72,6 +90,13 @@ protected:
             .add("sprites/blend/mapbuttons/black.bpng", pictureFile(solidPicture(320, 240, kBackdrop)))
             .add("sprites/blend/mapbuttons/icon.bpng", pictureFile(solidPicture(8, 8, kCharsIcon)))
             .add("sprites/blend/mapbuttons/images/icon_locked.bpng", pictureFile(solidPicture(8, 8, kLocked)));
+        // A picture of unequal sides and noisy texels on a map of unequal sides, and the hub's
+        // map (row 1) with its fixed frame: the whole-frame checks draw over them.
+        archive.add("sprites/ui_bottomscreen/maps/noise.txt", testsupport::mapFile(halfKilo(), {}, 700, 900))
+            .add("sprites/ui_bottomscreen/maps/noise.btga", pictureFile(noisePicture(72, 56, 7)))
+            .add("sprites/ui_bottomscreen/maps/lvl_01_rizivadorezidov.txt", testsupport::mapFile(halfKilo(), {}, 2048, 2048))
+            .add("sprites/ui_bottomscreen/maps/lvl_01_rizivadorezidov.btga", pictureFile(noisePicture(128, 96, 3)))
+            .add("sprites/ui_bottomscreen/maps/waypointoffscreenblue.btga", pictureFile(noisePicture(16, 8, 5)));
         const runtime::MapButtonInfo* info = runtime::mapButtonInfo();
         for (std::size_t i = 0; i < runtime::kMapButtonCount; ++i) {
             std::string icon = info[i].icon;
@@ -288,6 +313,79 @@ TEST_F(Minimap, ButtonsSceneFromTheModel) {
     Canvas canvas(320, 240);
     drawMinimap(canvas, *resources, "plain", view);
     EXPECT_EQ(pixel(canvas, 8 + 32 + 2, 100 + 32 + 2), kLocked);
+}
+
+// Whole frames against the crc32 of their pixels as the drawing stood when these were taken:
+// any change to the map picture's sampling, the markers, the rings or the panel shows. The
+// views turn through zero, quarter turns, negative and near-wrap angles, and stand inside,
+// on the edge of and outside the picture.
+TEST_F(Minimap, WholeFramesStayTheSame) {
+    const std::vector<MapMarkerSource> sources{{0, 10, 0},    {1, 150, 20},  {2, -40, 35},  {3, 0, -300},
+                                               {4, 90, -60},  {5, -600, 10}, {6, 30, 28},   {7, -12, -90}};
+    struct Case {
+        const char* level;
+        float x;
+        float z;
+        float angle;
+        float heading;
+        int width;
+        int height;
+        bool waypoints;
+        float ringTime;  // 2 or more: no rings
+        bool icons;
+        int buttons;  // 0 the resting panel, 1 the model's panel over the map, 2 with its backdrop
+        std::uint32_t crc;
+    };
+    const float pi = std::numbers::pi_v<float>;
+    const Case cases[] = {
+        {"noise", 0, 0, 0.0f, 0.0f, 320, 240, false, 3.0f, false, 0, 0x5647e470u},
+        {"noise", 3.25f, -7.5f, pi / 2, 0.3f, 320, 240, false, 3.0f, false, 0, 0xa674b59fu},
+        {"noise", -20, 11, -0.7f, -1.0f, 320, 240, true, 0.5f, false, 0, 0x3942eeeeu},
+        {"noise", 0, 0, 2 * pi - 1e-4f, 0.0f, 320, 240, true, 1.9f, true, 0, 0xe1e7a04du},
+        {"noise", 0, 0, -pi, 0.0f, 320, 240, false, 3.0f, true, 1, 0xc9cb5c8bu},
+        {"noise", 349, -449, 0.25f, 0.0f, 320, 240, true, 0.0f, true, 0, 0xd39cbab0u},  // on the corner
+        {"noise", -900, 40, 1.1f, 2.0f, 320, 240, true, 0.5f, true, 0, 0x8fbaaeddu},    // off the picture
+        {"noise", 5, 5, 3.0f, 0.0f, 317, 203, true, 1.0f, false, 0, 0x6b5281a1u},       // odd canvas
+        {"docks", 12, -30, 0.7f, 0.2f, 320, 240, true, 0.5f, true, 0, 0xcdd6fcf4u},
+        {"docks", 0, 0, -2.5f, 0.0f, 320, 240, false, 3.0f, false, 2, 0xceacd15eu},
+        {"b", 100, 100, 0.3f, 0.1f, 320, 240, true, 0.5f, true, 0, 0xf505b798u},  // the hub's fixed frame
+        {"plain", 0, 0, 0.4f, 0.0f, 320, 240, true, 0.5f, true, 0, 0x1b782401u},  // no map at all
+    };
+    runtime::MapButtons model;
+    model.storyboards = {{"slide", 0.25f}};
+    model.buttons[2].visual = "pressed";
+    model.buttons[2].visualTime = 0.3f;
+    const runtime::MapButtonInfo* info = runtime::mapButtonInfo();
+    for (std::size_t i = 0; i < runtime::kMapButtonCount; ++i) model.buttons[i].icon = info[i].icon;
+    const LayoutScene backdrop = mapButtonsScene(model);
+    LayoutScene panel = backdrop;
+    panel.hidden.insert("blackBG");
+    for (const Case& c : cases) {
+        const MapProjection projection = minimapProjection(*resources, c.level);
+        MinimapView view;
+        view.playerX = c.x;
+        view.playerZ = c.z;
+        view.mapAngle = c.angle;
+        view.playerHeading = c.heading;
+        MapMarkerField field;
+        if (c.waypoints) {
+            view.waypoints = sources;
+            for (int k = 0; k < 12; ++k) field.advance(1.0f / 30, projection, c.x, c.z, c.angle, sources);
+            field.ringTime = c.ringTime;
+            view.markerField = &field;
+        }
+        if (c.icons) {
+            view.iconGroups = {{14, 0.8f, {{c.x + 20, c.z}, {c.x - 5, c.z + 30}, {c.x + 500, c.z}}},
+                               {15, 0.0f, {{c.x, c.z}}}};
+            view.icons = {{15, c.x - 25, c.z - 15, 0.6f}, {14, c.x + 700, c.z - 100, 1.0f}, {7, c.x, c.z, 1.0f}};
+        }
+        if (c.buttons != 0) view.mapButtons = c.buttons == 1 ? &panel : &backdrop;
+        Canvas canvas(c.width, c.height);
+        drawMinimap(canvas, *resources, c.level, view);
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, canvas.pixels.data(), static_cast<uInt>(canvas.pixels.size())));
+        EXPECT_EQ(crc, c.crc) << std::hex << crc << std::dec << " " << c.level << " at " << c.x << ", " << c.z << " turned " << c.angle;
+    }
 }
 
 }  // namespace
