@@ -118,14 +118,7 @@ inline void blendFour(std::uint8_t* out, F4 v0, F4 v1, F4 v2, F4 v3, F4 tint, fl
 #endif
 
 #if defined(VOREL_CANVAS_EIGHT)
-// Whether this processor runs the AVX2 paths; asked once.
-bool eightWide() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
+using lanes::eightWide;
 #endif
 
 // One tap index: first held inside the source region, then inside the image, so the edge
@@ -175,6 +168,16 @@ void putLe(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v, int 
 }
 
 }  // namespace
+
+#if defined(VOREL_CANVAS_EIGHT)
+bool lanes::eightWide() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
 
 Canvas::Canvas(int w, int h) {
     if (w < 0 || h < 0 || std::int64_t{w} * h > kMaxCanvasPixels) {

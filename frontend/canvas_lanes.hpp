@@ -15,6 +15,11 @@
 
 namespace vorel::frontend::lanes {
 
+#if defined(VOREL_CANVAS_EIGHT)
+// Whether this processor runs the AVX2 paths; asked once. Defined with the canvas.
+bool eightWide();
+#endif
+
 // Four float lanes. As RGBA of one pixel every lane does exactly the float arithmetic of one
 // channel; as one channel of four pixels, exactly the arithmetic of one pixel.
 typedef float F4 __attribute__((vector_size(16)));

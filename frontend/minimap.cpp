@@ -1,5 +1,7 @@
 #include "frontend/minimap.hpp"
 
+#include "frontend/map_picture_lanes.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,100 +18,37 @@ constexpr float kZoom = 1.55f;
 
 IntRect whole(const assets::Image& image) { return {0, 0, image.width, image.height}; }
 
-std::uint32_t texel(const std::uint8_t* texels, int index) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, texels + static_cast<std::size_t>(index) * 4, 4);
-    return value;
-}
-
 float rounded(float v) { return static_cast<float>(roundedCoordinate(v)); }
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef std::int32_t I4 __attribute__((vector_size(16)));
+void pictureRowsFour(Canvas& canvas, const lanes::PictureFrame& frame) {
+    lanes::pictureRows<lanes::F4, lanes::I4>(canvas, frame);
+}
 
 // The map picture turned by the frame's angle around the frame's centre, one bilinear sample
-// per canvas pixel; pixels outside the picture stay black. Four pixels at a time: every lane
-// does exactly the float arithmetic of one pixel, so the picture is the same whatever the
-// width. Expects the canvas cleared to opaque black.
+// per canvas pixel; pixels outside the picture stay black. Expects the canvas cleared to
+// opaque black.
 void drawBackground(Canvas& canvas, const assets::Image& picture, const MapFile& file, const MapFrame& frame) {
     if (picture.width <= 0 || picture.height <= 0) return;
     const auto [nx, ny] = mapNormalised(file, frame.centreX, 0.0f, frame.centreZ);
-    const float s = std::sin(frame.angle);
-    const float c = std::cos(frame.angle);
-    const float k = 1.0f / (512.0f * kZoom);
-    const float v = nx * file.halfWidth / 512.0f;
-    const float w = ny * file.halfHeight / 512.0f;
-    const float pictureW = static_cast<float>(picture.width);
-    const float pictureH = static_cast<float>(picture.height);
-    const int pictureWidth = picture.width;
-    const int lastX = picture.width - 1;
-    const int lastY = picture.height - 1;
-    constexpr std::uint32_t kBlack = 0xFF000000u;  // opaque black as a little-endian RGBA word
-
-    // The column terms of the rotation, each product as the per-pixel formula takes it; padded
-    // to whole groups of four with columns that land outside the picture.
-    const int groups = (canvas.width + 3) / 4;
-    std::vector<F4> cdx(static_cast<std::size_t>(groups));
-    std::vector<F4> sdx(static_cast<std::size_t>(groups));
-    for (int j = 0; j < groups * 4; ++j) {
-        const float dx = static_cast<float>(j) + 0.5f - 160.0f;
-        cdx[static_cast<std::size_t>(j / 4)][j % 4] = j < canvas.width ? c * dx : -1e30f;
-        sdx[static_cast<std::size_t>(j / 4)][j % 4] = j < canvas.width ? -s * dx : 0.0f;
+    lanes::PictureFrame f;
+    f.texels = picture.rgba.data();
+    f.pictureWidth = picture.width;
+    f.lastX = picture.width - 1;
+    f.lastY = picture.height - 1;
+    f.pictureW = static_cast<float>(picture.width);
+    f.pictureH = static_cast<float>(picture.height);
+    f.s = std::sin(frame.angle);
+    f.c = std::cos(frame.angle);
+    f.k = 1.0f / (512.0f * kZoom);
+    f.v = nx * file.halfWidth / 512.0f;
+    f.w = ny * file.halfHeight / 512.0f;
+#if defined(VOREL_CANVAS_EIGHT)
+    if (lanes::eightWide()) {
+        lanes::pictureRowsEight(canvas, f);
+        return;
     }
-    const std::uint8_t* texels = picture.rgba.data();
-    const I4 zero{};
-    const I4 last{lastX, lastX, lastX, lastX};
-    const I4 lastRow{lastY, lastY, lastY, lastY};
-    for (int i = 0; i < canvas.height; ++i) {
-        const float dy = static_cast<float>(i) + 0.5f - 120.0f;
-        const float sdy = s * dy;
-        const float cdy = c * dy;
-        std::uint8_t* row = canvas.pixels.data() + static_cast<std::size_t>(i) * canvas.width * 4;
-        for (int g = 0; g < groups; ++g) {
-            F4 u = ((cdx[static_cast<std::size_t>(g)] - sdy) * k + v) * 0.5f + 0.5f;
-            F4 t = 0.5f - ((sdx[static_cast<std::size_t>(g)] - cdy) * k + w) * 0.5f;
-            // Written so that non-finite values land outside too.
-            const I4 inside = (u >= 0.0f) & (t >= 0.0f) & (u < 1.0f) & (t < 1.0f);
-            if (!(inside[0] | inside[1] | inside[2] | inside[3])) continue;
-            // Lanes outside sample at 0 so that every conversion stays in range.
-            u = __builtin_bit_cast(F4, __builtin_bit_cast(I4, u) & inside);
-            t = __builtin_bit_cast(F4, __builtin_bit_cast(I4, t) & inside);
-            const F4 px = pictureW * u - 0.5f;
-            const F4 py = pictureH * t - 0.5f;
-            // Floor through the truncated integer: exact for these small values.
-            const I4 xt = __builtin_convertvector(px, I4);
-            const I4 yt = __builtin_convertvector(py, I4);
-            const I4 x0 = xt + (__builtin_convertvector(xt, F4) > px);
-            const I4 y0 = yt + (__builtin_convertvector(yt, F4) > py);
-            const F4 fx = px - __builtin_convertvector(x0, F4);
-            const F4 fy = py - __builtin_convertvector(y0, F4);
-            const I4 xa = x0 & (x0 >= zero);
-            const I4 ya = y0 & (y0 >= zero);
-            const I4 x1 = x0 + 1;
-            const I4 y1 = y0 + 1;
-            const I4 xb = (x1 & (x1 <= last)) | (last & (x1 > last));
-            const I4 yb = (y1 & (y1 <= lastRow)) | (lastRow & (y1 > lastRow));
-            I4 p00, p10, p01, p11;
-            for (int lane = 0; lane < 4; ++lane) {
-                p00[lane] = static_cast<std::int32_t>(texel(texels, ya[lane] * pictureWidth + xa[lane]));
-                p10[lane] = static_cast<std::int32_t>(texel(texels, ya[lane] * pictureWidth + xb[lane]));
-                p01[lane] = static_cast<std::int32_t>(texel(texels, yb[lane] * pictureWidth + xa[lane]));
-                p11[lane] = static_cast<std::int32_t>(texel(texels, yb[lane] * pictureWidth + xb[lane]));
-            }
-            const F4 gx = 1.0f - fx;
-            const F4 gy = 1.0f - fy;
-            I4 rgb = I4{} + static_cast<std::int32_t>(kBlack);  // the picture's alpha is ignored
-            for (int shift = 0; shift < 24; shift += 8) {
-                const auto channel = [shift](I4 p) { return __builtin_convertvector((p >> shift) & 0xFF, F4); };
-                const F4 top = channel(p00) * gx + channel(p10) * fx;
-                const F4 bottom = channel(p01) * gx + channel(p11) * fx;
-                rgb |= __builtin_convertvector(bottom * fy + top * gy + 0.5f, I4) << shift;
-            }
-            rgb = (rgb & inside) | (static_cast<std::int32_t>(kBlack) & ~inside);
-            const int count = std::min(4, canvas.width - 4 * g);
-            std::memcpy(row + static_cast<std::size_t>(g) * 16, &rgb, static_cast<std::size_t>(count) * 4);
-        }
-    }
+#endif
+    pictureRowsFour(canvas, f);
 }
 
 // An opacity through a byte: the low eight bits of alpha x 255 truncated, out-of-range

@@ -1,0 +1,133 @@
+#pragma once
+
+// The bottom-screen map picture turned and sampled on vectors of lanes, one canvas pixel per
+// lane, shared by the map's drawing and its AVX2 build (map_picture_eight.cpp). The two are
+// compiled for different processors, so the templates here have internal linkage: each file
+// keeps its own copy.
+#include "frontend/canvas.hpp"
+#include "frontend/canvas_lanes.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vorel::frontend::lanes {
+
+// What every row of the turned map picture shares.
+struct PictureFrame {
+    const std::uint8_t* texels = nullptr;  // RGBA8, rows from the top
+    int pictureWidth = 0;
+    int lastX = 0;
+    int lastY = 0;
+    float pictureW = 0.0f;
+    float pictureH = 0.0f;
+    float s = 0.0f;  // sine and cosine of the turn
+    float c = 0.0f;
+    float k = 0.0f;  // normalised picture units per screen pixel
+    float v = 0.0f;  // the frame's centre on the picture
+    float w = 0.0f;
+};
+
+#if defined(VOREL_CANVAS_EIGHT)
+// pictureRows eight pixels at a time; only where eightWide() holds.
+void pictureRowsEight(Canvas& canvas, const PictureFrame& frame);
+#endif
+
+namespace {
+
+// The texels of a group of lanes, one per lane, at texel indices `at`.
+[[gnu::always_inline]] inline I4 gatherTexels(const std::uint8_t* texels, I4 at) {
+    I4 out;
+    for (int lane = 0; lane < 4; ++lane) std::memcpy(&out[lane], texels + static_cast<std::size_t>(at[lane]) * 4, 4);
+    return out;
+}
+
+#if defined(__AVX2__)
+[[gnu::always_inline]] inline I8 gatherTexels(const std::uint8_t* texels, I8 at) {
+    return as<I8>(_mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), as<__m256i>(at), 4));
+}
+#endif
+
+// One colour channel of packed texels, as floats.
+template <typename F, typename I>
+[[gnu::always_inline]] inline F channelOf(I p, int shift) {
+    return __builtin_convertvector((p >> shift) & 0xFF, F);
+}
+
+// The map picture turned by the frame's turn around the canvas centre, one bilinear sample per
+// canvas pixel; pixels outside the picture stay as they are (the caller clears to black).
+// As many neighbouring pixels at a time as F has lanes: every lane does exactly the float
+// arithmetic of one pixel, so the picture is the same whatever the lane count or the width.
+template <typename F, typename I>
+[[gnu::always_inline]] inline void pictureRows(Canvas& canvas, const PictureFrame& f) {
+    constexpr int kLanes = static_cast<int>(sizeof(F) / sizeof(float));
+    constexpr std::int32_t kBlack = static_cast<std::int32_t>(0xFF000000u);  // opaque black, little-endian RGBA
+    // The column terms of the rotation, each product as the per-pixel formula takes it; padded
+    // to whole groups with columns that land outside the picture.
+    const int groups = (canvas.width + kLanes - 1) / kLanes;
+    std::vector<F> cdx(static_cast<std::size_t>(groups));
+    std::vector<F> sdx(static_cast<std::size_t>(groups));
+    for (int j = 0; j < groups * kLanes; ++j) {
+        const float dx = static_cast<float>(j) + 0.5f - 160.0f;
+        cdx[static_cast<std::size_t>(j / kLanes)][j % kLanes] = j < canvas.width ? f.c * dx : -1e30f;
+        sdx[static_cast<std::size_t>(j / kLanes)][j % kLanes] = j < canvas.width ? -f.s * dx : 0.0f;
+    }
+    const I zero{};
+    const I last = zero + f.lastX;
+    const I lastRow = zero + f.lastY;
+    const I width = zero + f.pictureWidth;
+    for (int i = 0; i < canvas.height; ++i) {
+        const float dy = static_cast<float>(i) + 0.5f - 120.0f;
+        const float sdy = f.s * dy;
+        const float cdy = f.c * dy;
+        std::uint8_t* row = canvas.pixels.data() + static_cast<std::size_t>(i) * canvas.width * 4;
+        for (int g = 0; g < groups; ++g) {
+            F u = ((cdx[static_cast<std::size_t>(g)] - sdy) * f.k + f.v) * 0.5f + 0.5f;
+            F t = 0.5f - ((sdx[static_cast<std::size_t>(g)] - cdy) * f.k + f.w) * 0.5f;
+            // Written so that non-finite values land outside too.
+            const I inside = (u >= 0.0f) & (t >= 0.0f) & (u < 1.0f) & (t < 1.0f);
+            bool any = false;
+            for (int lane = 0; lane < kLanes; ++lane) any |= inside[lane] != 0;
+            if (!any) continue;
+            // Lanes outside sample at 0 so that every conversion stays in range.
+            u = as<F>(as<I>(u) & inside);
+            t = as<F>(as<I>(t) & inside);
+            const F px = f.pictureW * u - 0.5f;
+            const F py = f.pictureH * t - 0.5f;
+            // Floor through the truncated integer: exact for these small values.
+            const I xt = __builtin_convertvector(px, I);
+            const I yt = __builtin_convertvector(py, I);
+            const I x0 = xt + (__builtin_convertvector(xt, F) > px);
+            const I y0 = yt + (__builtin_convertvector(yt, F) > py);
+            const F fx = px - __builtin_convertvector(x0, F);
+            const F fy = py - __builtin_convertvector(y0, F);
+            const I xa = x0 & (x0 >= zero);
+            const I ya = y0 & (y0 >= zero);
+            const I x1 = x0 + 1;
+            const I y1 = y0 + 1;
+            const I xb = (x1 & (x1 <= last)) | (last & (x1 > last));
+            const I yb = (y1 & (y1 <= lastRow)) | (lastRow & (y1 > lastRow));
+            const I top0 = ya * width;
+            const I bottom0 = yb * width;
+            const I p00 = gatherTexels(f.texels, top0 + xa);
+            const I p10 = gatherTexels(f.texels, top0 + xb);
+            const I p01 = gatherTexels(f.texels, bottom0 + xa);
+            const I p11 = gatherTexels(f.texels, bottom0 + xb);
+            const F gx = 1.0f - fx;
+            const F gy = 1.0f - fy;
+            I rgb = zero + kBlack;  // the picture's alpha is ignored
+            for (int shift = 0; shift < 24; shift += 8) {
+                const F top = channelOf<F>(p00, shift) * gx + channelOf<F>(p10, shift) * fx;
+                const F bottom = channelOf<F>(p01, shift) * gx + channelOf<F>(p11, shift) * fx;
+                rgb |= __builtin_convertvector(bottom * fy + top * gy + 0.5f, I) << shift;
+            }
+            rgb = (rgb & inside) | (kBlack & ~inside);
+            const int count = std::min(kLanes, canvas.width - kLanes * g);
+            std::memcpy(row + static_cast<std::size_t>(g) * kLanes * 4, &rgb, static_cast<std::size_t>(count) * 4);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorel::frontend::lanes
