@@ -415,19 +415,53 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float lineWidth, c
     // squares' rounding keeps every pixel that could be covered, so the picture is unchanged.
     const float reach = half + 0.5f;
     const float beyond = reach * reach * 1.0001f + 1e-6f;
+    const F4 source{colour.r * 255.0f, colour.g * 255.0f, colour.b * 255.0f, 0.0f};
+    // The pixel at (j, i) whose offset from the line's nearest point is (ex, ey), inside the
+    // reach's margin.
+    const auto cover = [&](int j, int i, float ex, float ey) {
+        const float distance = std::hypot(ex, ey);
+        const float coverage = std::clamp(half + 0.5f - distance, 0.0f, 1.0f);
+        const float a = coverage * colour.a;
+        if (coverage > 0.0f && a > 0.0f) {
+            blendPixel(pixels.data() + (static_cast<std::size_t>(i) * width + j) * 4, source, a);
+        }
+    };
     for (int i = rowBegin; i < rowEnd; ++i) {
         const float py = static_cast<float>(i) + 0.5f;
-        for (int j = colBegin; j < colEnd; ++j) {
+        const float along = (py - y0) * dy;  // the row's share of the projection
+        int j = colBegin;
+#if defined(__SSE2__)
+        // Four columns at a time, each lane with exactly the scalar arithmetic below; only
+        // the pixels within the margin go on to the exact distance, in column order.
+        const I4 step{0, 1, 2, 3};
+        for (; j + 4 <= colEnd; j += 4) {
+            const F4 px = __builtin_convertvector(step + j, F4) + 0.5f;
+            F4 t{};
+            if (length2 != 0.0f) {
+                t = ((px - x0) * dx + along) / length2;
+                // std::clamp's order of tests, so NaN goes through as it does there.
+                const I4 below = t < 0.0f;
+                const I4 above = 1.0f < t;
+                t = std::bit_cast<F4>((std::bit_cast<I4>(t) & ~(below | above)) |
+                                      (std::bit_cast<I4>(F4{} + 1.0f) & above & ~below));
+            }
+            const F4 ex = px - (x0 + t * dx);
+            const F4 ey = py - (y0 + t * dy);
+            const I4 near = ~(ex * ex + ey * ey > beyond);
+            if (_mm_movemask_ps(std::bit_cast<__m128>(near)) == 0) continue;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (near[lane] != 0) cover(j + lane, i, ex[lane], ey[lane]);
+            }
+        }
+#endif
+        for (; j < colEnd; ++j) {
             const float px = static_cast<float>(j) + 0.5f;
             float t = 0.0f;
-            if (length2 != 0.0f) t = std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0f, 1.0f);
+            if (length2 != 0.0f) t = std::clamp(((px - x0) * dx + along) / length2, 0.0f, 1.0f);
             const float ex = px - (x0 + t * dx);
             const float ey = py - (y0 + t * dy);
             if (ex * ex + ey * ey > beyond) continue;
-            const float distance = std::hypot(ex, ey);
-            const float coverage = std::clamp(half + 0.5f - distance, 0.0f, 1.0f);
-            if (coverage > 0.0f)
-                blend(j, i, colour.r * 255.0f, colour.g * 255.0f, colour.b * 255.0f, coverage * colour.a);
+            cover(j, i, ex, ey);
         }
     }
 }

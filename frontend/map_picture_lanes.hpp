@@ -49,6 +49,67 @@ namespace {
 }
 #endif
 
+// The 2 x 2 texels each lane blends: top-left, top-right, bottom-left, bottom-right.
+template <typename I>
+struct Square {
+    I p00, p10, p01, p11;
+};
+
+// Gathered one texel at a time; top and bottom are the rows' first texel indices.
+template <typename I>
+[[gnu::always_inline]] inline Square<I> squareTexels(const PictureFrame& f, I top, I bottom, I xa, I xb, I) {
+    return {gatherTexels(f.texels, top + xa), gatherTexels(f.texels, top + xb), gatherTexels(f.texels, bottom + xa),
+            gatherTexels(f.texels, bottom + xb)};
+}
+
+#if defined(__AVX2__)
+typedef std::uint64_t Q4 __attribute__((vector_size(32)));
+
+// Both texels of a row at once: xb is xa + 1 except where x0 lies on the picture's left
+// (-1) or right (last) column, where both are that column. Each pair is read from the
+// column before the last in the right column's case, so it never leaves the row; pictures
+// one texel wide have no pairs and are gathered.
+[[gnu::always_inline]] inline Square<I8> squareTexels(const PictureFrame& f, I8 top, I8 bottom, I8 xa, I8 xb, I8 x0) {
+    if (f.pictureWidth < 2) return {gatherTexels(f.texels, top + xa), gatherTexels(f.texels, top + xb),
+                                    gatherTexels(f.texels, bottom + xa), gatherTexels(f.texels, bottom + xb)};
+    const I8 onLast = x0 == f.lastX;
+    const I8 onFirst = x0 < 0;
+    const I8 pair = xa + onLast;  // a true mask is -1
+    const I8 topAt = top + pair;
+    const I8 bottomAt = bottom + pair;
+    // Through memory: the indices are read back one at a time.
+    alignas(32) std::int32_t at[16];
+    std::memcpy(at, &topAt, 32);
+    std::memcpy(at + 8, &bottomAt, 32);
+    const auto pairs = [&f, &at](int lane) {
+        const std::uint8_t* first = f.texels + static_cast<std::size_t>(at[lane]) * 4;
+        const std::uint8_t* second = f.texels + static_cast<std::size_t>(at[lane + 1]) * 4;
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second)));
+    };
+    const I8 t0 = as<I8>(_mm256_set_m128i(pairs(2), pairs(0)));
+    const I8 t1 = as<I8>(_mm256_set_m128i(pairs(6), pairs(4)));
+    const I8 b0 = as<I8>(_mm256_set_m128i(pairs(10), pairs(8)));
+    const I8 b1 = as<I8>(_mm256_set_m128i(pairs(14), pairs(12)));
+    const I8 topLeft = __builtin_shufflevector(t0, t1, 0, 2, 4, 6, 8, 10, 12, 14);
+    const I8 topRight = __builtin_shufflevector(t0, t1, 1, 3, 5, 7, 9, 11, 13, 15);
+    const I8 bottomLeft = __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14);
+    const I8 bottomRight = __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15);
+    return {(topLeft & ~onLast) | (topRight & onLast), (topRight & ~onFirst) | (topLeft & onFirst),
+            (bottomLeft & ~onLast) | (bottomRight & onLast), (bottomRight & ~onFirst) | (bottomLeft & onFirst)};
+}
+#endif
+
+// The first `count` lanes as pixels; a whole group as one fixed-size store.
+template <typename I>
+[[gnu::always_inline]] inline void storeLanes(std::uint8_t* out, I pixels, int count) {
+    if (count == static_cast<int>(sizeof(I) / 4)) {
+        std::memcpy(out, &pixels, sizeof(I));
+    } else {
+        std::memcpy(out, &pixels, static_cast<std::size_t>(count) * 4);
+    }
+}
+
 // One colour channel of packed texels, as floats.
 template <typename F, typename I>
 [[gnu::always_inline]] inline F channelOf(I p, int shift) {
@@ -56,7 +117,7 @@ template <typename F, typename I>
 }
 
 // The map picture turned by the frame's turn around the canvas centre, one bilinear sample per
-// canvas pixel; pixels outside the picture stay as they are (the caller clears to black).
+// canvas pixel; every pixel outside the picture is set to opaque black.
 // As many neighbouring pixels at a time as F has lanes: every lane does exactly the float
 // arithmetic of one pixel, so the picture is the same whatever the lane count or the width.
 template <typename F, typename I>
@@ -87,9 +148,14 @@ template <typename F, typename I>
             F t = 0.5f - ((sdx[static_cast<std::size_t>(g)] - cdy) * f.k + f.w) * 0.5f;
             // Written so that non-finite values land outside too.
             const I inside = (u >= 0.0f) & (t >= 0.0f) & (u < 1.0f) & (t < 1.0f);
+            std::uint8_t* out = row + static_cast<std::size_t>(g) * kLanes * 4;
+            const int count = std::min(kLanes, canvas.width - kLanes * g);
             bool any = false;
             for (int lane = 0; lane < kLanes; ++lane) any |= inside[lane] != 0;
-            if (!any) continue;
+            if (!any) {
+                storeLanes(out, zero + kBlack, count);
+                continue;
+            }
             // Lanes outside sample at 0 so that every conversion stays in range.
             u = as<F>(as<I>(u) & inside);
             t = as<F>(as<I>(t) & inside);
@@ -108,12 +174,7 @@ template <typename F, typename I>
             const I y1 = y0 + 1;
             const I xb = (x1 & (x1 <= last)) | (last & (x1 > last));
             const I yb = (y1 & (y1 <= lastRow)) | (lastRow & (y1 > lastRow));
-            const I top0 = ya * width;
-            const I bottom0 = yb * width;
-            const I p00 = gatherTexels(f.texels, top0 + xa);
-            const I p10 = gatherTexels(f.texels, top0 + xb);
-            const I p01 = gatherTexels(f.texels, bottom0 + xa);
-            const I p11 = gatherTexels(f.texels, bottom0 + xb);
+            const auto [p00, p10, p01, p11] = squareTexels(f, ya * width, yb * width, xa, xb, x0);
             const F gx = 1.0f - fx;
             const F gy = 1.0f - fy;
             I rgb = zero + kBlack;  // the picture's alpha is ignored
@@ -122,9 +183,7 @@ template <typename F, typename I>
                 const F bottom = channelOf<F>(p01, shift) * gx + channelOf<F>(p11, shift) * fx;
                 rgb |= __builtin_convertvector(bottom * fy + top * gy + 0.5f, I) << shift;
             }
-            rgb = (rgb & inside) | (kBlack & ~inside);
-            const int count = std::min(kLanes, canvas.width - kLanes * g);
-            std::memcpy(row + static_cast<std::size_t>(g) * kLanes * 4, &rgb, static_cast<std::size_t>(count) * 4);
+            storeLanes(out, (rgb & inside) | (kBlack & ~inside), count);
         }
     }
 }

@@ -25,10 +25,13 @@ void pictureRowsFour(Canvas& canvas, const lanes::PictureFrame& frame) {
 }
 
 // The map picture turned by the frame's angle around the frame's centre, one bilinear sample
-// per canvas pixel; pixels outside the picture stay black. Expects the canvas cleared to
-// opaque black.
+// per canvas pixel; pixels outside the picture are opaque black, so the picture covers the
+// whole canvas. A picture without texels draws nothing.
 void drawBackground(Canvas& canvas, const assets::Image& picture, const MapFile& file, const MapFrame& frame) {
-    if (picture.width <= 0 || picture.height <= 0) return;
+    if (picture.width <= 0 || picture.height <= 0) {
+        canvas.clear(0, 0, 0);
+        return;
+    }
     const auto [nx, ny] = mapNormalised(file, frame.centreX, 0.0f, frame.centreZ);
     lanes::PictureFrame f;
     f.texels = picture.rgba.data();
@@ -49,6 +52,26 @@ void drawBackground(Canvas& canvas, const assets::Image& picture, const MapFile&
     }
 #endif
     pictureRowsFour(canvas, f);
+}
+
+// The level's map with its picture drawn, or black where there is none. The picture sets
+// every pixel, so the canvas is cleared only without one, and also when reading the map
+// throws, so that a failed frame is black as before.
+LevelMap loadMapPicture(Canvas& canvas, Resources& resources, const MinimapView& view, const std::string& level) {
+    struct BlackUnlessCovered {
+        Canvas& canvas;
+        bool covered = false;
+        ~BlackUnlessCovered() {
+            if (!covered) canvas.clear(0, 0, 0);
+        }
+    } black{canvas};
+    LevelMap map = loadLevelMap(resources, level);
+    if (map.present && resources.has(map.imagePath)) {
+        drawBackground(canvas, resources.image(map.imagePath), map.file,
+                       mapFrame(map.record, view.playerX, view.playerZ, view.mapAngle));
+        black.covered = true;
+    }
+    return map;
 }
 
 // An opacity through a byte: the low eight bits of alpha x 255 truncated, out-of-range
@@ -187,18 +210,13 @@ void drawRing(Canvas& canvas, float centreX, float centreY, const MapRing& ring)
 }
 
 void drawMinimap(Canvas& canvas, Resources& resources, const std::string& level, const MinimapView& view) {
-    canvas.clear(0, 0, 0);
-    const LevelMap map = loadLevelMap(resources, level);
+    const LevelMap map = loadMapPicture(canvas, resources, view, level);
     MapProjection projection;
     if (map.present) {
         projection.file = map.file;
         projection.record = map.record;
         projection.zoom = kZoom;
         projection.present = true;
-        if (resources.has(map.imagePath)) {
-            drawBackground(canvas, resources.image(map.imagePath), map.file,
-                           mapFrame(map.record, view.playerX, view.playerZ, view.mapAngle));
-        }
     }
 
     const assets::Image& player = resources.image(kPlayerIcon);
