@@ -459,6 +459,20 @@ void draw(Canvas& canvas, const assets::Image& image, const IntRect& src, int x,
     }
 }
 
+// Every pixel of the canvas, with the exact distance to the segment.
+void drawLine(Canvas& canvas, float x0, float y0, float x1, float y1, float width, const Colour& colour) {
+    const float half = width / 2;
+    const float dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    for (int i = 0; i < canvas.height; ++i) {
+        for (int j = 0; j < canvas.width; ++j) {
+            const float px = j + 0.5f, py = i + 0.5f;
+            const float t = length2 == 0 ? 0.0f : std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0f, 1.0f);
+            const float coverage = std::clamp(half + 0.5f - std::hypot(px - (x0 + t * dx), py - (y0 + t * dy)), 0.0f, 1.0f);
+            if (coverage > 0) blend(canvas, j, i, colour.r * 255, colour.g * 255, colour.b * 255, coverage * colour.a);
+        }
+    }
+}
+
 }  // namespace reference
 
 TEST(CanvasDraw, AgreesWithThePlainArithmeticOnRandomInput) {
@@ -528,6 +542,32 @@ TEST(CanvasLine, CoverageFallsOffWithDistance) {
     // The round end: the centre (1.5, 4.5) lies 0.707 from the end point, coverage 0.793.
     EXPECT_EQ(pixel(line, 1, 4).r, std::lround(255 * 0.5 * (1.5 - std::hypot(0.5, 0.5))));
     EXPECT_EQ(pixel(line, 0, 4).r, 0);
+}
+
+TEST(CanvasLine, AgreesWithThePlainArithmeticOnRandomInput) {
+    std::mt19937 random(20261218);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 300; ++round) {
+        Canvas got(integer(1, 40), integer(1, 30));
+        for (std::size_t i = 0; i < got.pixels.size(); i += 4) {
+            for (int c = 0; c < 3; ++c) got.pixels[i + c] = std::uint8_t(integer(0, 255));
+            const int pick = integer(0, 2);
+            got.pixels[i + 3] = std::uint8_t(pick == 0 ? 255 : pick == 1 ? 0 : integer(1, 254));
+        }
+        Canvas want = got;
+        // Short segments and dots as a ring draws them, long ones, and ends off the canvas.
+        const float x0 = uniform(-10, 50), y0 = uniform(-10, 40);
+        const float reach = integer(0, 3) == 0 ? 0.0f : integer(0, 1) ? uniform(0, 4) : uniform(0, 60);
+        const float turn = uniform(0, 6.3f);
+        const float x1 = x0 + reach * std::cos(turn), y1 = y0 + reach * std::sin(turn);
+        const float width = integer(0, 1) ? 2.0f : uniform(0, 7);
+        const Colour colour{uniform(0, 1), uniform(0, 1), uniform(0, 1), integer(0, 2) == 0 ? 1.0f : uniform(0, 1)};
+        got.drawLine(x0, y0, x1, y1, width, colour);
+        reference::drawLine(want, x0, y0, x1, y1, width, colour);
+        ASSERT_EQ(difference(got, want), "")
+            << "round " << round << ": " << x0 << ", " << y0 << " to " << x1 << ", " << y1 << " width " << width;
+    }
 }
 
 TEST(Canvas, DimScalesColourButNotAlpha) {
