@@ -413,14 +413,18 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float lineWidth, c
     const float length2 = dx * dx + dy * dy;
     // Pixels clearly beyond the line's reach skip the exact distance: a margin far above the
     // squares' rounding keeps every pixel that could be covered, so the picture is unchanged.
+    // Likewise pixels clearly within half - 0.5 of the line are covered whole whatever the
+    // exact distance's last bit, so they skip it too.
     const float reach = half + 0.5f;
     const float beyond = reach * reach * 1.0001f + 1e-6f;
+    const float core = half - 0.5f;
+    const float within = core > 0.0f ? core * core * 0.9999f - 1e-6f : -1.0f;
     const F4 source{colour.r * 255.0f, colour.g * 255.0f, colour.b * 255.0f, 0.0f};
     // The pixel at (j, i) whose offset from the line's nearest point is (ex, ey), inside the
     // reach's margin.
-    const auto cover = [&](int j, int i, float ex, float ey) {
-        const float distance = std::hypot(ex, ey);
-        const float coverage = std::clamp(half + 0.5f - distance, 0.0f, 1.0f);
+    const auto cover = [&](int j, int i, float ex, float ey, float square) {
+        const float coverage =
+            square < within ? 1.0f : std::clamp(half + 0.5f - std::hypot(ex, ey), 0.0f, 1.0f);
         const float a = coverage * colour.a;
         if (coverage > 0.0f && a > 0.0f) {
             blendPixel(pixels.data() + (static_cast<std::size_t>(i) * width + j) * 4, source, a);
@@ -432,10 +436,12 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float lineWidth, c
         int j = colBegin;
 #if defined(__SSE2__)
         // Four columns at a time, each lane with exactly the scalar arithmetic below; only
-        // the pixels within the margin go on to the exact distance, in column order.
+        // the pixels within the margin go on, in column order. Lanes past the box's end are
+        // left out.
         const I4 step{0, 1, 2, 3};
-        for (; j + 4 <= colEnd; j += 4) {
-            const F4 px = __builtin_convertvector(step + j, F4) + 0.5f;
+        for (; j < colEnd; j += 4) {
+            const I4 column = step + j;
+            const F4 px = __builtin_convertvector(column, F4) + 0.5f;
             F4 t{};
             if (length2 != 0.0f) {
                 t = ((px - x0) * dx + along) / length2;
@@ -447,10 +453,11 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float lineWidth, c
             }
             const F4 ex = px - (x0 + t * dx);
             const F4 ey = py - (y0 + t * dy);
-            const I4 near = ~(ex * ex + ey * ey > beyond);
+            const F4 square = ex * ex + ey * ey;
+            const I4 near = ~(square > beyond) & (column < colEnd);
             if (_mm_movemask_ps(std::bit_cast<__m128>(near)) == 0) continue;
             for (int lane = 0; lane < 4; ++lane) {
-                if (near[lane] != 0) cover(j + lane, i, ex[lane], ey[lane]);
+                if (near[lane] != 0) cover(j + lane, i, ex[lane], ey[lane], square[lane]);
             }
         }
 #endif
@@ -460,8 +467,9 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float lineWidth, c
             if (length2 != 0.0f) t = std::clamp(((px - x0) * dx + along) / length2, 0.0f, 1.0f);
             const float ex = px - (x0 + t * dx);
             const float ey = py - (y0 + t * dy);
-            if (ex * ex + ey * ey > beyond) continue;
-            cover(j, i, ex, ey);
+            const float square = ex * ex + ey * ey;
+            if (square > beyond) continue;
+            cover(j, i, ex, ey, square);
         }
     }
 }

@@ -110,10 +110,31 @@ template <typename I>
     }
 }
 
+// Whether any lane of a mask is set.
+[[gnu::always_inline]] inline bool anyLane(I4 mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(as<__m128>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+#if defined(__AVX2__)
+[[gnu::always_inline]] inline bool anyLane(I8 mask) { return _mm256_movemask_ps(as<__m256>(mask)) != 0; }
+#endif
+
 // One colour channel of packed texels, as floats.
-template <typename F, typename I>
-[[gnu::always_inline]] inline F channelOf(I p, int shift) {
-    return __builtin_convertvector((p >> shift) & 0xFF, F);
+template <typename F, typename I, int kShift>
+[[gnu::always_inline]] inline F channelOf(I p) {
+    return __builtin_convertvector((p >> kShift) & 0xFF, F);
+}
+
+// One channel of the bilinear blend of the four texels, rounded, back in its byte's place.
+template <typename F, typename I, int kShift>
+[[gnu::always_inline]] inline I blended(I p00, I p10, I p01, I p11, F fx, F fy, F gx, F gy) {
+    const F top = channelOf<F, I, kShift>(p00) * gx + channelOf<F, I, kShift>(p10) * fx;
+    const F bottom = channelOf<F, I, kShift>(p01) * gx + channelOf<F, I, kShift>(p11) * fx;
+    return __builtin_convertvector(bottom * fy + top * gy + 0.5f, I) << kShift;
 }
 
 // The map picture turned by the frame's turn around the canvas centre, one bilinear sample per
@@ -150,9 +171,7 @@ template <typename F, typename I>
             const I inside = (u >= 0.0f) & (t >= 0.0f) & (u < 1.0f) & (t < 1.0f);
             std::uint8_t* out = row + static_cast<std::size_t>(g) * kLanes * 4;
             const int count = std::min(kLanes, canvas.width - kLanes * g);
-            bool any = false;
-            for (int lane = 0; lane < kLanes; ++lane) any |= inside[lane] != 0;
-            if (!any) {
+            if (!anyLane(inside)) {
                 storeLanes(out, zero + kBlack, count);
                 continue;
             }
@@ -177,12 +196,10 @@ template <typename F, typename I>
             const auto [p00, p10, p01, p11] = squareTexels(f, ya * width, yb * width, xa, xb, x0);
             const F gx = 1.0f - fx;
             const F gy = 1.0f - fy;
-            I rgb = zero + kBlack;  // the picture's alpha is ignored
-            for (int shift = 0; shift < 24; shift += 8) {
-                const F top = channelOf<F>(p00, shift) * gx + channelOf<F>(p10, shift) * fx;
-                const F bottom = channelOf<F>(p01, shift) * gx + channelOf<F>(p11, shift) * fx;
-                rgb |= __builtin_convertvector(bottom * fy + top * gy + 0.5f, I) << shift;
-            }
+            // The picture's alpha is ignored.
+            const I rgb = blended<F, I, 0>(p00, p10, p01, p11, fx, fy, gx, gy) |
+                          blended<F, I, 8>(p00, p10, p01, p11, fx, fy, gx, gy) |
+                          blended<F, I, 16>(p00, p10, p01, p11, fx, fy, gx, gy) | kBlack;
             storeLanes(out, (rgb & inside) | (kBlack & ~inside), count);
         }
     }

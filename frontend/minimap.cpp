@@ -184,23 +184,29 @@ LayoutScene restingButtons(const runtime::ScannerBottomPose& pose) {
 }  // namespace
 
 void drawRing(Canvas& canvas, float centreX, float centreY, const MapRing& ring) {
+    // The segments' end directions, the same for every ring.
+    struct Turns {
+        float cosine[64];
+        float sine[64];
+    };
+    static const Turns turns = [] {
+        Turns t{};
+        t.cosine[0] = 0.9951847f;
+        t.sine[0] = 0.09801714f;
+        for (int k = 1; k < 64; ++k) {
+            const float angle = static_cast<float>(k + 1) * 6.2831855f * 0.015625f;
+            t.cosine[k] = std::cos(angle);
+            t.sine[k] = std::sin(angle);
+        }
+        return t;
+    }();
     const auto clamp01 = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
     const float r = ring.radius;
     float x0 = centreX + r;
     float y0 = centreY;
     for (int k = 0; k < 64; ++k) {
-        float cosine = 0.0f;
-        float sine = 0.0f;
-        if (k + 1 == 1) {
-            cosine = 0.9951847f;
-            sine = 0.09801714f;
-        } else {
-            const float angle = static_cast<float>(k + 1) * 6.2831855f * 0.015625f;
-            cosine = std::cos(angle);
-            sine = std::sin(angle);
-        }
-        const float x1 = centreX + r * cosine;
-        const float y1 = centreY + r * sine;
+        const float x1 = centreX + r * turns.cosine[k];
+        const float y1 = centreY + r * turns.sine[k];
         const float a = ring.opacity * clamp01((240.0f - y0) * 0.05f) * clamp01(y1 * 0.05f) *
                         clamp01((320.0f - x0) * 0.05f) * clamp01(x1 * 0.05f);
         canvas.drawLine(x0, y0, x1, y1, 2.0f, Colour{1, 1, 1, a});
