@@ -63,8 +63,6 @@ template <typename I>
 }
 
 #if defined(__AVX2__)
-typedef std::uint64_t Q4 __attribute__((vector_size(32)));
-
 // Both texels of a row at once: xb is xa + 1 except where x0 lies on the picture's left
 // (-1) or right (last) column, where both are that column. Each pair is read from the
 // column before the last in the right column's case, so it never leaves the row; pictures
