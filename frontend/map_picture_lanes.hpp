@@ -39,7 +39,11 @@ namespace {
 // The texels of a group of lanes, one per lane, at texel indices `at`.
 [[gnu::always_inline]] inline I4 gatherTexels(const std::uint8_t* texels, I4 at) {
     I4 out;
-    for (int lane = 0; lane < 4; ++lane) std::memcpy(&out[lane], texels + static_cast<std::size_t>(at[lane]) * 4, 4);
+    for (int lane = 0; lane < 4; ++lane) {
+        std::int32_t value = 0;
+        std::memcpy(&value, texels + static_cast<std::size_t>(at[lane]) * 4, 4);
+        out[lane] = value;
+    }
     return out;
 }
 
