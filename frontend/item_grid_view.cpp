@@ -9,28 +9,6 @@ namespace vorel::frontend {
 
 namespace {
 
-// The longest track of the storyboards of that name, a repeating track counted with its
-// repeats; 0 when none matches.
-float storyboardLength(const assets::UiLayout& layout, const std::string& name) {
-    float length = 0;
-    for (const assets::UiStoryboard& board : layout.storyboards) {
-        if (board.name != name) continue;
-        for (const assets::UiTrack& track : board.tracks) {
-            const float one = track.repeat != 0 ? track.duration * static_cast<float>(track.repeat) : track.duration;
-            length = std::max(length, one);
-        }
-    }
-    return length;
-}
-
-const assets::UiElement* findElement(const assets::UiElement& element, const std::string& name) {
-    if (element.name == name) return &element;
-    for (const assets::UiElement& child : element.children) {
-        if (const assets::UiElement* found = findElement(child, name)) return found;
-    }
-    return nullptr;
-}
-
 runtime::ItemGridCircle centreOf(Resources& resources, const std::string& path, float factor) {
     const auto box = layoutElementBox(resources, kRoundMenuLayout, path);
     if (!box) return {0, 0, 0};
@@ -70,15 +48,15 @@ TextSlot textSlot(const std::string& text, Align align) {
 
 runtime::ItemGridTimings itemGridTimings(const assets::UiLayout& menu, const assets::UiLayout& tile) {
     runtime::ItemGridTimings t;
-    t.blockbusterOn = storyboardLength(menu, "Blockbuster_On");
-    t.transitionOn = storyboardLength(menu, "TransitionOn");
-    t.blockbusterLeftMove = storyboardLength(menu, "Blockbuster_LeftMove");
-    t.blockbusterRightMove = storyboardLength(menu, "Blockbuster_RightMove");
-    t.show = storyboardLength(tile, "Show");
-    t.hide = storyboardLength(tile, "Hide");
-    t.pressed = storyboardLength(tile, "pressed");
-    t.outlined = storyboardLength(tile, "outlined");
-    t.defaultLook = storyboardLength(tile, "default");
+    t.blockbusterOn = longestTrack(menu, "Blockbuster_On");
+    t.transitionOn = longestTrack(menu, "TransitionOn");
+    t.blockbusterLeftMove = longestTrack(menu, "Blockbuster_LeftMove");
+    t.blockbusterRightMove = longestTrack(menu, "Blockbuster_RightMove");
+    t.show = longestTrack(tile, "Show");
+    t.hide = longestTrack(tile, "Hide");
+    t.pressed = longestTrack(tile, "pressed");
+    t.outlined = longestTrack(tile, "outlined");
+    t.defaultLook = longestTrack(tile, "default");
     return t;
 }
 
@@ -91,8 +69,8 @@ runtime::ItemGridGeometry itemGridGeometry(Resources& resources) {
     g.leftArrow = centreOf(resources, "Left_Arrow", 1.0f);
     g.rightArrow = centreOf(resources, "Right_Arrow", 1.0f);
     const assets::UiLayout& layout = resources.layout(kRoundMenuLayout);
-    if (const assets::UiElement* left = findElement(layout.root, "Left_Arrow")) g.leftArrowOpacity = left->opacity;
-    if (const assets::UiElement* right = findElement(layout.root, "Right_Arrow")) g.rightArrowOpacity = right->opacity;
+    if (const assets::UiElement* left = findLayoutElement(layout.root, "Left_Arrow")) g.leftArrowOpacity = left->opacity;
+    if (const assets::UiElement* right = findLayoutElement(layout.root, "Right_Arrow")) g.rightArrowOpacity = right->opacity;
     return g;
 }
 

@@ -31,6 +31,15 @@ std::optional<LayoutBox> find(Resources& resources, const std::string& layoutPat
 
 }  // namespace
 
+const assets::UiElement* findLayoutElement(const assets::UiElement& element, const std::string& name) {
+    // The parser bounds a layout's depth, so this recursion is bounded too.
+    if (element.name == name) return &element;
+    for (const assets::UiElement& child : element.children) {
+        if (const assets::UiElement* found = findLayoutElement(child, name)) return found;
+    }
+    return nullptr;
+}
+
 std::string layoutFolder(const std::string& layoutPath) {
     const std::size_t slash = layoutPath.rfind('/');
     return slash == std::string::npos ? std::string() : layoutPath.substr(0, slash + 1);

@@ -24,6 +24,9 @@ std::string layoutTexturePath(const std::string& layoutPath, const std::string& 
 // The layout a reference element draws: "<folder of the layout><source lower-cased>.bxaml".
 std::string nestedLayoutPath(const std::string& layoutPath, const std::string& source);
 
+// The first element of that name, depth first from `element` itself; null when none.
+const assets::UiElement* findLayoutElement(const assets::UiElement& element, const std::string& name);
+
 // The box of the first direct child of the root with that name, with the storyboards applied:
 // its top-left corner as scaled about its pivot, and its unscaled size.
 std::optional<LayoutBox> layoutChildBox(const assets::UiLayout& layout, const std::vector<PlayingStoryboard>& playing,

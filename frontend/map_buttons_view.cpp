@@ -15,17 +15,6 @@ constexpr const char* kButton = "sprites/blend/mapbuttons/button.bxaml";
 constexpr const char* kImages = "sprites/blend/mapbuttons/images/";
 constexpr std::size_t kFirstArea = static_cast<std::size_t>(runtime::MapButton::area0);
 
-// A storyboard's length here: a non-zero repeat count multiplies the track's duration, and
-// no storyboard is shorter than 0.
-float storyboardLength(const assets::UiStoryboard& storyboard) {
-    float length = 0.0f;
-    for (const assets::UiTrack& track : storyboard.tracks) {
-        const float value = track.repeat != 0 ? track.duration * static_cast<float>(track.repeat) : track.duration;
-        length = std::max(length, value);
-    }
-    return length;
-}
-
 std::vector<PlayingStoryboard> playing(const runtime::MapButtons& model) {
     std::vector<PlayingStoryboard> out;
     out.reserve(model.storyboards.size());
@@ -49,7 +38,7 @@ runtime::MapButtonsSetup mapButtonsSetup(Resources& resources) {
     runtime::MapButtonsSetup setup;
     const assets::UiLayout& layout = resources.layout(kPanel);
     for (const assets::UiStoryboard& storyboard : layout.storyboards) {
-        setup.storyboardLengths[storyboard.name] = storyboardLength(storyboard);
+        setup.storyboardLengths[storyboard.name] = longestTrack(storyboard);
     }
     setup.boxes = boxes(layout, {});
     return setup;

@@ -1,6 +1,7 @@
 #include "frontend/round_menu.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "frontend/storyboard.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,20 +10,6 @@
 namespace vorel::frontend {
 
 namespace {
-
-// The longest track of the storyboards of that name, a repeating track counted with its
-// repeats; 0 when none matches.
-float storyboardLength(const assets::UiLayout& layout, const std::string& name) {
-    float length = 0;
-    for (const assets::UiStoryboard& board : layout.storyboards) {
-        if (board.name != name) continue;
-        for (const assets::UiTrack& track : board.tracks) {
-            const float one = track.repeat != 0 ? track.duration * static_cast<float>(track.repeat) : track.duration;
-            length = std::max(length, one);
-        }
-    }
-    return length;
-}
 
 // Depth first from `element`, summing the offsets of every element on the way down.
 bool findCentre(const assets::UiElement& element, const std::string& name, float x, float y, MenuPoint& out) {
@@ -64,13 +51,13 @@ std::string menuPicturePath(const std::string& picture) {
 
 RoundMenuTimings roundMenuTimings(const assets::UiLayout& layout) {
     RoundMenuTimings t;
-    t.transitionOn = storyboardLength(layout, "TransitionOn");
-    t.transitionOnRound = storyboardLength(layout, "TransitionOn_Round");
-    t.transitionOffRound = storyboardLength(layout, "TransitionOff_Round");
-    t.transitionOff = storyboardLength(layout, "TransitionOff");
-    t.leftMove = storyboardLength(layout, "Left_Move");
-    t.rightMove = storyboardLength(layout, "Right_Move");
-    t.loop = storyboardLength(layout, "Loop");
+    t.transitionOn = longestTrack(layout, "TransitionOn");
+    t.transitionOnRound = longestTrack(layout, "TransitionOn_Round");
+    t.transitionOffRound = longestTrack(layout, "TransitionOff_Round");
+    t.transitionOff = longestTrack(layout, "TransitionOff");
+    t.leftMove = longestTrack(layout, "Left_Move");
+    t.rightMove = longestTrack(layout, "Right_Move");
+    t.loop = longestTrack(layout, "Loop");
     return t;
 }
 

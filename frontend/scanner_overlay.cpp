@@ -2,6 +2,8 @@
 
 #include "assets/path_name_hash.hpp"
 #include "frontend/layout_draw.hpp"
+#include "frontend/layout_geometry.hpp"
+#include "frontend/storyboard.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,23 +26,7 @@ constexpr float kScale = 0.5f;
 
 // A storyboard's length here: a repeat count below 1 counts as 1.
 float boardLength(Resources& resources, const std::string& layoutPath, const std::string& storyboard) {
-    float length = 0.0f;
-    for (const assets::UiStoryboard& board : resources.layout(layoutPath).storyboards) {
-        if (board.name != storyboard) continue;
-        for (const assets::UiTrack& track : board.tracks) {
-            length = std::max(length, track.duration * static_cast<float>(std::max<int>(1, track.repeat)));
-        }
-    }
-    return length;
-}
-
-// Depth first from the element itself; the first of that name.
-const assets::UiElement* findElement(const assets::UiElement& element, const std::string& name) {
-    if (element.name == name) return &element;
-    for (const assets::UiElement& child : element.children) {
-        if (const assets::UiElement* found = findElement(child, name)) return found;
-    }
-    return nullptr;
+    return longestTrackPlayedAtLeastOnce(resources.layout(layoutPath), storyboard);
 }
 
 LayoutScene freshScene() {
@@ -112,7 +98,7 @@ void drawScannerOverlay(Canvas& canvas, Resources& resources, const runtime::Sca
 
     if (info.side == 0) return;
     const std::string name = info.side == 1 ? "info_top" : "info_bot";
-    const assets::UiElement* place = findElement(resources.layout(kFrame).root, name);
+    const assets::UiElement* place = findLayoutElement(resources.layout(kFrame).root, name);
     if (place == nullptr) return;
     LayoutScene panel = freshScene();
     panel.opacity = info.fade;

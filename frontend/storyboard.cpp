@@ -1,5 +1,6 @@
 #include "frontend/storyboard.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace vorel::frontend {
@@ -70,6 +71,34 @@ void applyStoryboard(Pose& pose, const assets::UiLayout& layout, const std::stri
             }
         }
     }
+}
+
+float longestTrack(const assets::UiStoryboard& board) {
+    float length = 0.0f;
+    for (const assets::UiTrack& track : board.tracks) {
+        const float one = track.repeat != 0 ? track.duration * static_cast<float>(track.repeat) : track.duration;
+        length = std::max(length, one);
+    }
+    return length;
+}
+
+float longestTrack(const assets::UiLayout& layout, const std::string& storyboard) {
+    float length = 0.0f;
+    for (const assets::UiStoryboard& board : layout.storyboards) {
+        if (board.name == storyboard) length = std::max(length, longestTrack(board));
+    }
+    return length;
+}
+
+float longestTrackPlayedAtLeastOnce(const assets::UiLayout& layout, const std::string& storyboard) {
+    float length = 0.0f;
+    for (const assets::UiStoryboard& board : layout.storyboards) {
+        if (board.name != storyboard) continue;
+        for (const assets::UiTrack& track : board.tracks) {
+            length = std::max(length, track.duration * static_cast<float>(std::max<int>(1, track.repeat)));
+        }
+    }
+    return length;
 }
 
 }  // namespace vorel::frontend

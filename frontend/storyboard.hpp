@@ -36,4 +36,12 @@ float evaluateTrack(const assets::UiTrack& track, float time);
 void applyStoryboard(Pose& pose, const assets::UiLayout& layout, const std::string& storyboard, float time,
                      const std::string& element);
 
+// The longest track of the storyboard, a non-zero repeat count multiplying its duration;
+// never below 0, so a board without tracks (or with only negative ones) lasts 0.
+float longestTrack(const assets::UiStoryboard& board);
+// The same over every storyboard of that name; 0 when none matches.
+float longestTrack(const assets::UiLayout& layout, const std::string& storyboard);
+// As longestTrack, but a repeat count below 1 (none, or a negative one) plays the track once.
+float longestTrackPlayedAtLeastOnce(const assets::UiLayout& layout, const std::string& storyboard);
+
 }  // namespace vorel::frontend

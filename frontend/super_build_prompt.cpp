@@ -10,27 +10,6 @@ namespace {
 constexpr const char* kLayout = "sprites/blend/breakandbuildmenu/breakandbuildmenu.bxaml";
 constexpr float kGrey = 130.0f / 255.0f;
 
-// A closing storyboard's length: a repeat count below 1 counts as 1.
-float closingLength(const assets::UiLayout& layout) {
-    float length = 0.0f;
-    for (const assets::UiStoryboard& storyboard : layout.storyboards) {
-        if (storyboard.name != "TransitionOff") continue;
-        for (const assets::UiTrack& track : storyboard.tracks) {
-            length = std::max(length, static_cast<float>(std::max<int>(1, track.repeat)) * track.duration);
-        }
-    }
-    return length;
-}
-
-// Depth first from the element itself; the first of that name.
-const assets::UiElement* findElement(const assets::UiElement& element, const std::string& name) {
-    if (element.name == name) return &element;
-    for (const assets::UiElement& child : element.children) {
-        if (const assets::UiElement* found = findElement(child, name)) return found;
-    }
-    return nullptr;
-}
-
 TextSlot whiteSlot(const std::string& text) {
     TextSlot slot;
     slot.text = text;
@@ -44,7 +23,7 @@ TextSlot whiteSlot(const std::string& text) {
 
 bool superBuildPromptVisible(Resources& resources, const SuperBuildPromptView& view) {
     if (view.open) return true;
-    return closingLength(resources.layout(kLayout)) > view.time;
+    return longestTrackPlayedAtLeastOnce(resources.layout(kLayout), "TransitionOff") > view.time;
 }
 
 LayoutScene superBuildPromptScene(Resources& resources, const SuperBuildPromptView& view) {
@@ -61,8 +40,8 @@ LayoutScene superBuildPromptScene(Resources& resources, const SuperBuildPromptVi
     if (!view.canBuy) scene.hidden.insert("buyButton");
 
     const assets::UiLayout& layout = resources.layout(kLayout);
-    const assets::UiElement* prompts = findElement(layout.root, "prompts");
-    const assets::UiElement* buy = findElement(layout.root, "buyButton");
+    const assets::UiElement* prompts = findLayoutElement(layout.root, "prompts");
+    const assets::UiElement* buy = findLayoutElement(layout.root, "buyButton");
     if (prompts != nullptr && buy != nullptr) {
         const float w = static_cast<float>(
             textWidth(resources.font("frontendfont"), resources.extendedCharacters(), view.prompt, scene.letterSpacing));

@@ -37,6 +37,21 @@ TEST(LayoutPaths, FolderPictureAndNestedLayout) {
     EXPECT_EQ(nestedLayoutPath("main.bxaml", "Sub"), "sub.bxaml");
 }
 
+TEST(LayoutElements, FirstOfTheNameDepthFirst) {
+    assets::UiElement root = uiElement(1, "Root", 0, 0, 400, 240);
+    assets::UiElement panel = uiElement(2, "Panel", 1, 0, 10, 10);
+    panel.children.push_back(uiElement(2, "Label", 2, 0, 10, 10));
+    root.children.push_back(panel);
+    root.children.push_back(uiElement(2, "Label", 3, 0, 10, 10));
+
+    EXPECT_EQ(findLayoutElement(root, "Root"), &root);
+    const assets::UiElement* label = findLayoutElement(root, "Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label, &root.children[0].children[0]);  // inside the first child, before the later sibling
+    EXPECT_EQ(findLayoutElement(root, "label"), nullptr);
+    EXPECT_EQ(findLayoutElement(root, "Missing"), nullptr);
+}
+
 TEST(LayoutBoxes, ChildBoxWithStoryboards) {
     assets::UiLayout layout;
     assets::UiElement child = uiElement(2, "Panel", 10, 20, 100, 40, "", {uiElement(1, "Deep", 1, 1, 5, 5)});

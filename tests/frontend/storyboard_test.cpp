@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorel::frontend {
@@ -126,6 +128,45 @@ TEST(Storyboard, ApplySetsTheAnimatedProperties) {
     applyStoryboard(layered, layout, "Hide", 0, "Icon");
     EXPECT_FLOAT_EQ(layered.opacity, 0);
     EXPECT_FLOAT_EQ(layered.y, 4);
+}
+
+TEST(Storyboard, LongestTrackCountsRepeats) {
+    // A negative repeat count is what sets the two rules apart: multiplied it makes the track
+    // negative (so it never wins over 0), counted once it plays its duration.
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::pair<float, int>>> boards;  // per "Open" board: duration, repeat
+        float multiplied, atLeastOnce;
+    };
+    const Case cases[] = {
+        {"no storyboard of that name", {}, 0, 0},
+        {"a storyboard without tracks", {{}}, 0, 0},
+        {"no repeat plays once", {{{2, 0}}}, 2, 2},
+        {"a repeat multiplies", {{{2, 3}}}, 6, 6},
+        {"a negative repeat", {{{2, -1}}}, 0, 2},
+        {"the longest track wins", {{{3, -2}, {1, 0}}}, 1, 3},
+        {"over every storyboard of the name", {{{1, 0}}, {{0.5f, 4}}}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        assets::UiLayout layout;
+        layout.storyboards.push_back({"Close", {}});
+        layout.storyboards.back().tracks.push_back(track("Icon", 1, {}));
+        layout.storyboards.back().tracks.back().duration = 50;
+        for (const auto& tracks : c.boards) {
+            assets::UiStoryboard board{"Open", {}};
+            for (const auto& [duration, repeat] : tracks) {
+                board.tracks.push_back(track("Icon", 1, {}));
+                board.tracks.back().duration = duration;
+                board.tracks.back().repeat = static_cast<std::int16_t>(repeat);
+            }
+            layout.storyboards.push_back(board);
+        }
+        EXPECT_FLOAT_EQ(longestTrack(layout, "Open"), c.multiplied) << c.what;
+        EXPECT_FLOAT_EQ(longestTrackPlayedAtLeastOnce(layout, "Open"), c.atLeastOnce) << c.what;
+        if (c.boards.size() == 1) {
+            EXPECT_FLOAT_EQ(longestTrack(layout.storyboards.back()), c.multiplied) << c.what;
+        }
+    }
 }
 
 }  // namespace
