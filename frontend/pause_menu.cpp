@@ -77,19 +77,10 @@ void RoundMenuGridLayout::startStoryboard(const std::string& name, float length)
 
 bool RoundMenuGridLayout::storyboardFinished(const std::string& name) const { return menu_->finished(name); }
 
-PauseMenu::PauseMenu(const PauseMenuSetup& setup)
-    : roundTimings(setup.roundTimings),
-      buttonCentres(setup.buttonCentres),
-      gridTimings(setup.gridTimings),
-      gridGeometry(setup.gridGeometry),
-      topOnLength(setup.topOnLength),
-      topOffLength(setup.topOffLength),
-      backOnLength(setup.backOnLength),
-      backOffLength(setup.backOffLength),
-      texts(setup.texts),
-      extras(setup.extras),
-      roundMenu(roundTimings, buttonCentres),
-      grid(newGrid(gridTimings, gridGeometry)) {
+PauseMenu::PauseMenu(const PauseMenuSetup& s)
+    : setup(s),
+      roundMenu(setup.roundTimings, setup.buttonCentres),
+      grid(newGrid(setup.gridTimings, setup.gridGeometry)) {
     save::SaveImage fresh;
     fresh.resetOptions(1);
     std::copy(fresh.options(), fresh.options() + ownOptions.size(), ownOptions.begin());
@@ -103,11 +94,11 @@ void PauseMenu::open() {
     tickerElapsed = 0;
     closeTime = 0;
     openTime = 0;
-    roundMenu = RoundMenu(roundTimings, buttonCentres);
-    grid = newGrid(gridTimings, gridGeometry);
+    roundMenu = RoundMenu(setup.roundTimings, setup.buttonCentres);
+    grid = newGrid(setup.gridTimings, setup.gridGeometry);
     touchPhase = runtime::TouchPhase::none;
     roundMenu.create();
-    roundMenu.title = texts.title;
+    roundMenu.title = setup.texts.title;
     pendingPage = PausePage::Main;
     currentPage = PausePage::Closed;
     pageEntered = false;
@@ -137,7 +128,8 @@ void PauseMenu::setShortcut(ShortcutState& state, bool shown) {
 
 void PauseMenu::writeOptionTexts() {
     for (int row = 0; row < 4; ++row) {
-        roundMenu.setItemText(row, runtime::optionsRowText(row, texts.options, liveOptions(), *volumes(), language));
+        roundMenu.setItemText(row,
+                              runtime::optionsRowText(row, setup.texts.options, liveOptions(), *volumes(), language));
     }
 }
 

@@ -131,16 +131,7 @@ public:
     void apply(const runtime::OptionsPageActions& actions);
     void apply(const runtime::LanguagesPageActions& actions);
 
-    RoundMenuTimings roundTimings;
-    std::array<MenuPoint, 3> buttonCentres{};
-    runtime::ItemGridTimings gridTimings;
-    runtime::ItemGridGeometry gridGeometry;
-    float topOnLength = 0;
-    float topOffLength = 0;
-    float backOnLength = 0;
-    float backOffLength = 0;
-    PauseTexts texts;
-    std::vector<PauseExtraEntry> extras;
+    PauseMenuSetup setup;  // as constructed; open() rebuilds the ring and the grid from it
     RoundMenu roundMenu;
     runtime::ItemGrid grid;
     runtime::TouchPhase touchPhase = runtime::TouchPhase::none;

@@ -100,7 +100,7 @@ void PauseMenu::update(float dt, const PauseInput& in) {
     takeRoundSounds();
 
     if (closing) {
-        if (roundMenu.state == RoundMenuState::Closed && closeTime >= topOffLength) {
+        if (roundMenu.state == RoundMenuState::Closed && closeTime >= setup.topOffLength) {
             writeLanguageIfPending();
             finished = true;
         }
@@ -133,12 +133,12 @@ void PauseMenu::requestPage(PausePage page) {
 
 void PauseMenu::enterPage() {
     if (pendingPage == PausePage::Languages) {
-        roundMenu.subtitle = texts.options.languageLabel;
+        roundMenu.subtitle = setup.texts.options.languageLabel;
         RoundMenuGridLayout host(roundMenu);
         grid.open(host, 9, nullptr, -1);
         for (int tile = 0; tile < 9; ++tile) {
             const int id = runtime::kLanguageTable[static_cast<std::size_t>(tile)];
-            grid.setText(tile, texts.languageNames[static_cast<std::size_t>(id - 1)]);
+            grid.setText(tile, setup.texts.languageNames[static_cast<std::size_t>(id - 1)]);
             grid.setPicture(tile, std::string("Sprites/UI_StatusScreen/Languages/") +
                                       kLanguageImages[static_cast<std::size_t>(id - 1)]);
         }
@@ -148,15 +148,17 @@ void PauseMenu::enterPage() {
         std::vector<RoundMenuItem> rows;
         for (const char* picture : kOptionsItemImages) rows.push_back({"", picture, true, false});
         roundMenu.open("Sprites/UI_StatusScreen/Options", rows, optionsPage.selection);
-        roundMenu.subtitle = texts.optionsSubtitle;
+        roundMenu.subtitle = setup.texts.optionsSubtitle;
         apply(optionsPage.enter());
         apply(optionsPage.selectionChanged(roundMenu.current));
     } else {
         std::vector<RoundMenuItem> items;
-        for (std::size_t i = 0; i < texts.items.size(); ++i) items.push_back({texts.items[i], kItemImages[i], true, false});
-        for (const PauseExtraEntry& extra : extras) items.push_back({extra.text, extra.picture, true, false});
+        for (std::size_t i = 0; i < setup.texts.items.size(); ++i) {
+            items.push_back({setup.texts.items[i], kItemImages[i], true, false});
+        }
+        for (const PauseExtraEntry& extra : setup.extras) items.push_back({extra.text, extra.picture, true, false});
         roundMenu.open("Sprites/UI_StatusScreen", items, lastItem);
-        roundMenu.subtitle = texts.menuSubtitle;
+        roundMenu.subtitle = setup.texts.menuSubtitle;
         setShortcut(back, true);
         setShortcut(select, true);
     }

@@ -85,8 +85,8 @@ void PauseMenu::drawBottom(Canvas& canvas, Resources& resources) const {
     addItemGridScene(scene, grid);
     drawLayout(canvas, resources, kRoundMenuLayout, scene, 0, 0, 1);
     const bool visible = currentPage != PausePage::Closed || closing;
-    drawBackSelectShortcuts(canvas, resources, shortcutView(texts.backLabel, back, visible),
-                            shortcutView(texts.selectLabel, select, visible));
+    drawBackSelectShortcuts(canvas, resources, shortcutView(setup.texts.backLabel, back, visible),
+                            shortcutView(setup.texts.selectLabel, select, visible));
 }
 
 }  // namespace vorel::frontend
