@@ -61,6 +61,26 @@ Wrapped wrapped(Resources& resources, const std::string& text) {
     return out;
 }
 
+// A box of wrapped text resting on y 206, at least 240 by 40 pixels, `extraRows` rows taller
+// than its text.
+struct TextBox {
+    Wrapped text;
+    float halfWidth = 0;
+    float pitch = 0;
+    float halfHeight = 0;
+    float centreY = 0;
+};
+
+TextBox textBox(Resources& resources, const std::string& text, std::size_t extraRows) {
+    TextBox box;
+    box.text = wrapped(resources, text);
+    box.halfWidth = std::max(120.0f, static_cast<float>(box.text.widest) / 2.0f);
+    box.pitch = static_cast<float>(resources.font(kFont).font.lineHeight) - 6.0f;
+    box.halfHeight = std::max(20.0f, static_cast<float>(box.text.lines.size() + extraRows) * box.pitch / 2.0f);
+    box.centreY = 206.0f - box.halfHeight;
+    return box;
+}
+
 // A word of the tip text: its text, its icon path (empty for plain text) and its width.
 struct Word {
     std::string text;
@@ -93,23 +113,20 @@ void drawDialogueBackground(Canvas& canvas, Resources& resources, float opacity)
 void drawDialogueBox(Canvas& canvas, Resources& resources, unsigned character, const std::string& text, float opacity) {
     const BitmapFont& font = resources.font(kFont);
     const std::vector<std::string>& extended = resources.extendedCharacters();
-    const Wrapped w = wrapped(resources, text);
-    const std::size_t n = w.lines.size();
-    const float halfWidth = std::max(120.0f, static_cast<float>(w.widest) / 2.0f);
-    const float pitch = static_cast<float>(font.font.lineHeight) - 6.0f;
-    const float halfHeight = std::max(20.0f, static_cast<float>(n) * pitch / 2.0f);
-    const float centreY = 206.0f - halfHeight;
-    drawFramedBox(canvas, resources, 210.0f, centreY, halfWidth + 24.0f, halfHeight, Colour{1, 1, 1, opacity});
+    const TextBox box = textBox(resources, text, 0);
+    const std::size_t n = box.text.lines.size();
+    drawFramedBox(canvas, resources, 210.0f, box.centreY, box.halfWidth + 24.0f, box.halfHeight,
+                  Colour{1, 1, 1, opacity});
     for (std::size_t i = 0; i < n; ++i) {
-        drawText(canvas, font, extended, w.lines[i], 210.0f, lineTop(centreY, pitch, n, i), Align::Centre,
-                 dialogueColour(opacity), 0, false);
+        drawText(canvas, font, extended, box.text.lines[i], 210.0f, lineTop(box.centreY, box.pitch, n, i),
+                 Align::Centre, dialogueColour(opacity), 0, false);
     }
     const std::string portrait = dialoguePortraitName(resources, character);
     if (portrait.empty()) return;
     const std::string path = "sprites/portraits/" + portrait + ".bpng";
     if (!resources.has(path)) return;
-    const float x = 200.0f - halfWidth - 24.0f - 7.0f;
-    const float y = centreY - 1.0f;
+    const float x = 200.0f - box.halfWidth - 24.0f - 7.0f;
+    const float y = box.centreY - 1.0f;
     for (const char* picture : {kPortraitFrame, path.c_str()}) {
         const assets::Image& image = resources.image(picture);
         drawWhole(canvas, image, x - static_cast<float>(image.width / 2), y - static_cast<float>(image.height / 2),
@@ -120,22 +137,19 @@ void drawDialogueBox(Canvas& canvas, Resources& resources, unsigned character, c
 void drawInformationBox(Canvas& canvas, Resources& resources, const std::string& text, const std::string& prompt) {
     const BitmapFont& font = resources.font(kFont);
     const std::vector<std::string>& extended = resources.extendedCharacters();
-    const Wrapped w = wrapped(resources, text);
-    const std::size_t n = w.lines.size();
-    const float halfWidth = std::max(120.0f, static_cast<float>(w.widest) / 2.0f);
-    const float pitch = static_cast<float>(font.font.lineHeight) - 6.0f;
-    const float halfHeight = std::max(20.0f, static_cast<float>(n + 1) * pitch / 2.0f);
-    const float centreY = 206.0f - halfHeight;
-    drawFramedBox(canvas, resources, 200.0f, centreY, halfWidth, halfHeight, Colour{});
+    // One row more than the text: the prompt sits on the bottom edge.
+    const TextBox box = textBox(resources, text, 1);
+    const std::size_t n = box.text.lines.size();
+    drawFramedBox(canvas, resources, 200.0f, box.centreY, box.halfWidth, box.halfHeight, Colour{});
     for (std::size_t i = 0; i < n; ++i) {
-        drawText(canvas, font, extended, w.lines[i], 200.0f, centreY - halfHeight + 3.0f + static_cast<float>(i) * pitch,
-                 Align::Centre, dialogueColour(1.0f), 0, true);
+        const float top = box.centreY - box.halfHeight + 3.0f + static_cast<float>(i) * box.pitch;
+        drawText(canvas, font, extended, box.text.lines[i], 200.0f, top, Align::Centre, dialogueColour(1.0f), 0, true);
     }
-    drawText(canvas, font, extended, prompt, std::trunc(200.0f + halfWidth - 24.0f + 0.5f), centreY + halfHeight - 2.0f,
-             Align::Right, dialogueColour(1.0f), 0, true);
+    drawText(canvas, font, extended, prompt, std::trunc(200.0f + box.halfWidth - 24.0f + 0.5f),
+             box.centreY + box.halfHeight - 2.0f, Align::Right, dialogueColour(1.0f), 0, true);
     const assets::Image& icon = resources.image(kSelectButton);
-    const float iconX = std::trunc(200.0f + halfWidth - 6.0f + 0.5f);
-    const float iconY = std::floor(centreY + halfHeight - 2.0f + 0.5f);
+    const float iconX = std::trunc(200.0f + box.halfWidth - 6.0f + 0.5f);
+    const float iconY = std::floor(box.centreY + box.halfHeight - 2.0f + 0.5f);
     drawWhole(canvas, icon, iconX - static_cast<float>(icon.width / 2), iconY - static_cast<float>(icon.height / 2),
               Colour{});
 }
