@@ -16,6 +16,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace game_front {
 namespace {
@@ -101,6 +102,20 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
     FrontDebugOverlay debug;
     debug.startVisible = options.debugOverlay;
 
+    // Puts the loading spinner over the drawn screens and shows them at the window's drawable
+    // size with the debug overlay; returns that size.
+    const auto showFrame = [&] {
+        qol::drawFrontLoadingSpinner(bottom, resources, front.flow);
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        if (!qol::presentFrontPanels(presenter, top, pixelsOf(bottom), resources, front, width, height)) {
+            presenter.present(pixelsOf(top), pixelsOf(bottom), width, height);
+        }
+        debug.draw(input, front, width, height);
+        return std::pair{width, height};
+    };
+
     const auto outcomeOfFlow = [&front](Outcome outcome) {
         outcome.slot = static_cast<int>(front.flow.chosenSlot);
         outcome.newGame = front.flow.newGame;
@@ -113,14 +128,7 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
         Outcome outcome = outcomeOfFlow({});
         if (front.flow.screen == vorel::frontend::Screen::Done) return outcome;
         front.draw(top, bottom);
-        qol::drawFrontLoadingSpinner(bottom, resources, front.flow);
-        int width = 0;
-        int height = 0;
-        SDL_GL_GetDrawableSize(window, &width, &height);
-        if (!qol::presentFrontPanels(presenter, top, pixelsOf(bottom), resources, front, width, height)) {
-            presenter.present(pixelsOf(top), pixelsOf(bottom), width, height);
-        }
-        debug.draw(input, front, width, height);
+        const auto [width, height] = showFrame();
         vorel::render::waitForGpu();
         if (!options.screenshot.empty()) vorel::render::saveScreenshot(options.screenshot, width, height);
         std::cout << "front end: " << updates << " update(s), screen " << vorel::frontend::screenName(front.flow.screen)
@@ -194,14 +202,7 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
             }
             front.draw(top, bottom);
             menu.drawButton(bottom, front.flow);
-            qol::drawFrontLoadingSpinner(bottom, resources, front.flow);
-            int width = 0;
-            int height = 0;
-            SDL_GL_GetDrawableSize(window, &width, &height);
-            if (!qol::presentFrontPanels(presenter, top, pixelsOf(bottom), resources, front, width, height)) {
-                presenter.present(pixelsOf(top), pixelsOf(bottom), width, height);
-            }
-            debug.draw(input, front, width, height);
+            showFrame();
         }
         SDL_GL_SwapWindow(window);
         if (quit) {
