@@ -56,14 +56,7 @@ const FastTravelLevel* fastTravelLevels() {
     return kLevels;
 }
 
-MapButtons::MapButtons(const MapButtonsSetup& setup)
-    : boxes(setup.boxes),
-      storyboardLengths(setup.storyboardLengths),
-      scanShown(setup.scanShown),
-      redBricksShown(setup.redBricksShown),
-      freeplayShown(setup.freeplayShown),
-      hintShown(setup.hintShown),
-      homeLevel(setup.homeLevel) {
+MapButtons::MapButtons(const MapButtonsSetup& setup) : MapButtonsSetup(setup) {
     const MapButtonInfo* info = mapButtonInfo();
     for (std::size_t i = 0; i < kMapButtonCount; ++i) buttons[i].icon = info[i].icon;
     setDisabled(MapButton::audio, true);

@@ -123,8 +123,9 @@ struct MapButtonsEvent {
     bool operator==(const MapButtonsEvent&) const = default;
 };
 
-// The buttons model's state. The level session overwrites `boxes` before every update.
-struct MapButtons {
+// The buttons model's state. The setup's fields are its own live state, starting as given;
+// the level session overwrites `boxes` before every update.
+struct MapButtons : MapButtonsSetup {
     MapButtons() = default;
     explicit MapButtons(const MapButtonsSetup& setup);
 
@@ -141,13 +142,6 @@ struct MapButtons {
     bool ended(const std::string& storyboard) const;
     void slideIn(bool fromStart);
 
-    std::array<MapButtonBox, kMapButtonCount> boxes{};
-    std::map<std::string, float> storyboardLengths;
-    bool scanShown = false;
-    bool redBricksShown = false;
-    bool freeplayShown = false;
-    bool hintShown = false;
-    std::uint8_t homeLevel = 0;
     std::array<MapButtonState, kMapButtonCount> buttons{};
     std::vector<MapStoryboard> storyboards;  // in start order
     std::array<bool, 6> areaLocked{};
