@@ -19,28 +19,18 @@ namespace {
 using namespace vorel;
 using namespace vorel::testsupport;
 
-Picture gradient(int width, int height) {
-    Picture picture{width, height, {}};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            picture.pixels.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
-        }
-    }
-    return picture;
-}
-
 void BM_HudDrawAllParts(benchmark::State& state) {
     UiArchive archive;
     archive.add("sprites/ui_hud/blend/main.bxaml", layoutFile(hudMainLayout()))
         .add("sprites/ui_hud/blend/images/ui_hearts_control.bxaml", layoutFile(hudHeartLayout(0.4f)))
-        .add("sprites/ui_hud/blend/images/heartsbg_cop.bpng", pictureFile(gradient(16, 16)))
-        .add("sprites/portraits/police.bpng", pictureFile(gradient(16, 16)))
-        .add("sprites/ui_hud/blend/images/heart.bpng", pictureFile(gradient(8, 8)))
-        .add("sprites/commonkolv/pickups_commonstud.btga", pictureFile(gradient(128, 128)))
-        .add("sprites/ui_hud/ui_cameralocked.btga", pictureFile(gradient(16, 24)))
+        .add("sprites/ui_hud/blend/images/heartsbg_cop.bpng", pictureFile(gradientPicture(16, 16)))
+        .add("sprites/portraits/police.bpng", pictureFile(gradientPicture(16, 16)))
+        .add("sprites/ui_hud/blend/images/heart.bpng", pictureFile(gradientPicture(8, 8)))
+        .add("sprites/commonkolv/pickups_commonstud.btga", pictureFile(gradientPicture(128, 128)))
+        .add("sprites/ui_hud/ui_cameralocked.btga", pictureFile(gradientPicture(16, 24)))
         .add("models/pickup_debris_small/pickup_debris_small.bfnmdl",
              brickModelFile({BrickQuad{0.0f, 0.3f}, BrickQuad{0.1f, 0.25f}, BrickQuad{-0.1f, 0.25f}}))
-        .add("models/textures/pickup_debris.btga", pictureFile(gradient(32, 32)))
+        .add("models/textures/pickup_debris.btga", pictureFile(gradientPicture(32, 32)))
         .add("localisation/extended_chars_utf8.txt", extendedList({}))
         .addFont("frontendfont", blockFont(' ', 12, 10, std::vector<int>(95, 6)));
     frontend::Resources resources(archive.open());
@@ -70,14 +60,14 @@ void BM_MinimapFrame(benchmark::State& state) {
     UiArchive archive;
     archive.add("tables/tableslevels.bxls", levelsTable({{"a", 0}, {"b", 0}, {"docks", 0}}))
         .add("sprites/ui_bottomscreen/maps/docks.txt", mapFile(m, {}, 1024, 1024))
-        .add("sprites/ui_bottomscreen/maps/docks.btga", pictureFile(gradient(512, 512)))
-        .add("sprites/ui_bottomscreen/maps/playericon.btga", pictureFile(gradient(16, 16)))
-        .add("sprites/ui_bottomscreen/maps/waypoint.btga", pictureFile(gradient(16, 16)))
-        .add("sprites/ui_bottomscreen/maps/waypointoffscreen.btga", pictureFile(gradient(16, 8)))
+        .add("sprites/ui_bottomscreen/maps/docks.btga", pictureFile(gradientPicture(512, 512)))
+        .add("sprites/ui_bottomscreen/maps/playericon.btga", pictureFile(gradientPicture(16, 16)))
+        .add("sprites/ui_bottomscreen/maps/waypoint.btga", pictureFile(gradientPicture(16, 16)))
+        .add("sprites/ui_bottomscreen/maps/waypointoffscreen.btga", pictureFile(gradientPicture(16, 8)))
         .add("sprites/blend/mapbuttons/mapbuttons.bxaml", layoutFile(mapButtonsLayout()))
         .add("sprites/blend/mapbuttons/button.bxaml", layoutFile(mapButtonLayout()))
-        .add("sprites/blend/mapbuttons/black.bpng", pictureFile(gradient(320, 240)))
-        .add("sprites/blend/mapbuttons/icon.bpng", pictureFile(gradient(8, 8)));
+        .add("sprites/blend/mapbuttons/black.bpng", pictureFile(gradientPicture(320, 240)))
+        .add("sprites/blend/mapbuttons/icon.bpng", pictureFile(gradientPicture(8, 8)));
     frontend::Resources resources(archive.open());
     const frontend::MapProjection projection = frontend::minimapProjection(resources, "docks");
 

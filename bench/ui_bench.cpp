@@ -42,22 +42,12 @@ assets::UiLayout screenLayout() {
     return layout;
 }
 
-Picture gradient(int width, int height) {
-    Picture picture{width, height, {}};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            picture.pixels.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
-        }
-    }
-    return picture;
-}
-
 void BM_LayoutFrameBothScreens(benchmark::State& state) {
-    Picture panel = gradient(32, 16);
+    Picture panel = gradientPicture(32, 16);
     for (Rgba& p : panel.pixels) p.a = 200;  // translucent: every pixel blends
     UiArchive archive;
     archive.add("ui/screen.bxaml", layoutFile(screenLayout()))
-        .add("ui/background.bpng", pictureFile(gradient(400, 240)))
+        .add("ui/background.bpng", pictureFile(gradientPicture(400, 240)))
         .add("ui/panel.bpng", pictureFile(panel))
         .add("localisation/extended_chars_utf8.txt", extendedList({}))
         .addFont("frontendfont", blockFont(' ', 12, 10, std::vector<int>(95, 6)));

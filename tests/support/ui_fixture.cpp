@@ -23,6 +23,16 @@ Picture patternPicture(int width, int height) {
     return picture;
 }
 
+Picture gradientPicture(int width, int height) {
+    Picture picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.pixels.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
+        }
+    }
+    return picture;
+}
+
 Bytes pictureFile(const Picture& picture) {
     if (picture.width % 8 != 0 || picture.height % 8 != 0 || picture.width <= 0 || picture.height <= 0) {
         throw std::invalid_argument("picture sides must be positive multiples of 8");

@@ -30,6 +30,8 @@ Picture solidPicture(int width, int height, Rgba colour);
 // Every pixel different: r = 16 x + 1, g = 16 y + 2, b = x ^ y, a = 255 - 4 (x + y), so a
 // misplaced, mirrored or filtered pixel shows.
 Picture patternPicture(int width, int height);
+// An opaque ramp: r = x, g = y (both wrapping at 256), b = 90, as benchmark artwork.
+Picture gradientPicture(int width, int height);
 
 // An RGBA8 texture file of the picture (width and height multiples of 8).
 Bytes pictureFile(const Picture& picture);
