@@ -89,8 +89,6 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
     vorel::frontend::FlowConfig config;
     config.askLanguage = options.askLanguage ? 1 : 0;
     config.language = options.language;
-    config.saveFlags = {1, 0, 0, 0};
-    config.slotCount = 2;
     if (!options.saveFile.empty()) {
         config.slots = vorel::frontend::slotSummariesFromSave(options.saveFile, archive, options.language);
     }

@@ -69,8 +69,6 @@ void run(int argc, char** argv) {
     vorel::frontend::FlowConfig config;
     config.askLanguage = options.askLanguage ? 1 : 0;
     config.language = options.language;
-    config.saveFlags = {1, 0, 0, 0};
-    config.slotCount = 2;
     if (!options.save.empty()) {
         config.slots = vorel::frontend::slotSummariesFromSave(options.save, archive, options.language);
     }
