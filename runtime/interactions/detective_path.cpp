@@ -1,5 +1,6 @@
 #include "runtime/interactions/detective_path.hpp"
 
+#include "runtime/props/platform_path.hpp"
 #include "runtime/script/director_camera.hpp"
 
 #include <algorithm>
@@ -118,20 +119,9 @@ void detectivePathOrientation(const assets::LevelPath& path, float t, float* out
     }
     const std::size_t last = path.rotations.size() - 1;
     const std::array<float, 4>& q0 = path.rotations[std::min(i0, last)];
-    std::array<float, 4> q1 = path.rotations[std::min(i1, last)];
-    float c = q0[0] * q1[0] + q0[1] * q1[1] + q0[2] * q1[2] + q0[3] * q1[3];
-    if (c < 0) {
-        c = -c;
-        for (float& v : q1) v = -v;
-    }
-    float a = 1 - u, b = u;
-    if (!(c > 0.99999f)) {
-        const float theta = std::acos(c);
-        const float s = std::sin(theta);
-        a = std::sin((1 - u) * theta) / s;
-        b = std::sin(u * theta) / s;
-    }
-    for (int k = 0; k < 4; ++k) out[k] = q0[k] * a + q1[k] * b;
+    const std::array<float, 4>& q1 = path.rotations[std::min(i1, last)];
+    const PathQuaternion q = slerpPathQuaternion(q0, q1, u, 0);
+    for (int k = 0; k < 4; ++k) out[k] = q[k];
 }
 
 }  // namespace vorel::runtime

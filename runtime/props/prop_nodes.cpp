@@ -1,5 +1,7 @@
 #include "runtime/props/prop_nodes.hpp"
 
+#include "runtime/props/platform_path.hpp"
+
 #include <cmath>
 
 namespace vorel::runtime {
@@ -40,23 +42,7 @@ NodePose nodePoseOf(const NodeMatrix& m) {
 }
 
 std::array<float, 4> nodeSlerp(const std::array<float, 4>& a, const std::array<float, 4>& b, float t) {
-    float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-    float sign = 1;
-    if (d < 0) {
-        d = -d;
-        sign = -1;
-    }
-    float wa, wb;
-    if (d > 0.99999f) {
-        wa = 1 - t;
-        wb = sign * t;
-    } else {
-        const float theta = std::acos(d);
-        const float sinTheta = std::sin(theta);
-        wa = std::sin((1 - t) * theta) / sinTheta;
-        wb = sign * std::sin(t * theta) / sinTheta;
-    }
-    return {a[0] * wa + b[0] * wb, a[1] * wa + b[1] * wb, a[2] * wa + b[2] * wb, a[3] * wa + b[3] * wb};
+    return slerpPathQuaternion(a, b, t, 0);  // the shorter way round
 }
 
 NodeMatrix nodeFlight(const NodePose& a, const NodePose& b, float t) {

@@ -54,14 +54,7 @@ void PartyManager::setLevel(std::int8_t value) {
 
 void PartyManager::setUp(const PartyList& list) {
     leaderName = memberName(1, 1);
-    for (PartyMember& member : members) {
-        member.character = 0;
-        member.standFor = 0;
-        member.removed = false;
-        member.excluded = false;
-    }
-    usableCount = 0;
-    nextEffectUpdate = 0;
+    reset();
     walkCount = list.count;
     currentCharacter = list.ids[0];
     secondCharacter = list.ids[1];

@@ -92,10 +92,7 @@ void setTrafficBodyInWorld(TrafficBodyState& body, bool in) {
 
 void placeTrafficBodyAtNode(TrafficBodyState& body, const AiPose& node) {
     body.axes = {node[0], node[1], node[2]};
-    const AiVector& c = body.centreOffset;
-    for (std::size_t i = 0; i < 3; ++i) {
-        body.position[i] = node[3][i] + node[0][i] * c[0] + node[1][i] * c[1] + node[2][i] * c[2];
-    }
+    body.position = posePoint(node, body.centreOffset);
     body.previousAxes = body.axes;
     body.previousPosition = body.position;
 }

@@ -102,11 +102,7 @@ void requestTrafficDriverState(TrafficDrivers& drivers, std::uint64_t slot, std:
     drivers.entries.at(slot).record.requestedState = state;
 }
 
-AiVector vehicleThrowTarget(const AiVector& point, const AiPose& pose) {
-    AiVector out{};
-    for (int a = 0; a < 3; ++a) out[a] = pose[3][a] + point[0] * pose[0][a] + point[1] * pose[1][a] + point[2] * pose[2][a];
-    return out;
-}
+AiVector vehicleThrowTarget(const AiVector& point, const AiPose& pose) { return posePoint(pose, point); }
 
 AiVector vehicleThrowLaunch(const AiVector& from, const AiVector& to, float speed, float gravity) {
     const float dx = to[0] - from[0];

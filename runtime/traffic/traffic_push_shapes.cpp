@@ -34,12 +34,6 @@ const Hook& shapeHook(const Hook& hook, const char* name) {
 
 float dot(const AiVector& a, const AiVector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-AiVector placed(const AiPose& frame, const AiVector& p) {
-    AiVector out = frame[3];
-    for (int i = 0; i < 3; ++i) out[i] += frame[0][i] * p[0] + frame[1][i] * p[1] + frame[2][i] * p[2];
-    return out;
-}
-
 // The point in the frame's own coordinates (the axes are taken as orthonormal).
 AiVector inFrame(const AiPose& frame, const AiVector& p) {
     const AiVector d{p[0] - frame[3][0], p[1] - frame[3][1], p[2] - frame[3][2]};
@@ -336,7 +330,7 @@ bool trafficPushVector(const TrafficPushShapes& shapes, std::uint32_t pusher, Ai
     }
     const auto& boxOf = worldHook(shapes.box, "box");
     const TrafficPushBox pusherBox = boxOf(pusher);
-    const AiVector previous = placed(m, pusherBox.centre);
+    const AiVector previous = posePoint(m, pusherBox.centre);
     AiVector moved = previous;
     for (int i = 0; i < 3; ++i) moved[i] += push[i];
     const bool mayPush = (fp & kPushOwnerSolid) != 0 ? slide && (fe & kPushOwnerSolid) == 0 : slide;
@@ -365,7 +359,7 @@ bool trafficPushVector(const TrafficPushShapes& shapes, std::uint32_t pusher, Ai
     if (out == nullptr) throw std::logic_error("traffic push shapes: the push of a box entry with slide has no output vector");
     // The two share the push: each takes half, apart along the ground, and the pusher also
     // takes what the contact could not move.
-    const AiVector contactCentre = placed(entryFrame, entryBox.centre);
+    const AiVector contactCentre = posePoint(entryFrame, entryBox.centre);
     float ux = moved[0] - contactCentre[0];
     float uz = moved[2] - contactCentre[2];
     const float apart = std::sqrt(ux * ux + uz * uz);

@@ -93,11 +93,9 @@ CarPushHit receiveCarPush(const std::optional<CharacterPushSender>& pusher, cons
     if ((kind != 179 && kind != 183 && kind != 243) || !(pusher->speed >= kCarPushHitSpeed)) return out;
     const AiPose& f = pusher->frame;
     const AiVector& c = pusher->boxCentre;
+    const AiVector front = posePoint(f, {c[0], c[1], c[2] + 0.5f * pusher->depth});
     float ahead = 0;
-    for (int i = 0; i < 3; ++i) {
-        const float front = f[3][i] + f[0][i] * c[0] + f[1][i] * c[1] + f[2][i] * (c[2] + 0.5f * pusher->depth);
-        ahead += (position[i] - front) * f[2][i];
-    }
+    for (int i = 0; i < 3; ++i) ahead += (position[i] - front[i]) * f[2][i];
     if (ahead >= kCarPushHitReach) {
         out.hit = characterHitFrom(CharacterHitSender{{1, 0, 0, kind}}, flag, 3, 1);
         out.force = pusher->speed;

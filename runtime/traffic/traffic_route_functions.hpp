@@ -24,6 +24,13 @@ using AiVector = std::array<float, 3>;
 // Right, up and forward axis rows, then the position row.
 using AiPose = std::array<std::array<float, 3>, 4>;
 
+// A point given in a pose's own axes, placed in the world: position + x right + y up + z forward.
+inline AiVector posePoint(const AiPose& pose, const AiVector& point) {
+    AiVector out{};
+    for (int a = 0; a < 3; ++a) out[a] = pose[3][a] + point[0] * pose[0][a] + point[1] * pose[1][a] + point[2] * pose[2][a];
+    return out;
+}
+
 struct AiRouteFunctions {
     std::function<void(std::uint32_t route, float t, AiVector* position, AiVector* tangent)> evaluate;
     std::function<float(std::uint32_t route, float distance, float step, float t)> ahead;
