@@ -45,18 +45,9 @@ const std::vector<BulletBox>& benchBoxes() {
     return boxes;
 }
 
-struct Car {
-    VehicleRigidBody body;
-    DrivetrainState drivetrain;
-    bool awake = true;
-    VehicleFloor floor;
-    VehicleBoxContacts boxes;
-    std::vector<WheelState> wheels;
-};
-
 struct Scene {
     VehicleRecord record = vorel::testsupport::testCar();
-    std::vector<std::unique_ptr<Car>> cars;
+    std::vector<std::unique_ptr<vorel::testsupport::WorldCar>> cars;
     std::vector<VehicleWorldBody> bodies;
     VehiclePairCache cache;
 
@@ -64,25 +55,13 @@ struct Scene {
         const int total = 1 + 4 * n;
         const BodyInputs drive = bodyInputs(DriveCommand{0.3f, true, false, false});
         for (int i = 0; i < total; ++i) {
-            auto car = std::make_unique<Car>();
             // Traffic stands in pairs close to a driven car, so some pairs touch.
             const int slot = i % (n + 1);
             const float x = 10.3f + static_cast<float>(slot % 8) * 22 + static_cast<float>(i / (n + 1)) * 4.5f;
             const float z = 10.7f + static_cast<float>(slot / 8) * 40;
-            car->body = vehicleRigidBody(record, {x, 0.9f, z}, 0.1f * static_cast<float>(i));
-            car->drivetrain = vehicleDrivetrain(record);
-            car->floor.mesh = FloorMesh{&benchFloor()};
-            car->floor.collision = vehicleCollisionBody(record, {-1, -0.5f, -2}, {1, 0.5f, 2}, 1);
-            car->boxes = vehicleBoxContacts({-1, -0.5f, -2}, {1, 0.5f, 2}, &benchBoxes());
-            car->floor.boxContacts = &car->boxes;
-            VehicleWorldBody b;
-            b.id = static_cast<std::uint64_t>(i + 1);
-            b.body = &car->body;
-            b.drivetrain = &car->drivetrain;
-            b.awake = &car->awake;
-            b.record = &record;
-            b.floor = &car->floor;
-            b.wheelStates = &car->wheels;
+            auto car = std::make_unique<vorel::testsupport::WorldCar>(record, benchFloor(), VehicleVec3{x, 0.9f, z},
+                                                                      0.1f * static_cast<float>(i), &benchBoxes());
+            VehicleWorldBody b = car->entry(static_cast<std::uint64_t>(i + 1), record);
             b.isPlayer = i == 0;
             b.drivenElsewhere = i > n;
             b.groundedWheels = 4;

@@ -7,6 +7,7 @@
 #include "tests/support/cutscene_writer.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/pooled_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -106,17 +107,7 @@ Matrix translationF(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0,
 // ---------------------------------------------------------------------------------------
 // Fixtures
 
-// An archive written to a temporary folder and opened with its name index.
-struct FixtureArchive {
-    TempDir dir;
-    std::unique_ptr<VaskArchive> archive;
-
-    explicit FixtureArchive(const ArchiveWriter& writer) {
-        const auto [qar, csv] = writer.writeTo(dir.path().string());
-        archive = std::make_unique<VaskArchive>(qar);
-        archive->loadNames(csv);
-    }
-};
+using vorel::testsupport::FixtureArchive;
 
 // A clip animation of `frames` frames; its one sub-animation places the actor at x = marker
 // so a test can tell clips apart after loading.
@@ -161,7 +152,7 @@ CutsceneContent load(const CutsceneValues& cs, const std::string& name) {
     ArchiveWriter writer;
     addCutscene(writer, cs);
     FixtureArchive fixture(writer);
-    return vorel::assets::loadCutscene(*fixture.archive, name);
+    return vorel::assets::loadCutscene(fixture.archive(), name);
 }
 
 // The x the first sub-animation track of a clip or camera holds (the marker it was made with).
@@ -467,8 +458,8 @@ TEST(CutsceneLoad, FailsWithTheFaultAndNoContent) {
         ArchiveWriter writer;
         addCutscene(writer, cs);
         if (c.rawFile) writer.add(c.rawFile->first, c.rawFile->second);
-        const FixtureArchive fixture(writer);
-        EXPECT_EQ(errorText([&] { vorel::assets::loadCutscene(*fixture.archive, c.name); }), c.error) << c.what;
+        FixtureArchive fixture(writer);
+        EXPECT_EQ(errorText([&] { vorel::assets::loadCutscene(fixture.archive(), c.name); }), c.error) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/level_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,7 @@ void replaceParam(Level& level, const LevelParam& param) {
 const Bytes kModel{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'e', 'l'};
 
 // An archive on disk holding class levels and model files, opened with its name index.
-struct FixtureArchive {
-    TempDir dir;
-    std::unique_ptr<VaskArchive> archive;
-
-    explicit FixtureArchive(const ArchiveWriter& writer) {
-        const auto [qar, csv] = writer.writeTo(dir.path().string());
-        archive = std::make_unique<VaskArchive>(qar);
-        archive->loadNames(csv);
-    }
-};
+using vorel::testsupport::FixtureArchive;
 
 ArchiveWriter& addClass(ArchiveWriter& writer, const std::string& className, const Level& level) {
     return writer.add("levels/" + className + ".blvl", levelFile(level));
@@ -247,12 +239,12 @@ TEST(DrawableObjects, SortsAFixtureLevel) {
     const Level level = vorel::assets::parseLevel(levelFile(fixtureLevel()));
     {
         SCOPED_TRACE("over its own class lookup");
-        expectFixtureSorting(vorel::assets::drawableObjects(*fixture.archive, level));
+        expectFixtureSorting(vorel::assets::drawableObjects(fixture.archive(), level));
     }
     {
         SCOPED_TRACE("over a given lookup");
-        const ClassLookup lookup = vorel::assets::archiveClassLookup(*fixture.archive);
-        expectFixtureSorting(vorel::assets::drawableObjects(*fixture.archive, level, lookup));
+        const ClassLookup lookup = vorel::assets::archiveClassLookup(fixture.archive());
+        expectFixtureSorting(vorel::assets::drawableObjects(fixture.archive(), level, lookup));
     }
 }
 
@@ -275,7 +267,7 @@ TEST(DrawableObjects, FloatParametersKeepTheirLowBits) {
         Level level;
         level.objects = {object("stud", "S", {levelFloatParam("DisabledOnStartUp", v), levelFloatParam("GroupOrder", -v)}),
                          object("brick", "B", {levelFloatParam("SuperBuildValue", v)})};
-        const DrawableObjects d = vorel::assets::drawableObjects(*fixture.archive, level, lookup);
+        const DrawableObjects d = vorel::assets::drawableObjects(fixture.archive(), level, lookup);
         ASSERT_EQ(d.studs.size(), 1u);
         ASSERT_EQ(d.superBricks.size(), 1u);
         // Truncated toward zero by the exact integer; 1e30 is a multiple of 2^16 and beyond.
@@ -291,7 +283,7 @@ TEST(DrawableObjects, FloatParametersKeepTheirLowBits) {
                      object("brick", "B", {levelIntParam("SuperBuildValue", 5)})};
     replaceParam(stud, levelIntParam("DisabledOnStartUp", 5));
     replaceParam(brick, levelIntParam("SuperBuildValue", 5));
-    const DrawableObjects d = vorel::assets::drawableObjects(*fixture.archive, level, lookup);
+    const DrawableObjects d = vorel::assets::drawableObjects(fixture.archive(), level, lookup);
     EXPECT_EQ(d.studs.at(0).disabledOnStartUp, 0u);
     EXPECT_EQ(d.superBricks.at(0).value, 0u);
 }
@@ -305,18 +297,18 @@ TEST(DrawableObjects, EmptyLevelsLookupsAndErrors) {
     FixtureArchive fixture(w);
 
     // No placements: five empty vectors and zero counters, and the lookup is never called.
-    const DrawableObjects empty = vorel::assets::drawableObjects(*fixture.archive, Level{}, ClassLookup{});
+    const DrawableObjects empty = vorel::assets::drawableObjects(fixture.archive(), Level{}, ClassLookup{});
     EXPECT_TRUE(empty.props.empty() && empty.superBricks.empty() && empty.characters.empty() &&
                 empty.studs.empty() && empty.markers.empty());
     EXPECT_EQ(empty.withoutModel + empty.otherSkeletal + empty.customCharacters + empty.markerObjects, 0u);
 
     Level level;
     level.objects = {object("props/prop_crate", "Crate")};
-    EXPECT_THROW(vorel::assets::drawableObjects(*fixture.archive, level, ClassLookup{}), std::bad_function_call);
+    EXPECT_THROW(vorel::assets::drawableObjects(fixture.archive(), level, ClassLookup{}), std::bad_function_call);
 
     // A class level that does not parse fails the whole call.
     level.objects.push_back(object("props/broken", "Broken"));
-    EXPECT_EQ(vorel::testsupport::errorText([&] { vorel::assets::drawableObjects(*fixture.archive, level); }),
+    EXPECT_EQ(vorel::testsupport::errorText([&] { vorel::assets::drawableObjects(fixture.archive(), level); }),
               "unconsumed level blocks");
 
     // A lookup that finds a class once and then no longer is not trusted: its object is left
@@ -326,7 +318,7 @@ TEST(DrawableObjects, EmptyLevelsLookupsAndErrors) {
     const ClassLookup fickle = [&](const std::string&) -> const Level* { return ++calls == 1 ? &crate : nullptr; };
     Level one;
     one.objects = {object("props/prop_crate", "Crate")};
-    const DrawableObjects d = vorel::assets::drawableObjects(*fixture.archive, one, fickle);
+    const DrawableObjects d = vorel::assets::drawableObjects(fixture.archive(), one, fickle);
     EXPECT_TRUE(d.props.empty());
     EXPECT_EQ(d.withoutModel, 0u);
     EXPECT_EQ(calls, 2);

@@ -10,6 +10,7 @@
 #include "tests/support/error_text.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -65,16 +66,7 @@ Matrix translation(float x, float y, float z) {
 // ---------------------------------------------------------------------------------------------
 // Fixture kit
 
-struct FixtureArchive {
-    TempDir dir;
-    std::unique_ptr<VaskArchive> archive;
-
-    explicit FixtureArchive(const ArchiveWriter& writer) {
-        const auto [qar, csv] = writer.writeTo(dir.path().string());
-        archive = std::make_unique<VaskArchive>(qar);
-        archive->loadNames(csv);
-    }
-};
+using vorel::testsupport::FixtureArchive;
 
 LevelObject object(const std::string& className, const std::string& name, std::vector<LevelParam> params = {},
                    std::uint8_t flags = 0) {
@@ -305,7 +297,7 @@ TEST(ModelBounds, NodeBoxesWithTheirMatrices) {
         Vec3 centre{-9, -9, -9};
         Vec3 half{-9, -9, -9};
         const bool found =
-            vorel::assets::modelBounds(*fixture.archive, "models/m/m.bfnmdl", centre.data(), half.data());
+            vorel::assets::modelBounds(fixture.archive(), "models/m/m.bfnmdl", centre.data(), half.data());
         ASSERT_EQ(found, c.expected.has_value());
         if (c.expected) {
             expectVec(centre, c.expected->first, "centre");
@@ -338,7 +330,7 @@ TEST(ModelCollisionBox, RootBoxOfTheFirstItem) {
         SCOPED_TRACE(c.path);
         Vec3 centre{-9, -9, -9};
         Vec3 half{-9, -9, -9};
-        ASSERT_EQ(vorel::assets::modelCollisionBox(*fixture.archive, c.path, centre.data(), half.data()), c.found);
+        ASSERT_EQ(vorel::assets::modelCollisionBox(fixture.archive(), c.path, centre.data(), half.data()), c.found);
         expectVec(centre, c.found ? kGridCentre : Vec3{-9, -9, -9}, "centre");
         expectVec(half, c.found ? kGridHalf : Vec3{-9, -9, -9}, "half extent");
     }
@@ -352,9 +344,9 @@ TEST(ModelQueries, AModelThatDoesNotParseFails) {
     const std::string expected = errorText([&] { vorel::assets::parseModel(broken); });
     ASSERT_FALSE(expected.empty());
     float c[3], h[3];
-    EXPECT_EQ(errorText([&] { vorel::assets::modelBounds(*fixture.archive, "models/bad/bad.bfnmdl", c, h); }),
+    EXPECT_EQ(errorText([&] { vorel::assets::modelBounds(fixture.archive(), "models/bad/bad.bfnmdl", c, h); }),
               expected);
-    EXPECT_EQ(errorText([&] { vorel::assets::modelCollisionBox(*fixture.archive, "models/bad/bad.bfnmdl", c, h); }),
+    EXPECT_EQ(errorText([&] { vorel::assets::modelCollisionBox(fixture.archive(), "models/bad/bad.bfnmdl", c, h); }),
               expected);
 }
 
@@ -474,7 +466,7 @@ TEST(ObjectCollisionCandidates, OneObjectAtATime) {
         Level level;
         level.objects = {object(c.className, "Thing", c.objectParams)};
 
-        const std::vector<ObjectCollision> got = vorel::assets::objectCollisionCandidates(*fixture.archive, level);
+        const std::vector<ObjectCollision> got = vorel::assets::objectCollisionCandidates(fixture.archive(), level);
         ASSERT_EQ(got.size(), c.gives ? 1u : 0u);
         if (!c.gives) continue;
         const ObjectCollision& e = got[0];
@@ -492,10 +484,10 @@ TEST(ObjectCollisionCandidates, OneObjectAtATime) {
         EXPECT_EQ(e.matrix, placedAt(kPosition, kRotation));
 
         // Without a state the normal walk gives exactly the entries that are on by default.
-        const auto normal = vorel::assets::objectCollisions(*fixture.archive, level, PlacedObjectState{});
+        const auto normal = vorel::assets::objectCollisions(fixture.archive(), level, PlacedObjectState{});
         EXPECT_EQ(normal.size(), c.enabled ? 1u : 0u);
         // Nested objects are another walk's business.
-        EXPECT_TRUE(vorel::assets::nestedObjectCollisionCandidates(*fixture.archive, level).empty());
+        EXPECT_TRUE(vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), level).empty());
     }
 }
 
@@ -520,11 +512,11 @@ TEST(ObjectCollisions, TheStateDecidesInNormalModeOnly) {
     state.disabled = {"disabledone"};
     state.collisionSwitches = {{"switchedoff", false}, {"switchedon", true}, {"keep", true}};
 
-    EXPECT_EQ(namesOf(vorel::assets::objectCollisions(*fixture.archive, level, state)), (Names{"Keep", "SwitchedOn"}));
-    EXPECT_EQ(namesOf(vorel::assets::objectCollisions(*fixture.archive, level, PlacedObjectState{})),
+    EXPECT_EQ(namesOf(vorel::assets::objectCollisions(fixture.archive(), level, state)), (Names{"Keep", "SwitchedOn"}));
+    EXPECT_EQ(namesOf(vorel::assets::objectCollisions(fixture.archive(), level, PlacedObjectState{})),
               (Names{"Keep", "HiddenOne", "DisabledOne", "SwitchedOff"}));
 
-    const auto candidates = vorel::assets::objectCollisionCandidates(*fixture.archive, level);
+    const auto candidates = vorel::assets::objectCollisionCandidates(fixture.archive(), level);
     ASSERT_EQ(namesOf(candidates),
               (Names{"Keep", "HiddenOne", "DisabledOne", "SwitchedOff", "OffByDefault", "SwitchedOn"}));
     for (const ObjectCollision& c : candidates) {
@@ -544,7 +536,7 @@ TEST(ObjectCollisionCandidates, ObjectsOfOneModelShareOneItem) {
         object("koprops/koprop_crate", "B", at({levelTextParam("meshname", "MESH")})),  // the same path
         object("koprops/koprop_crate", "C", at({levelTextParam("meshname", "mesh2")})),
     };
-    const auto first = vorel::assets::objectCollisionCandidates(*fixture.archive, level);
+    const auto first = vorel::assets::objectCollisionCandidates(fixture.archive(), level);
     ASSERT_EQ(namesOf(first), (Names{"A", "B", "C"}));
     ASSERT_TRUE(first[0].item && first[2].item);
     EXPECT_EQ(first[0].item.get(), first[1].item.get());  // one parse of the model per walk
@@ -552,7 +544,7 @@ TEST(ObjectCollisionCandidates, ObjectsOfOneModelShareOneItem) {
     EXPECT_EQ(first[0].item.use_count(), 2);  // the walk's cache is gone; the entries keep the item
 
     // A walk keeps nothing for the next one.
-    const auto second = vorel::assets::objectCollisionCandidates(*fixture.archive, level);
+    const auto second = vorel::assets::objectCollisionCandidates(fixture.archive(), level);
     ASSERT_EQ(second.size(), 3u);
     EXPECT_NE(second[0].item.get(), first[0].item.get());
 }
@@ -574,12 +566,12 @@ TEST(ObjectCollisionCandidates, FilesThatDoNotParseFailTheWalk) {
     Level badModel;
     badModel.objects = {object("koprops/koprop_crate", "Good", at()),
                         object("koprops/koprop_crate", "Bad", at({levelTextParam("meshname", "bad")}))};
-    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(*fixture.archive, badModel); }), modelError);
+    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badModel); }), modelError);
 
     Level badClass;
     badClass.objects = {object("koprops/koprop_crate", "Good", at()), object("koprops/koprop_broken", "Bad", at())};
-    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(*fixture.archive, badClass); }), levelError);
-    EXPECT_EQ(errorText([&] { vorel::assets::nestedObjectCollisionCandidates(*fixture.archive, badClass); }),
+    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badClass); }), levelError);
+    EXPECT_EQ(errorText([&] { vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), badClass); }),
               levelError);
 }
 
@@ -620,7 +612,7 @@ TEST(NestedObjectCollisionCandidates, PlacesInnerObjectsInTheirParent) {
         object("props/holder_typed", "Kind66", {levelIntParam("ObjectType", 66)}),
     };
 
-    const auto nested = vorel::assets::nestedObjectCollisionCandidates(*fixture.archive, level);
+    const auto nested = vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), level);
     ASSERT_EQ(namesOf(nested), (Names{"Outer.Inner", "Outer.Loose", "OtherScript.Inner", "OtherScript.Loose",
                                       "Kind66.Inner", "Kind66.Loose"}));
     // Turned 90 degrees about y, the inner (1, 0, 0) lies at (0, 0, -1) from the outer origin.
@@ -636,9 +628,9 @@ TEST(NestedObjectCollisionCandidates, PlacesInnerObjectsInTheirParent) {
     // The same loose object directly in the level has no position and gives nothing.
     Level flat;
     flat.objects = {object("koprops/koprop_loose", "Loose"), object(crate, "Inner", at())};
-    EXPECT_EQ(namesOf(vorel::assets::objectCollisionCandidates(*fixture.archive, flat)), (Names{"Inner"}));
+    EXPECT_EQ(namesOf(vorel::assets::objectCollisionCandidates(fixture.archive(), flat)), (Names{"Inner"}));
     // And the level's own walk does not go into class levels.
-    EXPECT_TRUE(vorel::assets::objectCollisionCandidates(*fixture.archive, level).empty());
+    EXPECT_TRUE(vorel::assets::objectCollisionCandidates(fixture.archive(), level).empty());
 }
 
 // A chain of classes, each holding one object of the next: objects nine class levels below the
@@ -659,7 +651,7 @@ TEST(NestedObjectCollisionCandidates, StopsNineClassLevelsDown) {
     Names expected;
     std::string name = "Top";
     for (int i = 1; i <= 9; ++i) expected.push_back(name += ".K" + std::to_string(i));
-    EXPECT_EQ(namesOf(vorel::assets::nestedObjectCollisionCandidates(*fixture.archive, level)), expected);
+    EXPECT_EQ(namesOf(vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), level)), expected);
 }
 
 // A class that holds an object of its own class, directly or round a loop of classes, is
@@ -695,7 +687,7 @@ TEST(NestedObjectCollisionCandidates, ClassesThatNestThemselvesTerminate) {
         FixtureArchive fixture(writer);
         Level level;
         level.objects = {object("koprops/koprop_loop", "Top", at())};
-        EXPECT_EQ(namesOf(vorel::assets::nestedObjectCollisionCandidates(*fixture.archive, level)), c.expected);
+        EXPECT_EQ(namesOf(vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), level)), c.expected);
     }
 }
 

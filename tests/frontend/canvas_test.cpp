@@ -1,5 +1,6 @@
 #include "frontend/canvas.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -20,14 +21,10 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::canvasPixel;
 using testsupport::errorText;
 using testsupport::Picture;
 using testsupport::Rgba;
-
-Rgba pixel(const Canvas& canvas, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * canvas.width + x) * 4;
-    return {canvas.pixels.at(at), canvas.pixels.at(at + 1), canvas.pixels.at(at + 2), canvas.pixels.at(at + 3)};
-}
 
 void setPixel(Canvas& canvas, int x, int y, Rgba p) {
     const std::size_t at = (static_cast<std::size_t>(y) * canvas.width + x) * 4;
@@ -48,9 +45,9 @@ std::string difference(const Canvas& got, const Canvas& want) {
     if (got.width != want.width || got.height != want.height) return "sizes differ";
     for (int y = 0; y < got.height; ++y) {
         for (int x = 0; x < got.width; ++x) {
-            if (!(pixel(got, x, y) == pixel(want, x, y))) {
-                return "at (" + std::to_string(x) + ", " + std::to_string(y) + ") got " + show(pixel(got, x, y)) +
-                       " want " + show(pixel(want, x, y));
+            if (!(canvasPixel(got, x, y) == canvasPixel(want, x, y))) {
+                return "at (" + std::to_string(x) + ", " + std::to_string(y) + ") got " + show(canvasPixel(got, x, y)) +
+                       " want " + show(canvasPixel(want, x, y));
             }
         }
     }
@@ -78,11 +75,11 @@ Canvas transparent(int width, int height) {
 TEST(Canvas, StartsOpaqueBlackAndClears) {
     Canvas canvas(3, 2);
     ASSERT_EQ(canvas.pixels.size(), 24u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(pixel(canvas, i % 3, i / 3), (Rgba{0, 0, 0, 255}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(canvasPixel(canvas, i % 3, i / 3), (Rgba{0, 0, 0, 255}));
     canvas.clearTransparent();
     for (std::uint8_t b : canvas.pixels) EXPECT_EQ(b, 0);
     canvas.clear(1, 2, 3);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(pixel(canvas, i % 3, i / 3), (Rgba{1, 2, 3, 255}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(canvasPixel(canvas, i % 3, i / 3), (Rgba{1, 2, 3, 255}));
 
     EXPECT_EQ(Canvas(0, 5).pixels.size(), 0u);
     EXPECT_EQ(errorText([] { Canvas(-1, 4); }), "canvas size out of range: -1x4");
@@ -114,7 +111,7 @@ TEST(Canvas, BlendCompositesStraightAlpha) {
         Canvas canvas(4, 4);
         setPixel(canvas, 0, 0, c.before);
         canvas.blend(0, 0, c.r, c.g, c.b, c.a);
-        EXPECT_EQ(show(pixel(canvas, 0, 0)), show(c.after)) << c.what;
+        EXPECT_EQ(show(canvasPixel(canvas, 0, 0)), show(c.after)) << c.what;
     }
 
     // Outside the canvas nothing changes.
@@ -225,7 +222,7 @@ TEST(CanvasDraw, ScalingFiltersBilinearlyWithinTheRegion) {
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 6; ++x) {
             const bool touched = x >= 0 && x <= 3 && y >= 1 && y <= 2;
-            EXPECT_EQ(show(pixel(partial, x, y)), show(touched ? Rgba{9, 8, 7, 255} : Rgba{})) << x << "," << y;
+            EXPECT_EQ(show(canvasPixel(partial, x, y)), show(touched ? Rgba{9, 8, 7, 255} : Rgba{})) << x << "," << y;
         }
     }
 
@@ -240,7 +237,7 @@ TEST(CanvasDraw, ScalingFiltersBilinearlyWithinTheRegion) {
     stretched.drawScaled(imageOf(atlas), {2, 0, 2, 2}, 15.7f, 8.2f, -7.5f, -7.7f, {});
     for (int y = 0; y < 9; ++y) {
         for (int x = 0; x < 16; ++x) {
-            const Rgba p = pixel(stretched, x, y);
+            const Rgba p = canvasPixel(stretched, x, y);
             EXPECT_TRUE(p.g == 0 && (p.r == 0 || p.b == 0)) << x << "," << y << " " << show(p);
         }
     }
@@ -251,7 +248,7 @@ TEST(CanvasDraw, TintAndOpacityMultiplyTheImage) {
     Canvas canvas(8, 8);
     canvas.drawScaled(image, {0, 0, 8, 8}, 0, 0, 8, 8, {0.5f, 0.25f, 1.0f, 0.5f});
     // Over opaque black with a = 0.5: 100 * 0.5, 25 * 0.5, 40 * 0.5.
-    EXPECT_EQ(show(pixel(canvas, 4, 4)), show({50, 13, 20, 255}));
+    EXPECT_EQ(show(canvasPixel(canvas, 4, 4)), show({50, 13, 20, 255}));
 }
 
 TEST(CanvasDraw, NineSliceKeepsCornersAndStretchesTheRest) {
@@ -330,8 +327,8 @@ TEST(CanvasDraw, RotatedByZeroCoversPixelsWhoseCentresLieInTheBox) {
         for (int x = 0; x < 12; ++x) {
             const bool centreInside =
                 x + 0.5 >= cx - w / 2 && x + 0.5 < cx + w / 2 && y + 0.5 >= cy - h / 2 && y + 0.5 < cy + h / 2;
-            const bool drawnScaled = pixel(scaled, x, y).a != 0;
-            const bool drawnRotated = pixel(rotated, x, y).a != 0;
+            const bool drawnScaled = canvasPixel(scaled, x, y).a != 0;
+            const bool drawnRotated = canvasPixel(rotated, x, y).a != 0;
             EXPECT_EQ(drawnRotated, drawnScaled && centreInside) << x << "," << y;
             if (drawnScaled && !centreInside) ++skippedBorder;
         }
@@ -347,7 +344,7 @@ TEST(CanvasDraw, RotatedRegionOutsideTheImageStaysInsideIt) {
     canvas.drawRotated(solid, {-4, -4, 16, 16}, 5, 5, 8, 8, 0.3f, {});
     int drawn = 0;
     for (int i = 0; i < 100; ++i) {
-        const Rgba p = pixel(canvas, i % 10, i / 10);
+        const Rgba p = canvasPixel(canvas, i % 10, i / 10);
         if (p.a == 0) continue;
         ++drawn;
         EXPECT_EQ(show(p), show({7, 8, 9, 255}));
@@ -527,7 +524,7 @@ TEST(CanvasLine, CoverageFallsOffWithDistance) {
         for (int x = 0; x < 10; ++x) {
             const double coverage = std::clamp(2.5 - std::hypot(x + 0.5 - 5, y + 0.5 - 5), 0.0, 1.0);
             const auto want = static_cast<std::uint8_t>(std::lround(255 * coverage));
-            EXPECT_EQ(show(pixel(dot, x, y)), show({want, want, want, 255})) << x << "," << y;
+            EXPECT_EQ(show(canvasPixel(dot, x, y)), show({want, want, want, 255})) << x << "," << y;
         }
     }
 
@@ -535,13 +532,13 @@ TEST(CanvasLine, CoverageFallsOffWithDistance) {
     Canvas line(14, 10);
     line.drawLine(2, 5, 10, 5, 2, {1, 0, 0, 0.5f});
     for (int x = 2; x < 10; ++x) {
-        EXPECT_EQ(show(pixel(line, x, 4)), show({128, 0, 0, 255})) << x;
-        EXPECT_EQ(show(pixel(line, x, 5)), show({128, 0, 0, 255})) << x;
-        EXPECT_EQ(show(pixel(line, x, 3)), show({0, 0, 0, 255})) << x;
+        EXPECT_EQ(show(canvasPixel(line, x, 4)), show({128, 0, 0, 255})) << x;
+        EXPECT_EQ(show(canvasPixel(line, x, 5)), show({128, 0, 0, 255})) << x;
+        EXPECT_EQ(show(canvasPixel(line, x, 3)), show({0, 0, 0, 255})) << x;
     }
     // The round end: the centre (1.5, 4.5) lies 0.707 from the end point, coverage 0.793.
-    EXPECT_EQ(pixel(line, 1, 4).r, std::lround(255 * 0.5 * (1.5 - std::hypot(0.5, 0.5))));
-    EXPECT_EQ(pixel(line, 0, 4).r, 0);
+    EXPECT_EQ(canvasPixel(line, 1, 4).r, std::lround(255 * 0.5 * (1.5 - std::hypot(0.5, 0.5))));
+    EXPECT_EQ(canvasPixel(line, 0, 4).r, 0);
 }
 
 TEST(CanvasLine, AgreesWithThePlainArithmeticOnRandomInput) {
@@ -586,8 +583,8 @@ TEST(Canvas, DimScalesColourButNotAlpha) {
         Canvas canvas(2, 1);
         setPixel(canvas, 1, 0, c.before);
         canvas.dim(c.factor);
-        EXPECT_EQ(show(pixel(canvas, 1, 0)), show(c.after)) << c.factor;
-        EXPECT_EQ(show(pixel(canvas, 0, 0)), show({0, 0, 0, 255}));
+        EXPECT_EQ(show(canvasPixel(canvas, 1, 0)), show(c.after)) << c.factor;
+        EXPECT_EQ(show(canvasPixel(canvas, 0, 0)), show({0, 0, 0, 255}));
     }
 }
 
@@ -605,7 +602,7 @@ TEST(Canvas, BlitCopiesBytesAndClips) {
         want.clear(9, 9, 9);
         for (int i = 0; i < 6; ++i) {
             const long long x = 0LL + c.x + i % 3, y = 0LL + c.y + i / 3;
-            if (x >= 0 && x < 4 && y >= 0 && y < 3) setPixel(want, int(x), int(y), pixel(source, i % 3, i / 3));
+            if (x >= 0 && x < 4 && y >= 0 && y < 3) setPixel(want, int(x), int(y), canvasPixel(source, i % 3, i / 3));
         }
         EXPECT_EQ(difference(got, want), "") << c.x << "," << c.y;
     }
@@ -624,7 +621,7 @@ TEST(Canvas, ComposeScreensStacksTopAndCentredBottom) {
             Rgba want{0, 0, 0, 255};
             if (y < 240) want = {200, 0, 0, 255};
             else if (x >= 40 && x < 360) want = {0, 200, 0, 255};
-            ASSERT_EQ(show(pixel(screens, x, y)), show(want)) << x << "," << y;
+            ASSERT_EQ(show(canvasPixel(screens, x, y)), show(want)) << x << "," << y;
         }
     }
 }
@@ -697,7 +694,7 @@ TEST(CanvasBmp, PillowReadsTheSameRgbPixels) {
     want << "BMP RGB 7 5\n";
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
-            const Rgba p = pixel(canvas, x, y);
+            const Rgba p = canvasPixel(canvas, x, y);
             want << (x + y ? " " : "") << int(p.r) << " " << int(p.g) << " " << int(p.b);
         }
     }

@@ -1,5 +1,6 @@
 #include "frontend/hud.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/scene_fixture.hpp"
@@ -17,24 +18,15 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::blankCanvas;
+using testsupport::canvasPixel;
 using testsupport::Rgba;
 
 using namespace testsupport::hudcolour;
 
-Rgba pixel(const Canvas& c, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
-    return {c.pixels[at], c.pixels[at + 1], c.pixels[at + 2], c.pixels[at + 3]};
-}
-
 std::string show(Rgba p) {
     return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ", " +
            std::to_string(p.a) + ")";
-}
-
-Canvas blank() {
-    Canvas canvas(400, 240);
-    canvas.clearTransparent();
-    return canvas;
 }
 
 // Storyboards whose tracks repeat: "Thrice" (0.5 s x 3 beside 0.4 s once), two storyboards
@@ -218,14 +210,14 @@ TEST_F(HudTest, StudIconFrameFollowsTheLevelTime) {
     const Case cases[] = {{1.0, {96, 96, 32, 32}}, {0.0, {0, 0, 32, 32}}, {-3.0, {0, 0, 32, 32}}, {0.2, {96, 0, 32, 32}},
                           {2.0, {64, 96, 32, 32}}};
     for (const Case& c : cases) {
-        Canvas got = blank();
+        Canvas got = blankCanvas();
         hud->drawStudBar(got, c.time);
-        Canvas want = blank();
+        Canvas want = blankCanvas();
         want.drawScaled(resources->image("sprites/commonkolv/pickups_commonstud.btga"), c.region, l.iconX, l.iconY,
                         l.iconSize, l.iconSize, Colour{238.0f / 255, 238.0f / 255, 238.0f / 255, 1.0f});
         const int cx = static_cast<int>(l.iconX + l.iconSize / 2);
         const int cy = static_cast<int>(l.iconY + l.iconSize / 2);
-        EXPECT_EQ(show(pixel(got, cx, cy)), show(pixel(want, cx, cy))) << c.time;
+        EXPECT_EQ(show(canvasPixel(got, cx, cy)), show(canvasPixel(want, cx, cy))) << c.time;
     }
     EXPECT_EQ(hud->studSink, (std::array<float, 2>{l.iconX + 11, l.iconY + 11}));
 }
@@ -233,34 +225,34 @@ TEST_F(HudTest, StudIconFrameFollowsTheLevelTime) {
 TEST_F(HudTest, ZeroTotalDrawsNoStudCounter) {
     build();
     hud->studsBanked(0, 0);
-    Canvas canvas = blank();
+    Canvas canvas = blankCanvas();
     hud->drawStudBar(canvas, 1.0);
-    EXPECT_EQ(canvas.pixels, blank().pixels);
+    EXPECT_EQ(canvas.pixels, blankCanvas().pixels);
 }
 
 TEST_F(HudTest, DrawShowsPortraitHeartsAndHidesPartsLeftOut) {
     build();
     hud->update(1.0f);  // hearts 5 and 6 emptied, heart 4 beats
-    Canvas all = blank();
+    Canvas all = blankCanvas();
     hud->draw(all, 0.0, kAllHudParts);
-    EXPECT_EQ(show(pixel(all, 4, 4)), show(kBackground));
-    EXPECT_EQ(show(pixel(all, 20, 4)), show(kPortrait));
-    EXPECT_EQ(show(pixel(all, 10, 42)), show(kHeart));      // heart 1, still
-    EXPECT_EQ(pixel(all, 10 + 16 * 5, 42).a, 0);            // heart 6 emptied
-    EXPECT_EQ(pixel(all, 300, 100).a, 0);                   // userControl is always hidden
+    EXPECT_EQ(show(canvasPixel(all, 4, 4)), show(kBackground));
+    EXPECT_EQ(show(canvasPixel(all, 20, 4)), show(kPortrait));
+    EXPECT_EQ(show(canvasPixel(all, 10, 42)), show(kHeart));  // heart 1, still
+    EXPECT_EQ(canvasPixel(all, 10 + 16 * 5, 42).a, 0);        // heart 6 emptied
+    EXPECT_EQ(canvasPixel(all, 300, 100).a, 0);               // userControl is always hidden
 
-    Canvas studsOnly = blank();
+    Canvas studsOnly = blankCanvas();
     hud->draw(studsOnly, 0.0, 4);
-    EXPECT_EQ(pixel(studsOnly, 4, 4).a, 0);
-    EXPECT_EQ(pixel(studsOnly, 10, 42).a, 0);
+    EXPECT_EQ(canvasPixel(studsOnly, 4, 4).a, 0);
+    EXPECT_EQ(canvasPixel(studsOnly, 10, 42).a, 0);
 
     hud->portraitPath = "sprites/portraits/car.bpng";
     hud->setHearts(4, true);
-    Canvas vehicle = blank();
+    Canvas vehicle = blankCanvas();
     hud->draw(vehicle, 0.0, kAllHudParts);
-    EXPECT_EQ(show(pixel(vehicle, 4, 4)), show(kGeneric));
-    EXPECT_EQ(show(pixel(vehicle, 20, 4)), show(kVehiclePortrait));
-    EXPECT_EQ(show(pixel(vehicle, 10, 42)), show(kVehicleHeart));
+    EXPECT_EQ(show(canvasPixel(vehicle, 4, 4)), show(kGeneric));
+    EXPECT_EQ(show(canvasPixel(vehicle, 20, 4)), show(kVehiclePortrait));
+    EXPECT_EQ(show(canvasPixel(vehicle, 10, 42)), show(kVehicleHeart));
 }
 
 TEST_F(HudTest, ABeatStoryboardOfNoLengthRestsAtItsStart) {
@@ -268,28 +260,28 @@ TEST_F(HudTest, ABeatStoryboardOfNoLengthRestsAtItsStart) {
     for (int k = 0; k < 10; ++k) hud->update(0.1f);
     ASSERT_EQ(hud->heartStates[3].state, HeartState::Beating);
     ASSERT_GT(hud->heartStates[3].time, 0.5f);
-    Canvas got = blank();
+    Canvas got = blankCanvas();
     hud->draw(got, 0.0, kAllHudParts);
     // The loop's first key: opacity 0.25.
-    Canvas want = blank();
+    Canvas want = blankCanvas();
     want.drawScaled(resources->image("sprites/ui_hud/blend/images/heart.bpng"), {0, 0, 8, 8}, 8 + 16 * 3, 40, 8, 8,
                     Colour{1, 1, 1, 0.25f});
-    EXPECT_EQ(show(pixel(got, 10 + 16 * 3, 42)), show(pixel(want, 10 + 16 * 3, 42)));
+    EXPECT_EQ(show(canvasPixel(got, 10 + 16 * 3, 42)), show(canvasPixel(want, 10 + 16 * 3, 42)));
 }
 
 TEST_F(HudTest, CameraLockIconOnlyWithOpacity) {
     build();
-    Canvas none = blank();
+    Canvas none = blankCanvas();
     hud->draw(none, 0.0, 16);
-    EXPECT_EQ(pixel(none, 12, 220).a, 0);
+    EXPECT_EQ(canvasPixel(none, 12, 220).a, 0);
     hud->cameraLockAlpha = 1.0f;
-    Canvas shown = blank();
+    Canvas shown = blankCanvas();
     hud->draw(shown, 0.0, 16);
-    EXPECT_EQ(show(pixel(shown, 10, 206)), show(kLock));  // 230 - 24
-    EXPECT_EQ(pixel(shown, 10, 205).a, 0);
-    Canvas other = blank();
+    EXPECT_EQ(show(canvasPixel(shown, 10, 206)), show(kLock));  // 230 - 24
+    EXPECT_EQ(canvasPixel(shown, 10, 205).a, 0);
+    Canvas other = blankCanvas();
     hud->draw(other, 0.0, 15);
-    EXPECT_EQ(pixel(other, 10, 206).a, 0);
+    EXPECT_EQ(canvasPixel(other, 10, 206).a, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "frontend/layout_draw.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/text_writer.hpp"
@@ -16,10 +17,11 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::blankCanvas;
 using testsupport::errorText;
-using testsupport::uiElement;
 using testsupport::Picture;
 using testsupport::Rgba;
+using testsupport::uiElement;
 
 constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2;
 
@@ -102,12 +104,6 @@ std::string difference(const Canvas& got, const Canvas& want) {
     return "";
 }
 
-Canvas blank() {
-    Canvas canvas(120, 90);
-    canvas.clearTransparent();
-    return canvas;
-}
-
 // ---------------------------------------------------------------------------------------
 // The fixture: a main layout whose top-level children each show one feature, a layout nested
 // in it, and a layout that nests itself. The font's printable ASCII glyphs are white blocks
@@ -183,10 +179,10 @@ TEST_F(LayoutDraw, HiddenSubtreesAndStoryboardMoves) {
     scene.time = 0.5f;
     scene.texts["Panel"].text = "AB";
     scene.texts["Title"].text = "HI";
-    Canvas got = blank();
+    Canvas got = blankCanvas(120, 90);
     drawLayout(got, *resources, "ui/main.bxaml", scene, 0, 0, 1);
 
-    Canvas want = blank();
+    Canvas want = blankCanvas(120, 90);
     Painter paint(want);
     paint.fill(20, 30, 8, 8, kMover);   // x 10 plus the storyboard's 10 at half time
     paint.fill(53, 8, 8, 8, kBadge);    // Sub 50 + SubRoot 1 + Badge 2, 4 + 1 + 3
@@ -195,7 +191,7 @@ TEST_F(LayoutDraw, HiddenSubtreesAndStoryboardMoves) {
 
     // Shown, the panel draws its text (centred in its 20 rows) and then its child.
     scene.hidden.erase("Panel");
-    Canvas shown = blank();
+    Canvas shown = blankCanvas(120, 90);
     drawLayout(shown, *resources, "ui/main.bxaml", scene, 0, 0, 1);
     paint.glyphs(4, 9, 2, 0, kRed);
     paint.copy(icon, 24, 6);
@@ -383,9 +379,9 @@ TEST_F(LayoutDraw, ScenesChangeWhatAndWhereElementsDraw) {
     for (const Case& c : cases) {
         LayoutScene scene = showing(c.shown);
         c.edit(scene);
-        Canvas got = blank();
+        Canvas got = blankCanvas(120, 90);
         drawLayout(got, *resources, "ui/main.bxaml", scene, c.x, c.y, c.scale);
-        Canvas want = blank();
+        Canvas want = blankCanvas(120, 90);
         Painter painter(want);
         c.paint(painter);
         EXPECT_EQ(difference(got, want), "") << c.what;
@@ -403,16 +399,16 @@ TEST_F(LayoutDraw, StaticRotationDrawsOnlyWithTransformsReplace) {
     Resources own(more.open());
 
     LayoutScene scene;
-    Canvas flat = blank();
+    Canvas flat = blankCanvas(120, 90);
     drawLayout(flat, own, "ui/turned.bxaml", scene, 0, 0, 1);
-    Canvas want = blank();
+    Canvas want = blankCanvas(120, 90);
     Painter(want).fill(60, 40, 16, 8, kNatural);
     EXPECT_EQ(difference(flat, want), "");
 
     scene.transformsReplace = true;
-    Canvas upright = blank();
+    Canvas upright = blankCanvas(120, 90);
     drawLayout(upright, own, "ui/turned.bxaml", scene, 0, 0, 1);
-    Canvas wantUpright = blank();
+    Canvas wantUpright = blankCanvas(120, 90);
     Painter(wantUpright).fill(64, 36, 8, 16, kNatural);  // the same centre (68, 44), 8 wide and 16 tall
     EXPECT_EQ(difference(upright, wantUpright), "");
 }
@@ -421,9 +417,9 @@ TEST_F(LayoutDraw, LaterSiblingsLieOverEarlierOnes) {
     LayoutScene scene = showing({"Mover", "Pivot"});
     scene.positions["Pivot"] = {14, 30};  // overlaps the right half of Mover
     scene.scales["Pivot"] = {1, 1};
-    Canvas got = blank();
+    Canvas got = blankCanvas(120, 90);
     drawLayout(got, *resources, "ui/main.bxaml", scene, 0, 0, 1);
-    Canvas want = blank();
+    Canvas want = blankCanvas(120, 90);
     Painter paint(want);
     paint.fill(10, 30, 8, 8, kMover);
     paint.fill(14, 30, 8, 8, kPivot);
@@ -434,10 +430,10 @@ TEST_F(LayoutDraw, FailuresStopTheDrawAndKeepWhatWasDrawn) {
     // Mover comes before Sub: its picture is on the canvas when Sub's picture is missing.
     LayoutScene scene = showing({"Mover", "Sub"});
     scene.pictures["Sub/Badge"] = "ui/gone.bpng";
-    Canvas canvas = blank();
+    Canvas canvas = blankCanvas(120, 90);
     EXPECT_EQ(errorText([&] { drawLayout(canvas, *resources, "ui/main.bxaml", scene, 0, 0, 1); }),
               "not in archive: ui/gone.bpng");
-    Canvas want = blank();
+    Canvas want = blankCanvas(120, 90);
     Painter(want).fill(10, 30, 8, 8, kMover);
     EXPECT_EQ(difference(canvas, want), "");
 
@@ -458,7 +454,7 @@ TEST_F(LayoutDraw, FailuresStopTheDrawAndKeepWhatWasDrawn) {
     for (const Case& c : cases) {
         LayoutScene s;
         c.edit(s);
-        Canvas scratch = blank();
+        Canvas scratch = blankCanvas(120, 90);
         EXPECT_EQ(errorText([&] { drawLayout(scratch, *resources, c.layout, s, 0, 0, 1); }), c.error) << c.what;
     }
 }
@@ -467,9 +463,9 @@ TEST_F(LayoutDraw, ASelfNestingLayoutStopsWhereTheSceneHidesIt) {
     // Inside the nested copy, E is hidden as E/E: the layout draws itself once more and stops.
     LayoutScene scene;
     scene.hidden.insert("E/E");
-    Canvas got = blank();
+    Canvas got = blankCanvas(120, 90);
     drawLayout(got, *resources, "ui/loop.bxaml", scene, 0, 0, 1);
-    Canvas want = blank();
+    Canvas want = blankCanvas(120, 90);
     Painter paint(want);
     paint.fill(2, 2, 8, 8, kDot);
     paint.fill(12, 2, 8, 8, kDot);

@@ -1,6 +1,7 @@
 #include "frontend/map_buttons_view.hpp"
 #include "frontend/minimap.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/ui_fixture.hpp"
@@ -16,6 +17,7 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::canvasPixel;
 using testsupport::pictureFile;
 using testsupport::Rgba;
 using testsupport::solidPicture;
@@ -30,11 +32,6 @@ constexpr Rgba kBackdrop{30, 30, 30, 255};
 constexpr Rgba kArrow{0, 255, 255, 255};
 constexpr Rgba kExitIcon{1, 0, 0, 255};   // the table's pictures are coloured by index
 constexpr Rgba kAudioIcon{3, 0, 0, 255};
-
-Rgba pixel(const Canvas& c, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
-    return {c.pixels[at], c.pixels[at + 1], c.pixels[at + 2], c.pixels[at + 3]};
-}
 
 // The map file of level row 2: world x / 512 and z / 512, so the player at the origin sees
 // the picture's centre; the map is 1024 units square.
@@ -131,22 +128,22 @@ TEST_F(Minimap, MapTurnsWithTheCameraAroundThePlayer) {
         view.mapAngle = turned ? std::numbers::pi_v<float> : 0.0f;
         view.playerHeading = view.mapAngle;
         drawMinimap(canvas, *resources, "docks", view);
-        const Rgba above = pixel(canvas, 160, 100);
-        const Rgba below = pixel(canvas, 160, 140);
+        const Rgba above = canvasPixel(canvas, 160, 100);
+        const Rgba below = canvasPixel(canvas, 160, 140);
         EXPECT_EQ(above.r > 200, !turned);
         EXPECT_EQ(below.b > 200, !turned);
         EXPECT_EQ(above.b > 200, turned);
         for (int row : {100, 110, 119, 121, 140}) {
-            const Rgba got = pixel(canvas, 150, row);  // beside the player icon
+            const Rgba got = canvasPixel(canvas, 150, row);  // beside the player icon
             const Rgba want = expectedRow(row, turned);
             EXPECT_NEAR(got.r, want.r, 1) << row << (turned ? " turned" : "");
             EXPECT_NEAR(got.b, want.b, 1) << row << (turned ? " turned" : "");
             EXPECT_EQ(got.a, 255);
         }
-        EXPECT_EQ(pixel(canvas, 160, 120), kPlayer);
+        EXPECT_EQ(canvasPixel(canvas, 160, 120), kPlayer);
         // 1024 units at 1.55 pixels each cover the whole screen.
-        EXPECT_EQ(pixel(canvas, 0, 0).a, 255);
-        EXPECT_NE(pixel(canvas, 0, 0).r + pixel(canvas, 0, 0).b, 0);
+        EXPECT_EQ(canvasPixel(canvas, 0, 0).a, 255);
+        EXPECT_NE(canvasPixel(canvas, 0, 0).r + canvasPixel(canvas, 0, 0).b, 0);
     }
 }
 
@@ -160,11 +157,11 @@ TEST_F(Minimap, ALevelWithoutAMapShowsThePlayerIconAndTheRestingPanelOnBlack) {
     // The hidden portraits name a missing picture: drawing one would throw; the backdrop too
     // is hidden.
     ASSERT_NO_THROW(drawMinimap(canvas, *resources, "plain", view));
-    EXPECT_EQ(pixel(canvas, 5, 5), (Rgba{0, 0, 0, 255}));
-    EXPECT_EQ(pixel(canvas, 160, 120), kPlayer);
-    EXPECT_EQ(pixel(canvas, 8 + 80 + 2, 202), kCharsIcon);  // buttonChars, button 2
-    EXPECT_EQ(pixel(canvas, 8 + 2, 202), (Rgba{0, 0, 0, 255}));  // buttonScan hidden
-    EXPECT_EQ(pixel(canvas, 160 - 8 + 40, 120), (Rgba{0, 0, 0, 255}));  // no waypoint without a map
+    EXPECT_EQ(canvasPixel(canvas, 5, 5), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(canvasPixel(canvas, 160, 120), kPlayer);
+    EXPECT_EQ(canvasPixel(canvas, 8 + 80 + 2, 202), kCharsIcon);              // buttonChars, button 2
+    EXPECT_EQ(canvasPixel(canvas, 8 + 2, 202), (Rgba{0, 0, 0, 255}));         // buttonScan hidden
+    EXPECT_EQ(canvasPixel(canvas, 160 - 8 + 40, 120), (Rgba{0, 0, 0, 255}));  // no waypoint without a map
 }
 
 TEST_F(Minimap, WaypointsShowAtTheirPlaceAndOnTheRimWithTheirArrow) {
@@ -181,9 +178,9 @@ TEST_F(Minimap, WaypointsShowAtTheirPlaceAndOnTheRimWithTheirArrow) {
     drawMinimap(canvas, *resources, "docks", view);
     // 10 world units are 10 / 512 x 512 x 1.55 = 15.5 pixels: rounded to 176; scale 0.5 draws
     // the 16-pixel picture full size (d = 8).
-    EXPECT_EQ(pixel(canvas, 176 - 8, 120), kWaypoint);
-    EXPECT_EQ(pixel(canvas, 176 + 7, 120), kWaypoint);
-    EXPECT_NE(pixel(canvas, 176 + 9, 120), kWaypoint);
+    EXPECT_EQ(canvasPixel(canvas, 176 - 8, 120), kWaypoint);
+    EXPECT_EQ(canvasPixel(canvas, 176 + 7, 120), kWaypoint);
+    EXPECT_NE(canvasPixel(canvas, 176 + 9, 120), kWaypoint);
 
     const std::vector<MapMarkerSource> far{{2, 150, 0}};  // 232.5 pixels to the right
     for (int k = 0; k < 30; ++k) field.advance(1.0f / 30, projection, 0, 0, 0, far);
@@ -195,12 +192,12 @@ TEST_F(Minimap, WaypointsShowAtTheirPlaceAndOnTheRimWithTheirArrow) {
     drawMinimap(rim, *resources, "docks", view);
     // A full-width icon on the rim at (265, 120) and, 4 pixels further out, the arrow turned
     // a quarter: 24 pixels tall, centred on (268.8, 120).
-    EXPECT_EQ(pixel(rim, 265 - 8, 120), kWaypoint);
-    EXPECT_EQ(pixel(rim, 265 + 7, 120), kWaypoint);
-    EXPECT_EQ(pixel(rim, 269, 130), kArrow);
-    EXPECT_EQ(pixel(rim, 269, 110), kArrow);
+    EXPECT_EQ(canvasPixel(rim, 265 - 8, 120), kWaypoint);
+    EXPECT_EQ(canvasPixel(rim, 265 + 7, 120), kWaypoint);
+    EXPECT_EQ(canvasPixel(rim, 269, 130), kArrow);
+    EXPECT_EQ(canvasPixel(rim, 269, 110), kArrow);
     // The true place, off screen, is not drawn; its half-size icon is clipped away.
-    EXPECT_NE(pixel(rim, 319, 120), kWaypoint);
+    EXPECT_NE(canvasPixel(rim, 319, 120), kWaypoint);
 }
 
 int brightest(const Canvas& canvas) {
@@ -231,14 +228,14 @@ TEST_F(Minimap, MarkersWithoutAScreenPositionAreLeftOut) {
 TEST_F(Minimap, RingsFadeNearTheScreenEdges) {
     Canvas middle(320, 240);
     drawRing(middle, 160, 120, MapRing{20.0f, 1.0f});
-    EXPECT_GT(pixel(middle, 180, 120).r, 200);
-    EXPECT_EQ(pixel(middle, 160, 120).r, 0);
+    EXPECT_GT(canvasPixel(middle, 180, 120).r, 200);
+    EXPECT_EQ(canvasPixel(middle, 160, 120).r, 0);
     // A ring reaching 10 pixels from the bottom edge: the segment just past its lowest point
     // starts at y 230 and so draws at half the opacity of its twin at the top.
     Canvas low(320, 240);
     drawRing(low, 160, 200, MapRing{30.0f, 1.0f});
-    const int bottom = pixel(low, 158, 229).r;
-    const int top = pixel(low, 161, 170).r;
+    const int bottom = canvasPixel(low, 158, 229).r;
+    const int top = canvasPixel(low, 161, 170).r;
     EXPECT_GT(top, 100);
     EXPECT_NEAR(bottom, top * 0.5, top * 0.1);
     Canvas faint(320, 240);
@@ -253,10 +250,10 @@ TEST_F(Minimap, ScannerPanelShowsItsButtonsWithTheirStates) {
     view.scannerPose.exitButtonAnimation = "toggleOn";
     Canvas canvas(320, 240);
     ASSERT_NO_THROW(drawMinimap(canvas, *resources, "plain", view));
-    EXPECT_EQ(pixel(canvas, 8 + 80 + 2, 202), kCharsIcon);
-    EXPECT_EQ(pixel(canvas, 8 + 40 + 2, 202), kExitIcon);   // the exit button shows its own icon
-    EXPECT_EQ(pixel(canvas, 8 + 120 + 2, 202), kAudioIcon);
-    EXPECT_EQ(pixel(canvas, 8 + 2, 202), (Rgba{0, 0, 0, 255}));  // scan stays hidden
+    EXPECT_EQ(canvasPixel(canvas, 8 + 80 + 2, 202), kCharsIcon);
+    EXPECT_EQ(canvasPixel(canvas, 8 + 40 + 2, 202), kExitIcon);  // the exit button shows its own icon
+    EXPECT_EQ(canvasPixel(canvas, 8 + 120 + 2, 202), kAudioIcon);
+    EXPECT_EQ(canvasPixel(canvas, 8 + 2, 202), (Rgba{0, 0, 0, 255}));  // scan stays hidden
 }
 
 TEST_F(Minimap, ButtonsSetupMeasuresStoryboardsAndRestingBoxes) {
@@ -312,7 +309,7 @@ TEST_F(Minimap, ButtonsSceneFromTheModel) {
     view.mapButtons = &scene;
     Canvas canvas(320, 240);
     drawMinimap(canvas, *resources, "plain", view);
-    EXPECT_EQ(pixel(canvas, 8 + 32 + 2, 100 + 32 + 2), kLocked);
+    EXPECT_EQ(canvasPixel(canvas, 8 + 32 + 2, 100 + 32 + 2), kLocked);
 }
 
 // Whole frames against the crc32 of their pixels as the drawing stood when these were taken:

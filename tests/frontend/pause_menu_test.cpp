@@ -291,14 +291,25 @@ PauseInput touch(float x, float y, bool down = true) {
     return in;
 }
 
-TEST(PauseMenu, LanguageChosenOnATileIsWrittenAfterTheGridCloses) {
+// The menu on its languages page, bound to options that hold language 1.
+struct LanguagesMenu {
     Menu m;
     std::array<std::uint8_t, 540> options{};
-    options[1] = 1;
-    options[2] = 0xFF;
     runtime::OptionVolumes volumes{10, 8};
-    m.menu->bindOptions(options.data(), &volumes, 1);
-    toLanguages(m);
+
+    LanguagesMenu() {
+        options[1] = 1;
+        options[2] = 0xFF;
+        m.menu->bindOptions(options.data(), &volumes, 1);
+        toLanguages(m);
+    }
+};
+
+TEST(PauseMenu, LanguageChosenOnATileIsWrittenAfterTheGridCloses) {
+    LanguagesMenu f;
+    Menu& m = f.m;
+    std::array<std::uint8_t, 540>& options = f.options;
+    runtime::OptionVolumes& volumes = f.volumes;
     EXPECT_EQ(m.menu->grid.count, 9);
     EXPECT_EQ(m.menu->grid.items[5].text, "Danish");
     EXPECT_EQ(m.menu->grid.items[0].picture, "Sprites/UI_StatusScreen/Languages/UI_Language_UK.png");
@@ -325,13 +336,9 @@ TEST(PauseMenu, LanguageChosenOnATileIsWrittenAfterTheGridCloses) {
 }
 
 TEST(PauseMenu, StartRightAfterChoosingALanguageStillWritesIt) {
-    Menu m;
-    std::array<std::uint8_t, 540> options{};
-    options[1] = 1;
-    options[2] = 0xFF;
-    runtime::OptionVolumes volumes{10, 8};
-    m.menu->bindOptions(options.data(), &volumes, 1);
-    toLanguages(m);
+    LanguagesMenu f;
+    Menu& m = f.m;
+    std::array<std::uint8_t, 540>& options = f.options;
     PauseInput right;
     right.right = true;
     m.step(touch(44 + 56 * 3, 54));  // tile 3: German, id 4

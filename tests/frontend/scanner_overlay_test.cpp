@@ -1,5 +1,6 @@
 #include "frontend/scanner_overlay.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/ui_fixture.hpp"
@@ -12,6 +13,8 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::blankCanvas;
+using testsupport::canvasPixel;
 using testsupport::pictureFile;
 using testsupport::Rgba;
 using testsupport::solidPicture;
@@ -25,17 +28,6 @@ constexpr Rgba kMeter{60, 60, 60, 255};
 constexpr Rgba kBox{70, 70, 70, 255};
 constexpr Rgba kI{80, 80, 80, 255};
 constexpr Rgba kLamp{90, 90, 90, 255};
-
-Rgba pixel(const Canvas& c, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
-    return {c.pixels[at], c.pixels[at + 1], c.pixels[at + 2], c.pixels[at + 3]};
-}
-
-Canvas blank() {
-    Canvas canvas(400, 240);
-    canvas.clearTransparent();
-    return canvas;
-}
 
 class ScannerOverlay : public ::testing::Test {
 protected:
@@ -57,7 +49,7 @@ protected:
 
     Canvas draw(const runtime::ScannerReticlePose& reticle, const std::vector<runtime::ScannerMarkerPose>& markers,
                 const runtime::ScannerInfoPose& info, float seconds = 0.0f) {
-        Canvas canvas = blank();
+        Canvas canvas = blankCanvas();
         drawScannerOverlay(canvas, *resources, reticle, seconds, markers, info);
         return canvas;
     }
@@ -69,16 +61,16 @@ protected:
 TEST_F(ScannerOverlay, FrameAndReticleAloneAtTheirHalfSizePlaces) {
     const Canvas canvas = draw({}, {}, {});
     // The frame at (-56, -8), half size: its corner image at (44, 42), 8 x 8.
-    EXPECT_EQ(pixel(canvas, 44, 42), kCorner);
-    EXPECT_EQ(pixel(canvas, 51, 49), kCorner);
-    EXPECT_EQ(pixel(canvas, 52, 50).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 44, 42), kCorner);
+    EXPECT_EQ(canvasPixel(canvas, 51, 49), kCorner);
+    EXPECT_EQ(canvasPixel(canvas, 52, 50).a, 0);
     // The zoom meter at zoom 0 shows its needle at (4, 12).
-    EXPECT_EQ(pixel(canvas, 4, 12), kNeedle);
+    EXPECT_EQ(canvasPixel(canvas, 4, 12), kNeedle);
     // The reticle at (200, 120) is drawn at (75, 56), 16 x 16.
-    EXPECT_EQ(pixel(canvas, 75, 56), kRet);
-    EXPECT_EQ(pixel(canvas, 90, 71), kRet);
-    EXPECT_EQ(pixel(canvas, 74, 56).a, 0);
-    EXPECT_EQ(pixel(canvas, 75, 55).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 75, 56), kRet);
+    EXPECT_EQ(canvasPixel(canvas, 90, 71), kRet);
+    EXPECT_EQ(canvasPixel(canvas, 74, 56).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 75, 55).a, 0);
     // Nothing else: no meter, no panel.
     int drawn = 0;
     for (std::size_t i = 3; i < canvas.pixels.size(); i += 4) drawn += canvas.pixels[i] != 0 ? 1 : 0;
@@ -89,12 +81,12 @@ TEST_F(ScannerOverlay, ZoomAndSpinnerTimes) {
     runtime::ScannerReticlePose reticle;
     reticle.zoom = 0.25f;  // 0.25 of the 2-second "Zoom": 0.5 s, the needle 50 units along
     const Canvas zoomed = draw(reticle, {}, {}, 7.5f);
-    EXPECT_EQ(pixel(zoomed, 4 + 25, 12), kNeedle);
-    EXPECT_EQ(pixel(zoomed, 4 + 24, 12).a, 0);
+    EXPECT_EQ(canvasPixel(zoomed, 4 + 25, 12), kNeedle);
+    EXPECT_EQ(canvasPixel(zoomed, 4 + 24, 12).a, 0);
     // The spinner at 7.5 s plays at 1.5 s of its 6-second cycle: 15 units down, 7.5 pixels
     // (row 63 half covered).
-    EXPECT_EQ(pixel(zoomed, 76, 56 + 8), kRet);
-    EXPECT_EQ(pixel(zoomed, 76, 56 + 6).a, 0);
+    EXPECT_EQ(canvasPixel(zoomed, 76, 56 + 8), kRet);
+    EXPECT_EQ(canvasPixel(zoomed, 76, 56 + 6).a, 0);
 }
 
 TEST_F(ScannerOverlay, ScanMeterAboveTheReticleWhileScanning) {
@@ -103,13 +95,13 @@ TEST_F(ScannerOverlay, ScanMeterAboveTheReticleWhileScanning) {
     reticle.scanMeter = 0.5f;
     const Canvas canvas = draw(reticle, {}, {});
     // At (112.5, 32.5), 8 x 8.
-    EXPECT_EQ(pixel(canvas, 113, 33), kMeter);
-    EXPECT_EQ(pixel(canvas, 119, 39), kMeter);
-    EXPECT_EQ(pixel(canvas, 111, 31).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 113, 33), kMeter);
+    EXPECT_EQ(canvasPixel(canvas, 119, 39), kMeter);
+    EXPECT_EQ(canvasPixel(canvas, 111, 31).a, 0);
     reticle.position = {250, 100};
     const Canvas moved = draw(reticle, {}, {});
-    EXPECT_EQ(pixel(moved, 125, 36), kRet);
-    EXPECT_EQ(pixel(moved, 163, 13), kMeter);
+    EXPECT_EQ(canvasPixel(moved, 125, 36), kRet);
+    EXPECT_EQ(canvasPixel(moved, 163, 13), kMeter);
 }
 
 TEST_F(ScannerOverlay, MarkersDrawRingsAndCentresOnlyWhenVisibleAndOpaque) {
@@ -121,13 +113,13 @@ TEST_F(ScannerOverlay, MarkersDrawRingsAndCentresOnlyWhenVisibleAndOpaque) {
     marker.hasRings = true;
     marker.ringShown = {true, false, false};
     const Canvas both = draw({}, {marker}, {});
-    EXPECT_EQ(pixel(both, 300 - 8, 180 - 8), kDot);
-    EXPECT_EQ(pixel(both, 300, 180), kRing);  // ring 0 at its start, fully opaque
+    EXPECT_EQ(canvasPixel(both, 300 - 8, 180 - 8), kDot);
+    EXPECT_EQ(canvasPixel(both, 300, 180), kRing);  // ring 0 at its start, fully opaque
 
     marker.hasRings = false;
     const Canvas centreOnly = draw({}, {marker}, {});
-    EXPECT_EQ(pixel(centreOnly, 292, 172), kDot);
-    EXPECT_EQ(pixel(centreOnly, 300, 180).a, 0);
+    EXPECT_EQ(canvasPixel(centreOnly, 292, 172), kDot);
+    EXPECT_EQ(canvasPixel(centreOnly, 300, 180).a, 0);
 
     const Canvas empty = draw({}, {}, {});
     for (const auto& hidden : {[] {
@@ -160,16 +152,16 @@ TEST_F(ScannerOverlay, InformationPanelWithTheTablesIcon) {
     info.offsetY = 20;
     const Canvas top = draw({}, {}, info);
     // "info_top" at (200, 40): (100 - 56 + 10, 20 - 8 + 20) = (54, 32).
-    EXPECT_EQ(pixel(top, 54, 32), kBox);
-    EXPECT_EQ(pixel(top, 54 + 16, 32), kI);
-    EXPECT_EQ(pixel(top, 54 + 24, 32), kLamp);
+    EXPECT_EQ(canvasPixel(top, 54, 32), kBox);
+    EXPECT_EQ(canvasPixel(top, 54 + 16, 32), kI);
+    EXPECT_EQ(canvasPixel(top, 54 + 24, 32), kLamp);
 
     for (int side : {2, 7}) {
         info.side = side;
         const Canvas lower = draw({}, {}, info);
         // "info_bot" at (200, 400): (54, 212).
-        EXPECT_EQ(pixel(lower, 54, 212), kBox) << side;
-        EXPECT_EQ(pixel(lower, 54, 32).a, 0) << side;
+        EXPECT_EQ(canvasPixel(lower, 54, 212), kBox) << side;
+        EXPECT_EQ(canvasPixel(lower, 54, 32).a, 0) << side;
     }
 }
 
@@ -179,12 +171,12 @@ TEST_F(ScannerOverlay, ARowBeyondTheTableDrawsThePanelWithoutItsIcon) {
     info.fade = 1.0f;
     for (int row : {2, 1000, -1}) {
         info.icon = row;
-        Canvas canvas = blank();
+        Canvas canvas = blankCanvas();
         // The panel's own icon picture is missing: drawing it would throw too.
         ASSERT_NO_THROW(drawScannerOverlay(canvas, *resources, {}, 0.0f, {}, info)) << row;
-        EXPECT_EQ(pixel(canvas, 44, 12), kBox) << row;
-        EXPECT_EQ(pixel(canvas, 44 + 16, 12), kI) << row;
-        EXPECT_EQ(pixel(canvas, 44 + 24, 12).a, 0) << row;
+        EXPECT_EQ(canvasPixel(canvas, 44, 12), kBox) << row;
+        EXPECT_EQ(canvasPixel(canvas, 44 + 16, 12), kI) << row;
+        EXPECT_EQ(canvasPixel(canvas, 44 + 24, 12).a, 0) << row;
     }
 }
 
@@ -201,9 +193,9 @@ TEST_F(ScannerOverlay, PanelWithoutItsFrameElementIsNotDrawn) {
     runtime::ScannerInfoPose info;
     info.side = 1;
     info.fade = 1.0f;
-    Canvas canvas = blank();
+    Canvas canvas = blankCanvas();
     ASSERT_NO_THROW(drawScannerOverlay(canvas, r, {}, 0.0f, {}, info));
-    EXPECT_EQ(pixel(canvas, 44, 12).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 44, 12).a, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "frontend/script_text_pages.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/table_writer.hpp"
 #include "tests/support/text_writer.hpp"
@@ -13,6 +14,8 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::blankCanvas;
+using testsupport::canvasPixel;
 using testsupport::pictureFile;
 using testsupport::Rgba;
 using testsupport::solidPicture;
@@ -21,17 +24,6 @@ constexpr Rgba kBox{0, 0, 255, 255};
 constexpr Rgba kFrame{90, 90, 90, 255};
 constexpr Rgba kPortrait{200, 100, 50, 255};
 constexpr Rgba kWestIcon{0, 255, 0, 255};
-
-Rgba pixel(const Canvas& c, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
-    return {c.pixels[at], c.pixels[at + 1], c.pixels[at + 2], c.pixels[at + 3]};
-}
-
-Canvas blank(int width) {
-    Canvas canvas(width, 240);
-    canvas.clearTransparent();
-    return canvas;
-}
 
 // The font's printable ASCII glyphs are blocks 3 wide and 7 tall in a font of height 10, so
 // the boxes' line pitch is 4.
@@ -120,21 +112,21 @@ TEST(ScriptTextPagesTest, HeadingBoxFadesWithItsOpacity) {
     testsupport::UiArchive archive;
     addUi(archive);
     Resources resources(archive.open());
-    Canvas faint = blank(320);
+    Canvas faint = blankCanvas(320);
     drawHeadingBox(faint, resources, "AB", 1.0f / 512);
-    EXPECT_EQ(faint.pixels, blank(320).pixels);
+    EXPECT_EQ(faint.pixels, blankCanvas(320).pixels);
 
-    Canvas full = blank(320);
+    Canvas full = blankCanvas(320);
     drawHeadingBox(full, resources, "AB", 1.0f);
     // "AB" is 6 pixels wide: half width 4 (even), so the box spans x 140 to 179, y 2 to 57.
-    Canvas want = blank(320);
+    Canvas want = blankCanvas(320);
     const float boxAlpha = (240.0f / 255) * (240.0f / 255);
     want.drawNineSlice(resources.image("sprites/ui_dialog/ui_dialog_box.btga"), 16, 140, 2, 40, 56,
                        Colour{1, 1, 1, boxAlpha});
-    EXPECT_EQ(pixel(full, 141, 3), pixel(want, 141, 3));
-    EXPECT_EQ(pixel(full, 139, 3).a, 0);
-    EXPECT_EQ(pixel(full, 141, 1).a, 0);
-    EXPECT_EQ(pixel(full, 158, 26), (Rgba{255, 255, 255, 255}));  // text top at 30 - 10 / 2
+    EXPECT_EQ(canvasPixel(full, 141, 3), canvasPixel(want, 141, 3));
+    EXPECT_EQ(canvasPixel(full, 139, 3).a, 0);
+    EXPECT_EQ(canvasPixel(full, 141, 1).a, 0);
+    EXPECT_EQ(canvasPixel(full, 158, 26), (Rgba{255, 255, 255, 255}));  // text top at 30 - 10 / 2
 }
 
 TEST(ScriptTextPagesTest, OneLineDialogueBoxRestsAtY186WithItsPortraitOnlyWhenTheFileExists) {
@@ -144,20 +136,20 @@ TEST(ScriptTextPagesTest, OneLineDialogueBoxRestsAtY186WithItsPortraitOnlyWhenTh
         archive.add("tables/tablescharacters.bxls", testsupport::charactersTable({{"", 0}, {"cop", 0}}));
         if (portraitFile) archive.add("sprites/portraits/cop.bpng", pictureFile(solidPicture(16, 16, kPortrait)));
         Resources resources(archive.open());
-        Canvas canvas = blank(400);
+        Canvas canvas = blankCanvas(400);
         drawDialogueBox(canvas, resources, 1, "Hi", 1.0f);
         // Centre y 186, half height 20: the frame runs from y 150 to 221; half width 144.
-        EXPECT_EQ(pixel(canvas, 60, 150), kBox);
-        EXPECT_EQ(pixel(canvas, 60, 149).a, 0);
-        EXPECT_EQ(pixel(canvas, 60, 221), kBox);
-        EXPECT_EQ(pixel(canvas, 60, 222).a, 0);
-        EXPECT_EQ(pixel(canvas, 50, 200), kBox);
-        EXPECT_EQ(pixel(canvas, 49, 200).a, 0);
+        EXPECT_EQ(canvasPixel(canvas, 60, 150), kBox);
+        EXPECT_EQ(canvasPixel(canvas, 60, 149).a, 0);
+        EXPECT_EQ(canvasPixel(canvas, 60, 221), kBox);
+        EXPECT_EQ(canvasPixel(canvas, 60, 222).a, 0);
+        EXPECT_EQ(canvasPixel(canvas, 50, 200), kBox);
+        EXPECT_EQ(canvasPixel(canvas, 49, 200).a, 0);
         // The portrait is centred on (49, 185), left of the box.
         if (portraitFile) {
-            EXPECT_EQ(pixel(canvas, 42, 178), kPortrait);
+            EXPECT_EQ(canvasPixel(canvas, 42, 178), kPortrait);
         } else {
-            EXPECT_EQ(pixel(canvas, 42, 178).a, 0);
+            EXPECT_EQ(canvasPixel(canvas, 42, 178).a, 0);
         }
     }
 }
@@ -166,31 +158,31 @@ TEST(ScriptTextPagesTest, InformationBoxKeepsARowForItsPromptAndSelectIcon) {
     testsupport::UiArchive archive;
     addUi(archive);
     Resources resources(archive.open());
-    Canvas canvas = blank(400);
+    Canvas canvas = blankCanvas(400);
     drawInformationBox(canvas, resources, "Hi", "OK");
     // Two rows of pitch 4 still give the least half height, 20: centre y 186, half width 120.
-    EXPECT_EQ(pixel(canvas, 65, 150), kBox);
-    EXPECT_EQ(pixel(canvas, 63, 150).a, 0);
-    EXPECT_EQ(pixel(canvas, 335, 221), kBox);
-    EXPECT_EQ(pixel(canvas, 336, 221).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 65, 150), kBox);
+    EXPECT_EQ(canvasPixel(canvas, 63, 150).a, 0);
+    EXPECT_EQ(canvasPixel(canvas, 335, 221), kBox);
+    EXPECT_EQ(canvasPixel(canvas, 336, 221).a, 0);
     // The select icon centred on (314, 204): 8 x 8 from (310, 200).
-    EXPECT_EQ(pixel(canvas, 310, 200), kFrame);
-    EXPECT_EQ(pixel(canvas, 317, 207), kFrame);
+    EXPECT_EQ(canvasPixel(canvas, 310, 200), kFrame);
+    EXPECT_EQ(canvasPixel(canvas, 317, 207), kFrame);
     // The prompt ends at x 296, centred on y 204: its last glyph covers x 293 to 295.
-    EXPECT_EQ(pixel(canvas, 295, 204), (Rgba{255, 169, 22, 255}));
-    EXPECT_EQ(pixel(canvas, 296, 204), kBox);
+    EXPECT_EQ(canvasPixel(canvas, 295, 204), (Rgba{255, 169, 22, 255}));
+    EXPECT_EQ(canvasPixel(canvas, 296, 204), kBox);
 }
 
 TEST(ScriptTextPagesTest, TipPageDrawsButtonWordsAsPictures) {
     testsupport::UiArchive archive;
     addUi(archive);
     Resources resources(archive.open());
-    Canvas canvas = blank(320);
+    Canvas canvas = blankCanvas(320);
     drawTipPage(canvas, resources, "<west> go", 1.0f);
     // One line of 16 + 3 + 6 pixels from x 148, top 118; the icon 8 high at y 119.
-    EXPECT_EQ(pixel(canvas, 148, 119), kWestIcon);
-    EXPECT_EQ(pixel(canvas, 163, 126), kWestIcon);
-    EXPECT_EQ(pixel(canvas, 168, 119), (Rgba{74, 173, 255, 255}));
+    EXPECT_EQ(canvasPixel(canvas, 148, 119), kWestIcon);
+    EXPECT_EQ(canvasPixel(canvas, 163, 126), kWestIcon);
+    EXPECT_EQ(canvasPixel(canvas, 168, 119), (Rgba{74, 173, 255, 255}));
 }
 
 }  // namespace

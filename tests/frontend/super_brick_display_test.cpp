@@ -1,5 +1,6 @@
 #include "frontend/super_brick_display.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/text_writer.hpp"
 #include "tests/support/ui_fixture.hpp"
@@ -14,22 +15,13 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::blankCanvas;
 using testsupport::BrickQuad;
+using testsupport::canvasPixel;
 using testsupport::Rgba;
 
 constexpr const char* kModel = "models/pickup_debris_small/pickup_debris_small.bfnmdl";
 constexpr const char* kTexture = "models/textures/pickup_debris.btga";
-
-Rgba pixel(const Canvas& c, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
-    return {c.pixels[at], c.pixels[at + 1], c.pixels[at + 2], c.pixels[at + 3]};
-}
-
-Canvas blank() {
-    Canvas canvas(400, 240);
-    canvas.clearTransparent();
-    return canvas;
-}
 
 // The texture: red in its left half, blue in its right half.
 testsupport::Picture halves() {
@@ -63,15 +55,15 @@ TEST(SuperBrickDisplayDrawTest, WhiteQuadDrawsTheTintAtTheIconCentre) {
         float x, y;
     } places[] = {{186.0f, 29.0f}, {100.4f, 50.9f}, {3.0f, 10.0f}};
     for (const auto& at : places) {
-        Canvas canvas = blank();
+        Canvas canvas = blankCanvas();
         brick.draw->drawIcon(canvas, at.x, at.y, 0.0f);
         const int px = static_cast<int>(std::floor(at.x));
         const int py = static_cast<int>(std::floor(at.y)) - 7;
-        EXPECT_EQ(pixel(canvas, px, py), tint) << at.x << ", " << at.y;
+        EXPECT_EQ(canvasPixel(canvas, px, py), tint) << at.x << ", " << at.y;
         // 0.2 model units are 9.4 pixels: nothing is drawn 12 pixels away, and no pixel
         // beyond the 41-pixel window.
-        EXPECT_EQ(pixel(canvas, px + 12, py).a, 0);
-        EXPECT_EQ(pixel(canvas, px, py + 12 < 240 ? py + 12 : py).a, py + 12 < 240 ? 0 : 255);
+        EXPECT_EQ(canvasPixel(canvas, px + 12, py).a, 0);
+        EXPECT_EQ(canvasPixel(canvas, px, py + 12 < 240 ? py + 12 : py).a, py + 12 < 240 ? 0 : 255);
     }
     EXPECT_TRUE(brick.draw->loaded);
     EXPECT_EQ(brick.draw->indices.size(), 6u);
@@ -79,16 +71,16 @@ TEST(SuperBrickDisplayDrawTest, WhiteQuadDrawsTheTintAtTheIconCentre) {
 
 TEST(SuperBrickDisplayDrawTest, SpinOfAWholeTurnDrawsTheSamePicture) {
     Brick brick({BrickQuad{0.0f, 0.3f, 0.0f, 1.0f}}, halves());
-    Canvas still = blank();
+    Canvas still = blankCanvas();
     brick.draw->drawIcon(still, 200.0f, 120.0f, 0.0f);
-    Canvas turned = blank();
+    Canvas turned = blankCanvas();
     brick.draw->drawIcon(turned, 200.0f, 120.0f, 2.0f * std::numbers::pi_v<float>);
     EXPECT_EQ(still.pixels, turned.pixels);
-    Canvas half = blank();
+    Canvas half = blankCanvas();
     brick.draw->drawIcon(half, 200.0f, 120.0f, std::numbers::pi_v<float>);
     EXPECT_NE(still.pixels, half.pixels);  // half a turn swaps the red and blue halves
-    EXPECT_EQ(pixel(still, 195, 113), (Rgba{44, 0, 0, 255}));
-    EXPECT_EQ(pixel(half, 195, 113), (Rgba{0, 0, 143, 255}));
+    EXPECT_EQ(canvasPixel(still, 195, 113), (Rgba{44, 0, 0, 255}));
+    EXPECT_EQ(canvasPixel(half, 195, 113), (Rgba{0, 0, 143, 255}));
 }
 
 TEST(SuperBrickDisplayDrawTest, TheHigherOfTwoOverlappingQuadsWinsInEitherOrder) {
@@ -96,18 +88,18 @@ TEST(SuperBrickDisplayDrawTest, TheHigherOfTwoOverlappingQuadsWinsInEitherOrder)
     const BrickQuad highBlue{0.1f, 0.2f, 0.75f, 1.0f};
     for (const auto& quads : {std::vector<BrickQuad>{lowRed, highBlue}, std::vector<BrickQuad>{highBlue, lowRed}}) {
         Brick brick(quads, halves());
-        Canvas canvas = blank();
+        Canvas canvas = blankCanvas();
         brick.draw->drawIcon(canvas, 200.0f, 120.0f, 0.0f);
-        EXPECT_EQ(pixel(canvas, 200, 113), (Rgba{0, 0, 143, 255}));
+        EXPECT_EQ(canvasPixel(canvas, 200, 113), (Rgba{0, 0, 143, 255}));
     }
 }
 
 TEST(SuperBrickDisplayDrawTest, EdgeOnQuadDrawsNothing) {
     // Seen along the tilt, a quad reduced to a line has no area.
     Brick brick({BrickQuad{0.0f, 0.0f, 0.0f, 1.0f}}, testsupport::solidPicture(8, 8, {255, 255, 255, 255}));
-    Canvas canvas = blank();
+    Canvas canvas = blankCanvas();
     brick.draw->drawIcon(canvas, 200.0f, 120.0f, 0.0f);
-    EXPECT_EQ(canvas.pixels, blank().pixels);
+    EXPECT_EQ(canvas.pixels, blankCanvas().pixels);
 }
 
 TEST(SuperBrickDisplayDrawTest, CountDrawsYellowOverABlackShadowAndZeroShows) {
@@ -117,11 +109,11 @@ TEST(SuperBrickDisplayDrawTest, CountDrawsYellowOverABlackShadowAndZeroShows) {
     view.counterX = 202;
     view.counterY = 11;
     view.value = 0;
-    Canvas canvas = blank();
+    Canvas canvas = blankCanvas();
     brick.draw->draw(canvas, view);
-    EXPECT_EQ(pixel(canvas, 202, 11), (Rgba{255, 255, 0, 255}));
-    EXPECT_EQ(pixel(canvas, 205, 11), (Rgba{0, 0, 0, 255}));   // shadow to the right
-    EXPECT_EQ(pixel(canvas, 202, 18), (Rgba{0, 0, 0, 255}));   // and below
+    EXPECT_EQ(canvasPixel(canvas, 202, 11), (Rgba{255, 255, 0, 255}));
+    EXPECT_EQ(canvasPixel(canvas, 205, 11), (Rgba{0, 0, 0, 255}));  // shadow to the right
+    EXPECT_EQ(canvasPixel(canvas, 202, 18), (Rgba{0, 0, 0, 255}));  // and below
     EXPECT_FALSE(brick.draw->loaded);                          // no icon asked for
 }
 
@@ -130,10 +122,10 @@ TEST(SuperBrickDisplayDrawTest, AFailedLoadIsNotTriedAgain) {
     archive.add(kModel, testsupport::Bytes{1, 2, 3}).add(kTexture, testsupport::pictureFile(halves()));
     Resources resources(archive.open());
     SuperBrickDisplayDraw draw(resources);
-    Canvas canvas = blank();
+    Canvas canvas = blankCanvas();
     EXPECT_THROW(draw.drawIcon(canvas, 200, 120, 0), std::runtime_error);
     EXPECT_NO_THROW(draw.drawIcon(canvas, 200, 120, 0));
-    EXPECT_EQ(canvas.pixels, blank().pixels);
+    EXPECT_EQ(canvas.pixels, blankCanvas().pixels);
 }
 
 }  // namespace

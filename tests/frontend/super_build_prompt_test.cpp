@@ -1,5 +1,6 @@
 #include "frontend/super_build_prompt.hpp"
 
+#include "tests/support/canvas_pixels.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/text_writer.hpp"
@@ -12,6 +13,8 @@
 namespace vorel::frontend {
 namespace {
 
+using testsupport::blankCanvas;
+using testsupport::canvasPixel;
 using testsupport::pictureFile;
 using testsupport::Rgba;
 using testsupport::solidPicture;
@@ -20,16 +23,11 @@ constexpr Rgba kDefault{60, 60, 60, 255};
 constexpr Rgba kBuy{0, 200, 0, 255};
 constexpr Rgba kFoo{250, 100, 200, 255};
 
-Rgba pixel(const Canvas& c, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
-    return {c.pixels[at], c.pixels[at + 1], c.pixels[at + 2], c.pixels[at + 3]};
-}
-
 // How many pixels of the rows [top, bottom) have exactly this colour.
 int count(const Canvas& c, int top, int bottom, Rgba colour) {
     int n = 0;
     for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < c.width; ++x) n += pixel(c, x, y) == colour ? 1 : 0;
+        for (int x = 0; x < c.width; ++x) n += canvasPixel(c, x, y) == colour ? 1 : 0;
     }
     return n;
 }
@@ -49,11 +47,6 @@ protected:
     SuperBuildPromptView view(bool open, float time, bool canBuy = true) {
         return {"Tower", "1000", "abcd", "", canBuy, open, time};
     }
-    Canvas blank() {
-        Canvas canvas(400, 240);
-        canvas.clearTransparent();
-        return canvas;
-    }
     testsupport::UiArchive archive;
     std::unique_ptr<Resources> resources;
 };
@@ -68,9 +61,9 @@ TEST_F(BuildPrompt, AClosedPromptVanishesAtTheEndOfItsClosingStoryboard) {
                  {true, 0.0f, true},  {true, 100.0f, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(superBuildPromptVisible(*resources, view(c.open, c.time)), c.visible) << c.open << " " << c.time;
-        Canvas canvas = blank();
+        Canvas canvas = blankCanvas();
         drawSuperBuildPrompt(canvas, *resources, view(c.open, c.time));
-        EXPECT_EQ(canvas.pixels != blank().pixels, c.visible) << c.open << " " << c.time;
+        EXPECT_EQ(canvas.pixels != blankCanvas().pixels, c.visible) << c.open << " " << c.time;
     }
 }
 
@@ -85,13 +78,13 @@ TEST_F(BuildPrompt, WithoutAClosingStoryboardAClosedPromptIsNeverDrawn) {
 }
 
 TEST_F(BuildPrompt, WhoCannotBuySeesAGreyPromptAndNoBuyButton) {
-    Canvas can = blank();
+    Canvas can = blankCanvas();
     drawSuperBuildPrompt(can, *resources, view(true, 1.0f, true));
     EXPECT_GT(count(can, 196, 212, kBuy), 0);
     EXPECT_GT(count(can, 198, 214, {255, 255, 255, 255}), 0);
     EXPECT_EQ(count(can, 198, 214, {130, 130, 130, 255}), 0);
 
-    Canvas cannot = blank();
+    Canvas cannot = blankCanvas();
     drawSuperBuildPrompt(cannot, *resources, view(true, 1.0f, false));
     EXPECT_EQ(count(cannot, 190, 240, kBuy), 0);
     EXPECT_GT(count(cannot, 198, 214, {130, 130, 130, 255}), 0);
@@ -116,15 +109,15 @@ TEST_F(BuildPrompt, BuyButtonSitsLeftOfTheCentredPrompt) {
 
 TEST_F(BuildPrompt, PictureComesFromTheLayoutsImagesFolder) {
     SuperBuildPromptView v = view(true, 1.0f);
-    Canvas own = blank();
+    Canvas own = blankCanvas();
     drawSuperBuildPrompt(own, *resources, v);
-    EXPECT_EQ(pixel(own, 24, 24), kDefault);
+    EXPECT_EQ(canvasPixel(own, 24, 24), kDefault);
     v.picture = "Foo.png";
     EXPECT_EQ(superBuildPromptScene(*resources, v).pictures.at("objectImage"),
               "sprites/blend/breakandbuildmenu/images/foo.bpng");
-    Canvas chosen = blank();
+    Canvas chosen = blankCanvas();
     drawSuperBuildPrompt(chosen, *resources, v);
-    EXPECT_EQ(pixel(chosen, 24, 24), kFoo);
+    EXPECT_EQ(canvasPixel(chosen, 24, 24), kFoo);
 }
 
 }  // namespace

@@ -209,11 +209,11 @@ TEST_F(GameRun, ZiplineAnchorsAreCountedAtLoad) {
     GameRunFixture fixture = gameRunFixture();
     assets::Level withAnchors = fixtureLevel(fixture);
     withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Top", {0, 10, 0},
-                                         {objectReferenceParam("TargetTightropeAnchor", "Bottom")}));
+                                               {levelReferenceParam("TargetTightropeAnchor", "Bottom")}));
     withAnchors.objects.push_back(placedObject("traversal/zipanchor", "Bottom", {0, 0, 20},
-                                         {objectReferenceParam("TargetTightropeAnchor", "Top")}));
+                                               {levelReferenceParam("TargetTightropeAnchor", "Top")}));
     assets::Level anchorClass;
-    anchorClass.params = {levelIntParam("GrappleLineType", 1), objectReferenceParam("TargetTightropeAnchor", "")};
+    anchorClass.params = {levelIntParam("GrappleLineType", 1), levelReferenceParam("TargetTightropeAnchor", "")};
     anchorClass.extraParams = {levelIntParam("ObjectType", 101)};
     anchorClass.bounds = {levelBound("UseBound", {0, 0, 0}, {1, 1, 1})};
     fixture.with("level", kGameRunLevel, levelFile(withAnchors));

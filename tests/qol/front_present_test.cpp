@@ -7,6 +7,7 @@
 #include "tests/support/gl_context.hpp"
 #include "tests/support/qol_settings.hpp"
 #include "tests/support/text_writer.hpp"
+#include "tests/support/window_gl_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,15 +137,11 @@ TEST_F(FrontPresentTest, TheLoadingSpinnerTurnsOnThePageAtItsPcPlace) {
 // Presenting into a 64x32 window of the shared context: the 400x240 picture's box is
 // (5.33, 0, 53.33, 32), the page's (10.67, 0, 42.67, 32); columns 6..9 and 54..58 show only
 // the picture, columns 12..52 the page where one is shown.
-class FrontPresentGl : public ::testing::Test {
+class FrontPresentGl : public WindowGlTest {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-        std::string why;
-        gl_ = sharedGlContext(why);
-        if (gl_ == nullptr) GTEST_SKIP() << why;
-        render::setScissorTest(false);
-        render::setViewport({0, 0, gl_->width(), gl_->height()});
+        WindowGlTest::SetUp();
+        if (gl_ == nullptr) return;
         top_.clear(200, 100, 40);
         bottom_.clear(0, 0, 250);
     }
@@ -163,7 +160,6 @@ protected:
     static constexpr int kW = 64;
     static constexpr int kH = 32;
     ActiveSettingsReset reset_;
-    GlContext* gl_ = nullptr;
     Canvas top_{400, 240};
     Canvas bottom_{320, 240};
 };

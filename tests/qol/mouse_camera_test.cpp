@@ -1,5 +1,6 @@
 #include "qol/mouse_camera.hpp"
 
+#include "tests/support/dummy_video_fixture.hpp"
 #include "tests/support/qol_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -87,29 +88,15 @@ TEST_F(MouseCameraTest, TakeTurnsPixelsIntoATurnInput) {
     EXPECT_NEAR(cam.take(0.5f), 100 * 3 * 0.0018 / 0.5, 1e-5);
 }
 
-class MouseCameraSdlTest : public ::testing::Test {
+class MouseCameraSdlTest : public DummyVideoTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // A display opened earlier in this process keeps its driver.
-        if (std::string(SDL_GetCurrentVideoDriver()) != "dummy") {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            GTEST_SKIP() << "video already runs on another driver";
-        }
-        up_ = true;
+        DummyVideoTest::SetUp();
+        if (!videoUp()) return;
         window_ = SDL_CreateWindow("t", 0, 0, 1280, 720, 0);
         ASSERT_NE(window_, nullptr);
     }
-    void TearDown() override {
-        if (!up_) return;
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        unsetenv("SDL_VIDEODRIVER");
-    }
     ActiveSettingsReset reset_;
-    SDL_Window* window_ = nullptr;
-    bool up_ = false;
 };
 
 TEST_F(MouseCameraSdlTest, NeverCapturesWithThePcControlsOff) {

@@ -1,6 +1,7 @@
 #include "qol/qol_window.hpp"
 #include "qol/display_choices.hpp"
 
+#include "tests/support/dummy_video_fixture.hpp"
 #include "tests/support/qol_settings.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -18,24 +19,8 @@ namespace fs = std::filesystem;
 using runtime::QolWindow;
 
 // SDL's dummy video driver: a 1024x768 desktop, windows without a screen.
-class QolWindowTest : public ::testing::Test {
+class QolWindowTest : public DummyVideoTest {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // A display opened earlier in this process keeps its driver.
-        if (std::string(SDL_GetCurrentVideoDriver()) != "dummy") {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            GTEST_SKIP() << "video already runs on another driver";
-        }
-        up_ = true;
-    }
-    void TearDown() override {
-        if (!up_) return;
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        unsetenv("SDL_VIDEODRIVER");
-    }
     SDL_Window* makeWindow(const QolWindow& w) {
         window_ = SDL_CreateWindow("t", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.initialSize().first,
                                    w.initialSize().second, w.windowFlags());
@@ -43,8 +28,6 @@ protected:
     }
 
     ActiveSettingsReset reset_;
-    SDL_Window* window_ = nullptr;
-    bool up_ = false;
 };
 
 InputState fullscreenKey() {

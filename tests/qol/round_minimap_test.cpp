@@ -4,6 +4,7 @@
 #include "render/window.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/qol_settings.hpp"
+#include "tests/support/window_gl_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,19 +90,14 @@ TEST_F(RoundMinimapTest, BubbleOffsetMirrorsTheBoxToTheBottom) {
     EXPECT_FALSE(qol::movieBubbleOffset(improved, frontend::IntRect{0, -2000000000, 10, 10}, 400, 240).has_value());
 }
 
-class RoundMinimapGl : public ::testing::Test {
+class RoundMinimapGl : public WindowGlTest {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-        std::string why;
-        gl_ = sharedGlContext(why);
-        if (gl_ == nullptr) GTEST_SKIP() << why;
-        render::setScissorTest(false);
-        render::setViewport({0, 0, gl_->width(), gl_->height()});
+        WindowGlTest::SetUp();
+        if (gl_ == nullptr) return;
         render::clearWindow(render::ClearColour{0, 0, 1, 1}, true);
     }
     ActiveSettingsReset reset_;
-    GlContext* gl_ = nullptr;
 };
 
 TEST_F(RoundMinimapGl, DrawsAtThePlacementOnlyWhenAllowed) {

@@ -1,18 +1,10 @@
 #include "tests/support/level_fixture.hpp"
 
-#include "assets/path_name_hash.hpp"
 #include "tests/support/level_writer.hpp"
 
 namespace vorel::testsupport {
 
 assets::Level writtenLevel(const assets::Level& level) { return assets::parseLevel(levelFile(level)); }
-
-assets::LevelParam objectReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags) {
-    Bytes block;
-    putU32(block, 0);
-    putU32(block, assets::nameHash(target));
-    return levelParam(name, assets::kParamReference, 1, flags, {block});
-}
 
 assets::LevelObject placedObject(const std::string& className, const std::string& name, std::array<float, 3> at,
                                  std::vector<assets::LevelParam> params) {

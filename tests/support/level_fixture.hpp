@@ -1,7 +1,7 @@
 #pragma once
 
-// In-memory levels for the loaders: class levels by name behind a class lookup, placed
-// objects and object references, every level written with the level writer and read back.
+// In-memory levels for the loaders: class levels by name behind a class lookup and placed
+// objects, every level written with the level writer and read back.
 
 #include "assets/level.hpp"
 #include "assets/object_classes.hpp"
@@ -15,9 +15,6 @@ namespace vorel::testsupport {
 
 // The level as the level reader gives it back after the writer wrote it.
 assets::Level writtenLevel(const assets::Level& level);
-
-// A type-4 parameter naming another object (its name hash at block offset 4).
-assets::LevelParam objectReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags = 2);
 
 // An object of a class placed at a position ("initialposition"), with its own parameters.
 assets::LevelObject placedObject(const std::string& className, const std::string& name, std::array<float, 3> at,

@@ -4,9 +4,11 @@
 // kit, with a suspension that carries it at rest and an engine that drives it.
 
 #include "runtime/vehicles/vehicle_set.hpp"
+#include "runtime/vehicles/vehicle_world.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/vehicle_fixture.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace vorel::testsupport {
@@ -69,5 +71,40 @@ inline runtime::VehicleRecord testCar(const std::vector<assets::LevelParam>& ove
     set.load(level, classes.lookup(), {});
     return set.records.at(0);
 }
+
+// A car on a floor mesh with the level's boxes (none without a list), as the level session
+// builds one, and its entry in the vehicle world. Keep it in one place (a unique_ptr): the
+// entry points into it. Every impact the world reports counts in `impacts`.
+struct WorldCar {
+    runtime::VehicleRigidBody body;
+    runtime::DrivetrainState drivetrain;
+    bool awake = true;
+    runtime::VehicleFloor floor;
+    runtime::VehicleBoxContacts boxes;
+    std::vector<runtime::WheelState> wheels;
+    int impacts = 0;
+
+    WorldCar(const runtime::VehicleRecord& record, const assets::CollisionItem& mesh, const runtime::VehicleVec3& at,
+             float heading, const std::vector<runtime::BulletBox>* levelBoxes = nullptr)
+        : body(runtime::vehicleRigidBody(record, at, heading)), drivetrain(runtime::vehicleDrivetrain(record)) {
+        floor.mesh = runtime::FloorMesh{&mesh};
+        floor.collision = runtime::vehicleCollisionBody(record, {-1, -0.5f, -2}, {1, 0.5f, 2}, 1);
+        boxes = runtime::vehicleBoxContacts({-1, -0.5f, -2}, {1, 0.5f, 2}, levelBoxes);
+        floor.boxContacts = &boxes;
+    }
+
+    runtime::VehicleWorldBody entry(std::uint64_t id, const runtime::VehicleRecord& record) {
+        runtime::VehicleWorldBody b;
+        b.id = id;
+        b.body = &body;
+        b.drivetrain = &drivetrain;
+        b.awake = &awake;
+        b.record = &record;
+        b.floor = &floor;
+        b.wheelStates = &wheels;
+        b.onImpact = [this](float, const runtime::ContactOther&, const runtime::VehicleVec3&) { ++impacts; };
+        return b;
+    }
+};
 
 }  // namespace vorel::testsupport

@@ -9,6 +9,7 @@
 #include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -115,16 +116,7 @@ TEST(BuilditUpdate, ReleasingStopsAfterTheCurrentBrick) {
 // ---------------------------------------------------------------------------------------------
 // A level with build-its
 
-struct FixtureArchive {
-    TempDir dir;
-    std::unique_ptr<vorel::assets::VaskArchive> archive;
-
-    explicit FixtureArchive(const ArchiveWriter& writer) {
-        const auto [qar, csv] = writer.writeTo(dir.path().string());
-        archive = std::make_unique<vorel::assets::VaskArchive>(qar);
-        archive->loadNames(csv);
-    }
-};
+using vorel::testsupport::FixtureArchive;
 
 // `bricks` meshed nodes and one bare node; every mesh spans x in [-1, 1], z in [-2, 2].
 Model pileModel(int bricks) {
@@ -181,7 +173,7 @@ struct BuilditLevel {
         source.triggers = {vorel::testsupport::levelTrigger("off", "gate", "s", "objectuntriggered", ""),
                            vorel::testsupport::levelTrigger("on", "gate", "s", "objecttriggered", "")};
         world = std::make_unique<vorel::testsupport::ScriptWorld>(source);
-        set.load(*archive->archive, world->level, lookup);
+        set.load(archive->archive(), world->level, lookup);
     }
 };
 
@@ -202,7 +194,7 @@ TEST(BuilditSet, LoadsTheLevelsBuildits) {
     EXPECT_EQ(pile.state.progress.size(), 1u);
     EXPECT_EQ(pile.wobble.bricks.size(), 1u);
     float centre[3], half[3];
-    ASSERT_TRUE(vorel::assets::modelBounds(*f.archive->archive, "models/pile/pile.bfnmdl", centre, half));
+    ASSERT_TRUE(vorel::assets::modelBounds(f.archive->archive(), "models/pile/pile.bfnmdl", centre, half));
     EXPECT_TRUE(pile.hasZone);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(pile.zoneHalfExtents[i], half[i] + 1.0f) << i;
 
@@ -225,7 +217,8 @@ TEST(BuilditSet, LoadsTheLevelsBuildits) {
     EXPECT_EQ(pile.wobble.bricks[0].speed, speed);
     EXPECT_EQ(f.set.objects[2].wobble.bricks[0].phase, 180.0f * draw()) << "flat has no bricks to draw for";
 
-    EXPECT_THROW(f.set.load(*f.archive->archive, f.world->level, vorel::assets::ClassLookup{}), std::bad_function_call);
+    EXPECT_THROW(f.set.load(f.archive->archive(), f.world->level, vorel::assets::ClassLookup{}),
+                 std::bad_function_call);
 }
 
 TEST(BuilditSet, ZoneIsRotatedAndStrict) {

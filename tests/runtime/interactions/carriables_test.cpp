@@ -9,6 +9,7 @@
 #include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/scene_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,7 @@ using vorel::testsupport::modelFile;
 using vorel::testsupport::TempDir;
 using Vec3 = std::array<float, 3>;
 
-struct FixtureArchive {
-    TempDir dir;
-    std::unique_ptr<vorel::assets::VaskArchive> archive;
-
-    explicit FixtureArchive(const ArchiveWriter& writer) {
-        const auto [qar, csv] = writer.writeTo(dir.path().string());
-        archive = std::make_unique<vorel::assets::VaskArchive>(qar);
-        archive->loadNames(csv);
-    }
-};
+using vorel::testsupport::FixtureArchive;
 
 Model crateModel() {
     Model model;
@@ -109,7 +101,7 @@ struct CarryLevel {
             object("Gate", "prop", {}),
         };
         world = std::make_unique<vorel::testsupport::ScriptWorld>(source);
-        set.load(*archive->archive, world->level, lookup);
+        set.load(archive->archive(), world->level, lookup);
     }
 
     std::vector<CarryAction> step(const Vec3& at, bool press) {
@@ -142,7 +134,7 @@ TEST(CarrySet, LoadsCarriablesAndTargets) {
     EXPECT_TRUE(f.set.objects[1].freeplay);
     EXPECT_EQ(crate.respawnFrames, 75u);
     float centre[3], half[3];
-    ASSERT_TRUE(vorel::assets::modelBounds(*f.archive->archive, "models/crate/crate.bfnmdl", centre, half));
+    ASSERT_TRUE(vorel::assets::modelBounds(f.archive->archive(), "models/crate/crate.bfnmdl", centre, half));
     EXPECT_TRUE(crate.hasZone);
     EXPECT_EQ(crate.zoneHalf, (Vec3{half[0] + 1.0f, half[1] + 1.2f, half[2] + 1.0f}));
     const auto& shelf = f.set.targets[0];
@@ -157,7 +149,8 @@ TEST(CarrySet, LoadsCarriablesAndTargets) {
     EXPECT_EQ(out[0], -7.0f);
     EXPECT_TRUE(f.set.position("vase", out));
     EXPECT_EQ(out[0], 20.0f);
-    EXPECT_THROW(f.set.load(*f.archive->archive, f.world->level, vorel::assets::ClassLookup{}), std::bad_function_call);
+    EXPECT_THROW(f.set.load(f.archive->archive(), f.world->level, vorel::assets::ClassLookup{}),
+                 std::bad_function_call);
 }
 
 TEST(CarrySet, ResetTimeBecomesUpdatesWithoutUndefinedCasts) {

@@ -16,14 +16,6 @@ namespace ts = vorel::testsupport;
 using vorel::assets::Level;
 using vorel::assets::LevelObject;
 
-LevelObject object(const std::string& className, const std::string& name, std::vector<vorel::assets::LevelParam> params = {}) {
-    LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    return o;
-}
-
 struct CatLevel {
     Level spotClass;
     Level level;
@@ -33,12 +25,13 @@ struct CatLevel {
         spotClass.params = {ts::levelReferenceParam("Cat", "")};
         Level source;
         source.objects = {
-            object(kCatRescueClass, "Roof_Spot", {ts::levelReferenceParam("Cat", "Kitty")}),
-            object("props/cat", "Kitty"),
-            object(kCatRescueClass, "Lonely_Spot", {ts::levelReferenceParam("Cat", "Nobody")}),
-            object("Props/Ability_Freeplay_Fireman_Cat_UseSpot", "Case_Variant", {ts::levelReferenceParam("Cat", "Kitty")}),
-            object(kCatRescueClass, "Tree_Spot", {ts::levelReferenceParam("Cat", "Tom")}),
-            object("props/cat", "TOM"),
+            ts::levelObject("Roof_Spot", kCatRescueClass, {ts::levelReferenceParam("Cat", "Kitty")}),
+            ts::levelObject("Kitty", "props/cat"),
+            ts::levelObject("Lonely_Spot", kCatRescueClass, {ts::levelReferenceParam("Cat", "Nobody")}),
+            ts::levelObject("Case_Variant", "Props/Ability_Freeplay_Fireman_Cat_UseSpot",
+                            {ts::levelReferenceParam("Cat", "Kitty")}),
+            ts::levelObject("Tree_Spot", kCatRescueClass, {ts::levelReferenceParam("Cat", "Tom")}),
+            ts::levelObject("TOM", "props/cat"),
         };
         level = vorel::assets::parseLevel(ts::levelFile(source));
         classes[kCatRescueClass] = &spotClass;

@@ -24,14 +24,6 @@ using vorel::assets::LevelParam;
 using vorel::assets::PlacedObjectState;
 using Events = std::vector<FastTravelEvent>;
 
-LevelObject object(const std::string& className, const std::string& name, std::vector<LevelParam> params = {}) {
-    LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    return o;
-}
-
 LevelParam at(float x, float y, float z) { return ts::levelVec3Param("initialposition", {x, y, z}); }
 LevelParam turned(float yawDegrees) { return ts::levelVec3Param("initialorientation", {0, yawDegrees, 0}); }
 
@@ -50,17 +42,17 @@ struct PadLevel {
         wholePadClass.params = {ts::levelIntParam("ObjectType", 0x1E3)};
         heliClass.params = {ts::levelTextParam("meshname", ""), at(0, 0, 0)};
         stationClass.objects = {
-            object("props/heli", "Helicopter", {ts::levelTextParam("meshname", "first"), at(0, 9, 0)}),
-            object("props/pad", "PadIn", {at(2, 0, 0)}),
-            object("props/heli", "HELICOPTER", {ts::levelTextParam("meshname", "heli"), at(0, 5, 0)}),
+            ts::levelObject("Helicopter", "props/heli", {ts::levelTextParam("meshname", "first"), at(0, 9, 0)}),
+            ts::levelObject("PadIn", "props/pad", {at(2, 0, 0)}),
+            ts::levelObject("HELICOPTER", "props/heli", {ts::levelTextParam("meshname", "heli"), at(0, 5, 0)}),
         };
         Level source;
         source.objects = {
-            object("props/plain", "Tree"),
-            object("props/pad", "Pad_Direct", {at(0, 0, 0)}),
-            object("props/station", "Station", {at(100, 0, 0), turned(90)}),
-            object("props/wholepad", "Whole"),
-            object("props/unknown", "Ghost"),
+            ts::levelObject("Tree", "props/plain"),
+            ts::levelObject("Pad_Direct", "props/pad", {at(0, 0, 0)}),
+            ts::levelObject("Station", "props/station", {at(100, 0, 0), turned(90)}),
+            ts::levelObject("Whole", "props/wholepad"),
+            ts::levelObject("Ghost", "props/unknown"),
         };
         level = vorel::assets::parseLevel(ts::levelFile(source));
         classes = {{"props/pad", &padClass}, {"props/wholepad", &wholePadClass}, {"props/heli", &heliClass},

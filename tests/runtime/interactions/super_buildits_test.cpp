@@ -26,14 +26,6 @@ using Actions = std::vector<SuperBuilditAction>;
 
 constexpr std::uint32_t kShown = 0, kHidden = 1, kDialog = 2, kAccepted = 3, kBuilt = 4;
 
-LevelObject object(const std::string& className, const std::string& name, std::vector<LevelParam> params = {}) {
-    LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    return o;
-}
-
 LevelParam at(float x, float y, float z) { return ts::levelVec3Param("initialposition", {x, y, z}); }
 
 // A model whose mesh box is centred at (0, 1, 0) with the given half sizes.
@@ -74,34 +66,36 @@ struct SuperLevel {
         houseClass.params = {ts::levelReferenceParam("TriggerObject", ""), ts::levelIntParam("StartBuilt", 0),
                              ts::levelIntParam("SuperBuildValue", 0)};
         houseClass.objects = {
-            object(kSuperBuilditClass, "SB1",
-                   {ts::levelTextParam("meshname", "sb"), at(1, 0, 0), ts::levelIntParam("SuperBuildValue", 7),
-                    ts::levelReferenceParam("PropToReveal", "Door"), ts::levelReferenceParam("HideObject", "Tree"),
-                    ts::levelTextParam("FMVToPlay", "Movie_A"), ts::levelIntParam("ATTR_SFXBuilt", 0x12345)}),
-            object("props/door", "Door"),
+            ts::levelObject(
+                "SB1", kSuperBuilditClass,
+                {ts::levelTextParam("meshname", "sb"), at(1, 0, 0), ts::levelIntParam("SuperBuildValue", 7),
+                 ts::levelReferenceParam("PropToReveal", "Door"), ts::levelReferenceParam("HideObject", "Tree"),
+                 ts::levelTextParam("FMVToPlay", "Movie_A"), ts::levelIntParam("ATTR_SFXBuilt", 0x12345)}),
+            ts::levelObject("Door", "props/door"),
         };
         shopClass.params = {ts::levelIntParam("ObjectType", 0x1FD), ts::levelIntParam("SuperBuildValue", 0)};
-        shopClass.objects = {object(kSuperBuilditClass, "SB2", {ts::levelIntParam("SuperBuildValue", 9)})};
+        shopClass.objects = {ts::levelObject("SB2", kSuperBuilditClass, {ts::levelIntParam("SuperBuildValue", 9)})};
 
         Level source;
         source.objects = {
-            object("props/house", "HouseA", {at(10, 0, 0), ts::levelReferenceParam("TriggerObject", "Gate")}),
-            object("props/house", "HouseB", {at(20, 0, 0), ts::levelIntParam("StartBuilt", 1)}),
-            object("props/plain", "Tree"),
-            object("props/plain", "Gate"),
-            object(kSuperBuilditClass, "Direct1",
-                   {ts::levelTextParam("meshname", "sb"), at(0, 0, 50), ts::levelFloatParam("SuperBuildValue", 12.9f),
-                    ts::levelIntParam("StartBuilt", 1), ts::levelReferenceParam("PropToReveal", "Nobody")}),
-            object(kSuperBuilditClass, "Neg",
-                   {ts::levelIntParam("SuperBuildValue", -5), ts::levelTextParam("SaveState", "0")}),
-            object("Props/Prop_SuperBuildIt", "Variant"),
-            object("props/shop", "ShopA"),
-            object("props/shop", "ShopB", {ts::levelIntParam("SuperBuildValue", -1)}),
-            object("props/shop", "ShopC", {ts::levelFloatParam("SuperBuildValue", 30.5f)}),
-            object(kSuperBuilditClass, "Small",
-                   {ts::levelTextParam("meshname", "small"), ts::levelIntParam("SuperBuildType", 12),
-                    ts::levelIntParam("SaveState", 2)}),
-            object("props/unknown", "Ghost"),
+            ts::levelObject("HouseA", "props/house", {at(10, 0, 0), ts::levelReferenceParam("TriggerObject", "Gate")}),
+            ts::levelObject("HouseB", "props/house", {at(20, 0, 0), ts::levelIntParam("StartBuilt", 1)}),
+            ts::levelObject("Tree", "props/plain"),
+            ts::levelObject("Gate", "props/plain"),
+            ts::levelObject(
+                "Direct1", kSuperBuilditClass,
+                {ts::levelTextParam("meshname", "sb"), at(0, 0, 50), ts::levelFloatParam("SuperBuildValue", 12.9f),
+                 ts::levelIntParam("StartBuilt", 1), ts::levelReferenceParam("PropToReveal", "Nobody")}),
+            ts::levelObject("Neg", kSuperBuilditClass,
+                            {ts::levelIntParam("SuperBuildValue", -5), ts::levelTextParam("SaveState", "0")}),
+            ts::levelObject("Variant", "Props/Prop_SuperBuildIt"),
+            ts::levelObject("ShopA", "props/shop"),
+            ts::levelObject("ShopB", "props/shop", {ts::levelIntParam("SuperBuildValue", -1)}),
+            ts::levelObject("ShopC", "props/shop", {ts::levelFloatParam("SuperBuildValue", 30.5f)}),
+            ts::levelObject("Small", kSuperBuilditClass,
+                            {ts::levelTextParam("meshname", "small"), ts::levelIntParam("SuperBuildType", 12),
+                             ts::levelIntParam("SaveState", 2)}),
+            ts::levelObject("Ghost", "props/unknown"),
         };
         level = vorel::assets::parseLevel(ts::levelFile(source));
         classes = {{kSuperBuilditClass, &superClass}, {"props/house", &houseClass}, {"props/shop", &shopClass},

@@ -23,13 +23,6 @@ using vorel::assets::LevelPath;
 
 constexpr float kDt = 1.0f / 30.0f;
 
-LevelParam reference(const std::string& name, const std::string& target) {
-    ts::Bytes b;
-    ts::putU32(b, 0);
-    ts::putU32(b, vorel::assets::nameHash(target));
-    return ts::levelParam(name, vorel::assets::kParamReference, 1, 2, {b});
-}
-
 // A platform object "Lift" of a class that declares the settings, with a marker "Top" at
 // (0, 10, 0), both written and read back.
 struct Fixture {
@@ -132,15 +125,17 @@ TEST(PlatformRecord, StartPlacementPathAndTarget) {
 
     // "ObjectTo" a marker: the target is the marker's start (a named object without a position
     // stands at the origin); a name of no object leaves the target at the start position.
-    EXPECT_EQ(Fixture({reference("ObjectTo", "Top")}, placed).record().target, (PathVector{0, 10, 0}));
-    EXPECT_EQ(Fixture({reference("ObjectTo", "ghost")}, placed).record().target, (PathVector{0, 0, 0}));
-    EXPECT_EQ(Fixture({reference("ObjectTo", "nobody")}, placed).record().target, (PathVector{1, 2, 3}));
+    EXPECT_EQ(Fixture({ts::levelReferenceParam("ObjectTo", "Top")}, placed).record().target, (PathVector{0, 10, 0}));
+    EXPECT_EQ(Fixture({ts::levelReferenceParam("ObjectTo", "ghost")}, placed).record().target, (PathVector{0, 0, 0}));
+    EXPECT_EQ(Fixture({ts::levelReferenceParam("ObjectTo", "nobody")}, placed).record().target, (PathVector{1, 2, 3}));
 
     // "Platform_Path": origin and target are the path's ends, and "ObjectTo" is not read.
     const std::vector<LevelPath> paths{ts::levelPath("empty", {}), ts::levelPath("lift_path", {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}}, false, 1),
                                        ts::levelPath("odd", {{0, 0, 0}, {1, 0, 0}}, false, 2)};
     const PlatformRecord onPath =
-        Fixture({ts::levelTextParam("Platform_Path", "Lift_Path"), reference("ObjectTo", "Top")}, placed, paths).record();
+        Fixture({ts::levelTextParam("Platform_Path", "Lift_Path"), ts::levelReferenceParam("ObjectTo", "Top")}, placed,
+                paths)
+            .record();
     ASSERT_TRUE(onPath.hasPath);
     ASSERT_TRUE(onPath.path);
     EXPECT_EQ(onPath.origin, (PathVector{0, 0, 0}));
@@ -154,7 +149,7 @@ TEST(PlatformRecord, StartPlacementPathAndTarget) {
 TEST(PlatformRecord, PathTypeWithoutSamplerTravelsItsStraightLine) {
     const std::vector<LevelPath> paths{ts::levelPath("odd", {{0, 0, 0}, {1, 0, 0}}, false, 2)};
     const std::vector<LevelParam> placed{ts::levelVec3Param("initialposition", {1, 2, 3})};
-    PlatformRecord r = Fixture({ts::levelTextParam("Platform_Path", "odd"), reference("ObjectTo", "Top"),
+    PlatformRecord r = Fixture({ts::levelTextParam("Platform_Path", "odd"), ts::levelReferenceParam("ObjectTo", "Top"),
                                 ts::levelIntParam("type", 1), ts::levelFloatParam("speed", 0.5f)},
                                placed, paths)
                            .record();

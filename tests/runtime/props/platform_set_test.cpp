@@ -8,6 +8,7 @@
 #include "assets/path_name_hash.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/error_text.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -25,25 +26,6 @@ using vorel::assets::LevelParam;
 
 constexpr float kDt = 1.0f / 30.0f;
 
-LevelParam reference(const std::string& name, const std::string& target) {
-    ts::Bytes b;
-    ts::putU32(b, 0);
-    ts::putU32(b, vorel::assets::nameHash(target));
-    return ts::levelParam(name, vorel::assets::kParamReference, 1, 2, {b});
-}
-
-LevelObject object(const std::string& className, const std::string& name, std::array<float, 3> at,
-                   std::vector<LevelParam> params = {}) {
-    LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    o.params.push_back(ts::levelVec3Param("initialposition", at));
-    return o;
-}
-
-Level written(const Level& level) { return vorel::assets::parseLevel(ts::levelFile(level)); }
-
 // Class levels by name, each written and read back; every platform class is kind 64.
 struct Classes {
     std::map<std::string, Level> levels;
@@ -52,15 +34,10 @@ struct Classes {
         Level c;
         c.params = std::move(settings);
         c.params.push_back(ts::levelIntParam("ObjectType", 64));
-        levels[name] = written(c);
+        levels[name] = ts::writtenLevel(c);
     }
-    void other(const std::string& name) { levels[name] = written(Level{}); }
-    vorel::assets::ClassLookup lookup() const {
-        return [this](const std::string& name) -> const Level* {
-            const auto found = levels.find(name);
-            return found == levels.end() ? nullptr : &found->second;
-        };
-    }
+    void other(const std::string& name) { levels[name] = ts::writtenLevel(Level{}); }
+    vorel::assets::ClassLookup lookup() const { return ts::classLookupOf(levels); }
 };
 
 void expectNear(const PathVector& a, const PathVector& b, const std::string& what, float tolerance = 1e-5f) {
@@ -132,8 +109,9 @@ struct PlatformLevel {
     Level level;
 
     PlatformLevel() {
-        classes.platform("props/lift", {ts::levelIntParam("type", 1), ts::levelFloatParam("speed", 0.1f),
-                                        reference("ObjectTo", "Top"), ts::levelIntParam("StopOnUntrigger", 0)});
+        classes.platform("props/lift",
+                         {ts::levelIntParam("type", 1), ts::levelFloatParam("speed", 0.1f),
+                          ts::levelReferenceParam("ObjectTo", "Top"), ts::levelIntParam("StopOnUntrigger", 0)});
         classes.platform("props/ring", {ts::levelIntParam("type", 3), ts::levelFloatParam("speed", 0.125f),
                                         ts::levelIntParam("Looped", 1), ts::levelTextParam("Platform_Path", "ring"),
                                         ts::levelIntParam("orient", 1)});
@@ -141,12 +119,13 @@ struct PlatformLevel {
                                            ts::levelFloatParam("continuuswaittime", 0.1f)});
         classes.other("marker");
         Level l;
-        l.objects = {object("props/lift", "Lift", {0, 0, 0}), object("props/lift", "LIFT", {7, 7, 7}),
-                     object("props/ring", "Ring", {0, 0, 0}), object("props/shuttle", "Shuttle", {0, 0, 0}),
-                     object("marker", "Top", {0, 10, 0}), object("marker", "Crate", {1, 1, 0}),
-                     object("unknown", "Stray", {3, 0, 0})};
+        l.objects = {
+            ts::placedObject("props/lift", "Lift", {0, 0, 0}), ts::placedObject("props/lift", "LIFT", {7, 7, 7}),
+            ts::placedObject("props/ring", "Ring", {0, 0, 0}), ts::placedObject("props/shuttle", "Shuttle", {0, 0, 0}),
+            ts::placedObject("marker", "Top", {0, 10, 0}),     ts::placedObject("marker", "Crate", {1, 1, 0}),
+            ts::placedObject("unknown", "Stray", {3, 0, 0})};
         l.paths = {ts::levelPath("ring", {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, true, 1)};
-        level = written(l);
+        level = ts::writtenLevel(l);
     }
 };
 
@@ -178,9 +157,10 @@ TEST(PlatformSet, FailedLoadLeavesTheSetAsItWas) {
     Classes broken;
     broken.platform("props/smooth", {ts::levelIntParam("ConstantSpeed", 1), ts::levelTextParam("Platform_Path", "p")});
     Level bad;
-    bad.objects = {object("props/smooth", "Good", {0, 0, 0}), object("props/smooth", "Bad", {0, 0, 0})};
+    bad.objects = {ts::placedObject("props/smooth", "Good", {0, 0, 0}),
+                   ts::placedObject("props/smooth", "Bad", {0, 0, 0})};
     bad.paths = {ts::levelPath("p", {{0, 0, 0}, {1, 0, 0}}, false, 1)};
-    bad = written(bad);
+    bad = ts::writtenLevel(bad);
     EXPECT_EQ(ts::errorTextOf<std::invalid_argument>([&] { set.load(bad, broken.lookup()); }),
               "platform path type 1 has no length sampler");
     EXPECT_EQ(set.names, (std::vector<std::string>{"lift", "ring", "shuttle"}));
@@ -191,9 +171,9 @@ TEST(PlatformSet, FailedLoadLeavesTheSetAsItWas) {
     Classes odd;
     odd.platform("props/odd", {ts::levelTextParam("Platform_Path", "q"), ts::levelIntParam("type", 1)});
     Level oddLevel;
-    oddLevel.objects = {object("props/odd", "Odd", {0, 0, 0})};
+    oddLevel.objects = {ts::placedObject("props/odd", "Odd", {0, 0, 0})};
     oddLevel.paths = {ts::levelPath("q", {{0, 0, 0}, {1, 0, 0}}, false, 5)};
-    set.load(written(oddLevel), odd.lookup());
+    set.load(ts::writtenLevel(oddLevel), odd.lookup());
     EXPECT_EQ(set.warnings,
               (std::vector<std::string>{"platform odd: path \"q\" of type 5 has no sampler; it moves on a straight line"}));
     set.message("odd", kPlatformStartMessage);
@@ -282,9 +262,9 @@ TEST(PlatformSet, StopOnUntriggerReportsTheStop) {
     Classes classes;
     classes.platform("props/belt", {ts::levelIntParam("type", 3), ts::levelIntParam("StopOnUntrigger", 1)});
     Level l;
-    l.objects = {object("props/belt", "Belt", {0, 0, 0})};
+    l.objects = {ts::placedObject("props/belt", "Belt", {0, 0, 0})};
     PlatformSet set;
-    set.load(written(l), classes.lookup());
+    set.load(ts::writtenLevel(l), classes.lookup());
     set.message("belt", kPlatformStartMessage);
     set.update(kDt);
     set.update(kDt);
@@ -327,16 +307,17 @@ TEST(GroundRide, PlainAndOrientedLinks) {
 // ten moving updates and lets the waiting thread go on in the next.
 TEST(LevelPlatforms, ScriptRunnerStartsAndWaitsForALift) {
     Classes classes;
-    classes.platform("props/lift", {ts::levelIntParam("type", 1), ts::levelFloatParam("speed", 0.1f), reference("ObjectTo", "Top")});
+    classes.platform("props/lift", {ts::levelIntParam("type", 1), ts::levelFloatParam("speed", 0.1f),
+                                    ts::levelReferenceParam("ObjectTo", "Top")});
     classes.platform("props/boat", {ts::levelIntParam("ObjectType", 67), ts::levelIntParam("Rocking", 1)});
     classes.other("marker");
     // The boat's class is a rocking prop (kind 67), not a platform.
     Level boatClass;
     boatClass.params = {ts::levelIntParam("ObjectType", 67), ts::levelIntParam("Rocking", 1)};
-    classes.levels["props/boat"] = written(boatClass);
+    classes.levels["props/boat"] = ts::writtenLevel(boatClass);
     Level level;
-    level.objects = {object("props/lift", "Lift", {0, 0, 0}), object("marker", "Top", {0, 10, 0}),
-                     object("props/boat", "Boat", {0, 0, 5})};
+    level.objects = {ts::placedObject("props/lift", "Lift", {0, 0, 0}), ts::placedObject("marker", "Top", {0, 10, 0}),
+                     ts::placedObject("props/boat", "Boat", {0, 0, 5})};
     level.scripts = {ts::levelScript("startup", {ts::scriptCall("triggerobject", {"Lift", "1"}),
                                                  ts::scriptCall("setproprocking", {"Boat", "0"}),
                                                  ts::scriptCall("attachobject", {"Lift", "Boat"}),

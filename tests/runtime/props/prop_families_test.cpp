@@ -22,14 +22,6 @@ using vorel::assets::Level;
 using vorel::assets::LevelObject;
 using vorel::assets::LevelParam;
 
-LevelObject object(const std::string& className, const std::string& name, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    return o;
-}
-
 TEST(WobblyHit, Rules) {
     struct Case {
         const char* what;
@@ -79,15 +71,16 @@ TEST(WobblyProps, LoadsAndDeliversHits) {
 
     Level level;
     level.objects = {
-        object(kWobblyPropClass, "Barrel",
-               {ts::levelVec3Param("initialposition", {5, 0, 0}), ts::levelTextParam("meshname", "barrel"),
-                ts::levelIntParam("WobbleHealth", 3), ts::levelFloatParam("WobbleDebrisAmount", 300),
-                ts::levelParam("TriggerObject", vorel::assets::kParamReference, 0, 2, {reference}),
-                ts::levelIntParam("ATTR_SFX_HIT", 0x10007), ts::levelIntParam("ATTR_SFX_DESTROYED", 9),
-                ts::levelVec3Param("DebrisColour", {255, 0, 0})}),
-        object(kWobblyPropClass, "Crate", {ts::levelVec3Param("initialposition", {0, 0, 0})}),
-        object("koprops/koprop_wobblydestructible2", "Other", {ts::levelVec3Param("initialposition", {0, 0, 0})}),
-        object("scenery", "Gate", {ts::levelVec3Param("initialposition", {0, 0, 0})}),
+        ts::levelObject("Barrel", kWobblyPropClass,
+                        {ts::levelVec3Param("initialposition", {5, 0, 0}), ts::levelTextParam("meshname", "barrel"),
+                         ts::levelIntParam("WobbleHealth", 3), ts::levelFloatParam("WobbleDebrisAmount", 300),
+                         ts::levelParam("TriggerObject", vorel::assets::kParamReference, 0, 2, {reference}),
+                         ts::levelIntParam("ATTR_SFX_HIT", 0x10007), ts::levelIntParam("ATTR_SFX_DESTROYED", 9),
+                         ts::levelVec3Param("DebrisColour", {255, 0, 0})}),
+        ts::levelObject("Crate", kWobblyPropClass, {ts::levelVec3Param("initialposition", {0, 0, 0})}),
+        ts::levelObject("Other", "koprops/koprop_wobblydestructible2",
+                        {ts::levelVec3Param("initialposition", {0, 0, 0})}),
+        ts::levelObject("Gate", "scenery", {ts::levelVec3Param("initialposition", {0, 0, 0})}),
     };
     WobblyProps props;
     props.load(fixture.archive(), level, vorel::testsupport::classLookupOf(classes));
@@ -185,12 +178,13 @@ TEST(Bouncers, ParametersAndLoad) {
                            ts::levelIntParam("TrickBounce", 0)};
     const std::map<std::string, Level> classes{{"koprops/koprop_bouncer", bouncerClass}};
     Level level;
-    level.objects = {object("koprops/koprop_bouncer", "Pad",
-                            {ts::levelFloatParam("HighestTakeOffSpeed", -2), ts::levelIntParam("LowestTakeOffSpeed", -1),
-                             ts::levelFloatParam("AutoBounce", 0.5f), ts::levelIntParam("ATTR_SFX", 0x12345),
-                             ts::levelIntParam("TrickBounce", 4)}),
-                     object("koprops/koprop_bouncers", "NotOne", {}),
-                     object("koprops/koprop_bouncer", "Second", {})};
+    level.objects = {
+        ts::levelObject("Pad", "koprops/koprop_bouncer",
+                        {ts::levelFloatParam("HighestTakeOffSpeed", -2), ts::levelIntParam("LowestTakeOffSpeed", -1),
+                         ts::levelFloatParam("AutoBounce", 0.5f), ts::levelIntParam("ATTR_SFX", 0x12345),
+                         ts::levelIntParam("TrickBounce", 4)}),
+        ts::levelObject("NotOne", "koprops/koprop_bouncers", {}),
+        ts::levelObject("Second", "koprops/koprop_bouncer", {})};
     BouncerSet set;
     set.load(level, vorel::testsupport::classLookupOf(classes));
     ASSERT_EQ(set.bouncers.size(), 2u);
@@ -241,18 +235,18 @@ TEST(HitMachine, Answers) {
                          ts::levelIntParam("ProjectileType", -1), ts::levelIntParam("AbilityDestructable", 0),
                          ts::levelIntParam("IgnorePlayerDamage", 0)};
     for (const Case& c : cases) {
-        HitMachineProp prop = hitMachineProp(object("props/x", "x", c.params), classLevel);
+        HitMachineProp prop = hitMachineProp(ts::levelObject("x", "props/x", c.params), classLevel);
         for (std::size_t i = 0; i < c.answers.size(); ++i) {
             EXPECT_EQ(hitMachineMessage0(prop, c.m), c.answers[i]) << c.what << ' ' << i;
         }
     }
-    HitMachineProp wrapped = hitMachineProp(object("props/x", "x", {ts::levelIntParam("Destructable", 1),
-                                                                     ts::levelIntParam("Health", 200)}),
-                                            classLevel);
+    HitMachineProp wrapped = hitMachineProp(
+        ts::levelObject("x", "props/x", {ts::levelIntParam("Destructable", 1), ts::levelIntParam("Health", 200)}),
+        classLevel);
     EXPECT_EQ(wrapped.health, -56);
     hitMachineMessage0(wrapped, vehicleSmashMessage());
     EXPECT_EQ(wrapped.health, 100);
-    EXPECT_EQ(hitMachineProp(object("props/x", "x", {}), classLevel).projectileType, 255);
+    EXPECT_EQ(hitMachineProp(ts::levelObject("x", "props/x", {}), classLevel).projectileType, 255);
 }
 
 }  // namespace

@@ -25,16 +25,6 @@ using vorel::assets::LevelParam;
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
-Level written(const Level& level) { return vorel::assets::parseLevel(ts::levelFile(level)); }
-
-LevelObject object(const std::string& className, const std::string& name, std::vector<LevelParam> params) {
-    LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    return o;
-}
-
 LevelParam reference(const std::string& name, std::uint32_t hash) {
     ts::Bytes b;
     ts::putU32(b, 0);
@@ -46,7 +36,7 @@ Level classOf(std::int32_t kind, std::vector<LevelParam> params) {
     Level c;
     c.params = std::move(params);
     c.params.push_back(ts::levelIntParam("ObjectType", kind));
-    return written(c);
+    return ts::writtenLevel(c);
 }
 
 void expectRotation(const std::array<float, 16>& m, const ts::Rows3& expected, const std::string& what) {
@@ -81,17 +71,17 @@ TEST(PropRocking, WhichPropsGetARecord) {
     };
     for (const Case& c : cases) {
         const Level classLevel = classOf(c.kind, {c.param});
-        const LevelObject o = object("props/boat", "Boat", {});
+        const LevelObject o = ts::levelObject("Boat", "props/boat", {});
         EXPECT_EQ(kindPropHasRecord(o, classLevel), c.record) << c.what;
     }
     // "Rocking" 2 makes a record that does not rock (bit 0 is clear).
     PropRocking r;
-    ASSERT_TRUE(propRockingOf(object("p", "Boat", {}), classOf(67, {ts::levelIntParam("Rocking", 2)}), r));
+    ASSERT_TRUE(propRockingOf(ts::levelObject("Boat", "p", {}), classOf(67, {ts::levelIntParam("Rocking", 2)}), r));
     EXPECT_EQ(r.name, "boat");
     EXPECT_FALSE(r.rocking);
     EXPECT_EQ(r.period1, 60u);
     EXPECT_EQ(r.period2, 90u);
-    ASSERT_TRUE(propRockingOf(object("p", "Raft", {}),
+    ASSERT_TRUE(propRockingOf(ts::levelObject("Raft", "p", {}),
                               classOf(67, {ts::levelIntParam("Rocking", 1), ts::levelFloatParam("WaveBob1", 4.7f),
                                            ts::levelIntParam("WaveBob2", 1), ts::levelIntParam("WaveBobOffset", 7)}),
                               r));
@@ -101,7 +91,7 @@ TEST(PropRocking, WhichPropsGetARecord) {
     EXPECT_EQ(r.offset, 7u);
     PropRocking untouched;
     untouched.name = "kept";
-    EXPECT_FALSE(propRockingOf(object("p", "Rock", {}), classOf(67, {}), untouched));
+    EXPECT_FALSE(propRockingOf(ts::levelObject("Rock", "p", {}), classOf(67, {}), untouched));
     EXPECT_EQ(untouched.name, "kept");
 }
 
@@ -144,11 +134,12 @@ TEST(PropRocking, LoadAndSwitch) {
     const std::map<std::string, Level> classes{{"props/boat", classOf(67, {ts::levelIntParam("Rocking", 1)})},
                                                {"props/rock", classOf(67, {})}};
     Level level;
-    level.objects = {object("props/boat", "Boat", {ts::levelVec3Param("initialposition", {1, 2, 3}),
-                                                   ts::levelVec3Param("initialorientation", {0, 30, 0})}),
-                     object("props/rock", "Rock", {}), object("props/ghost", "Ghost", {})};
+    level.objects = {ts::levelObject("Boat", "props/boat",
+                                     {ts::levelVec3Param("initialposition", {1, 2, 3}),
+                                      ts::levelVec3Param("initialorientation", {0, 30, 0})}),
+                     ts::levelObject("Rock", "props/rock", {}), ts::levelObject("Ghost", "props/ghost", {})};
     PropRockingSet set;
-    set.load(written(level), vorel::testsupport::classLookupOf(classes));
+    set.load(ts::writtenLevel(level), ts::classLookupOf(classes));
     ASSERT_EQ(set.records.size(), 1u);
     const PropRocking& boat = set.records[0];
     EXPECT_EQ(boat.matrix[12], 1);
@@ -190,18 +181,19 @@ TEST(MeshBouncer, ChildrenAndNestedProps) {
     Level bouncerClass;
     bouncerClass.params = {ts::levelTextParam("meshname", "spinner"), ts::levelFloatParam("RevsPerMin", 0),
                            ts::levelFloatParam("BouncePerMin", 0), ts::levelFloatParam("BounceAmount", 0)};
-    const std::map<std::string, Level> classes{{"dummymeshbouncer", written(bouncerClass)},
-                                               {"DummyMeshBouncer", written(bouncerClass)},
-                                               {"props/crate", written(bouncerClass)},
-                                               {"vehicles/wheel", written(bouncerClass)}};
+    const std::map<std::string, Level> classes{{"dummymeshbouncer", ts::writtenLevel(bouncerClass)},
+                                               {"DummyMeshBouncer", ts::writtenLevel(bouncerClass)},
+                                               {"props/crate", ts::writtenLevel(bouncerClass)},
+                                               {"vehicles/wheel", ts::writtenLevel(bouncerClass)}};
     Level prop;
     prop.objects = {
-        object("dummymeshbouncer", "Fan", {ts::levelFloatParam("RevsPerMin", 60), ts::levelFloatParam("BouncePerMin", 30),
-                                           ts::levelIntParam("BounceAmount", 2)}),
-        object("DummyMeshBouncer", "Other", {ts::levelFloatParam("RevsPerMin", 60)}),
-        object("props/crate", "Crate", {}),
+        ts::levelObject("Fan", "dummymeshbouncer",
+                        {ts::levelFloatParam("RevsPerMin", 60), ts::levelFloatParam("BouncePerMin", 30),
+                         ts::levelIntParam("BounceAmount", 2)}),
+        ts::levelObject("Other", "DummyMeshBouncer", {ts::levelFloatParam("RevsPerMin", 60)}),
+        ts::levelObject("Crate", "props/crate", {}),
     };
-    const std::vector<PropChild> children = propChildren(written(prop), vorel::testsupport::classLookupOf(classes));
+    const std::vector<PropChild> children = propChildren(ts::writtenLevel(prop), ts::classLookupOf(classes));
     ASSERT_EQ(children.size(), 3u);
     EXPECT_TRUE(children[0].meshBouncer);
     EXPECT_EQ(children[0].bouncer.revsPerMin, 60);
@@ -216,17 +208,18 @@ TEST(MeshBouncer, ChildrenAndNestedProps) {
                ts::modelFile(ts::meshModel({{ts::quadPart(ts::plainTextureMaterial(), {"t"}, {-1, 0, 1, 2})}})));
     ts::FixtureArchive fixture(writer);
     Level withWheel = prop;
-    withWheel.objects.push_back(object("vehicles/wheel", "Wheel", {}));
-    const std::vector<vorel::assets::Placement> nested = nestedProps(fixture.archive(), written(withWheel), vorel::testsupport::classLookupOf(classes));
+    withWheel.objects.push_back(ts::levelObject("Wheel", "vehicles/wheel", {}));
+    const std::vector<vorel::assets::Placement> nested =
+        nestedProps(fixture.archive(), ts::writtenLevel(withWheel), ts::classLookupOf(classes));
     ASSERT_EQ(nested.size(), 3u);
     for (const auto& p : nested) EXPECT_NE(p.className, "vehicles/wheel");
     Level wheelsOnly;
-    wheelsOnly.objects = {object("vehicles/wheel", "Wheel", {})};
-    EXPECT_TRUE(nestedProps(fixture.archive(), written(wheelsOnly), vorel::testsupport::classLookupOf(classes)).empty());
+    wheelsOnly.objects = {ts::levelObject("Wheel", "vehicles/wheel", {})};
+    EXPECT_TRUE(nestedProps(fixture.archive(), ts::writtenLevel(wheelsOnly), ts::classLookupOf(classes)).empty());
     Level scripted = prop;
     scripted.scripts.push_back({vorel::assets::nameHash("StartUp"), {}});
-    EXPECT_TRUE(nestedProps(fixture.archive(), written(scripted), vorel::testsupport::classLookupOf(classes)).empty());
-    EXPECT_TRUE(nestedProps(fixture.archive(), written(Level{}), vorel::testsupport::classLookupOf(classes)).empty());
+    EXPECT_TRUE(nestedProps(fixture.archive(), ts::writtenLevel(scripted), ts::classLookupOf(classes)).empty());
+    EXPECT_TRUE(nestedProps(fixture.archive(), ts::writtenLevel(Level{}), ts::classLookupOf(classes)).empty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using vorel::assets::LevelParam;
 void anchorClass(ts::LevelClasses& classes, const std::string& name, std::vector<LevelParam> rope) {
     std::vector<LevelParam> params = std::move(rope);
     params.push_back(ts::levelIntParam("GrappleLineType", 1));
-    params.push_back(ts::objectReferenceParam("TargetTightropeAnchor", ""));
+    params.push_back(ts::levelReferenceParam("TargetTightropeAnchor", ""));
     classes.addTyped(name, 101, std::move(params));
 }
 
@@ -36,7 +36,7 @@ void load(Lines& lines, const std::vector<std::tuple<std::string, std::string, s
     Level level;
     for (const auto& [cls, name, at, target] : objects) {
         std::vector<LevelParam> own;
-        if (!target.empty()) own.push_back(ts::objectReferenceParam("TargetTightropeAnchor", target));
+        if (!target.empty()) own.push_back(ts::levelReferenceParam("TargetTightropeAnchor", target));
         level.objects.push_back(ts::placedObject(cls, name, at, own));
     }
     lines.level = ts::writtenLevel(level);

@@ -26,7 +26,7 @@ void anchorClass(ts::LevelClasses& classes, const std::string& name = "zipanchor
                  std::vector<LevelParam> extra = {}) {
     // The first declaration of a name counts: the extra ones go first.
     std::vector<LevelParam> params = std::move(extra);
-    for (LevelParam p : {ts::levelIntParam("GrappleLineType", 1), ts::objectReferenceParam("TargetTightropeAnchor", ""),
+    for (LevelParam p : {ts::levelIntParam("GrappleLineType", 1), ts::levelReferenceParam("TargetTightropeAnchor", ""),
                          ts::levelFloatParam("ZipLineSpeed", 7.0f), ts::levelIntParam("FaceTowards", 0)})
         params.push_back(std::move(p));
     classes.addTyped(name, 101, std::move(params),
@@ -36,7 +36,7 @@ void anchorClass(ts::LevelClasses& classes, const std::string& name = "zipanchor
 
 vorel::assets::LevelObject anchorObject(const std::string& name, std::array<float, 3> at, const std::string& target,
                                         std::vector<LevelParam> own = {}) {
-    if (!target.empty()) own.push_back(ts::objectReferenceParam("TargetTightropeAnchor", target));
+    if (!target.empty()) own.push_back(ts::levelReferenceParam("TargetTightropeAnchor", target));
     return ts::placedObject("zipanchor", name, at, std::move(own));
 }
 

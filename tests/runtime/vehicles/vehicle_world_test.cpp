@@ -15,37 +15,7 @@ namespace {
 
 using namespace vorel::runtime;
 
-// A car on a floor mesh with a box, as the level session builds one.
-struct WorldCar {
-    VehicleRigidBody body;
-    DrivetrainState drivetrain;
-    bool awake = true;
-    VehicleFloor floor;
-    VehicleBoxContacts boxes;
-    std::vector<WheelState> wheels;
-    int impacts = 0;
-
-    WorldCar(const VehicleRecord& record, const vorel::assets::CollisionItem& mesh, const VehicleVec3& at, float heading)
-        : body(vehicleRigidBody(record, at, heading)), drivetrain(vehicleDrivetrain(record)) {
-        floor.mesh = FloorMesh{&mesh};
-        floor.collision = vehicleCollisionBody(record, {-1, -0.5f, -2}, {1, 0.5f, 2}, 1);
-        boxes = vehicleBoxContacts({-1, -0.5f, -2}, {1, 0.5f, 2}, nullptr);
-        floor.boxContacts = &boxes;
-    }
-
-    VehicleWorldBody entry(std::uint64_t id, const VehicleRecord& record) {
-        VehicleWorldBody b;
-        b.id = id;
-        b.body = &body;
-        b.drivetrain = &drivetrain;
-        b.awake = &awake;
-        b.record = &record;
-        b.floor = &floor;
-        b.wheelStates = &wheels;
-        b.onImpact = [this](float, const ContactOther&, const VehicleVec3&) { ++impacts; };
-        return b;
-    }
-};
+using vorel::testsupport::WorldCar;
 
 bool sameBits(const VehicleRigidBody& a, const VehicleRigidBody& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

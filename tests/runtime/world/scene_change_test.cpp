@@ -2,6 +2,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,6 @@ assets::LevelParam reference(const std::string& name, std::uint32_t level, std::
     return levelParam(name, assets::kParamReference, blocks == 0 ? 0 : 1, 2, list);
 }
 
-assets::LevelObject object(const std::string& className, const std::string& name, std::vector<assets::LevelParam> params = {}) {
-    assets::LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    return o;
-}
-
-assets::Level written(const assets::Level& level) { return assets::parseLevel(testsupport::levelFile(level)); }
-
 TEST(SceneChange, ParameterHashes) {
     EXPECT_EQ(crcOf("SceneChangeBound"), kSceneChangeBoundHash);
     EXPECT_EQ(crcOf("SceneChangeTo"), kSceneChangeToHash);
@@ -57,13 +48,13 @@ TEST(SceneChange, ParameterHashes) {
 TEST(SceneChange, WorldLevels) {
     assets::Level hub;
     hub.objects = {
-        object("levels/town", "WorldLevel_Town"),
-        object("levels/docks", "worldlevel_Docks"),  // prefix in lower case only: not a world level
-        object("Levels/park", "WorldLevel_Park"),    // class prefix with a capital: not one either
-        object("levels/Hills", "WorldLevel_Hills"),
-        object("prop", "Other"),
+        testsupport::levelObject("WorldLevel_Town", "levels/town"),
+        testsupport::levelObject("worldlevel_Docks", "levels/docks"),  // prefix in lower case only: not a world level
+        testsupport::levelObject("WorldLevel_Park", "Levels/park"),    // class prefix with a capital: not one either
+        testsupport::levelObject("WorldLevel_Hills", "levels/Hills"),
+        testsupport::levelObject("Other", "prop"),
     };
-    hub = written(hub);
+    hub = testsupport::writtenLevel(hub);
     const auto worlds = worldLevels(hub);
     ASSERT_EQ(worlds.size(), 2u);
     EXPECT_EQ(worlds[0].name, "WorldLevel_Town");
@@ -93,29 +84,38 @@ assets::Level hubLevel() {
     const std::uint32_t hills = crcOf("WorldLevel_Hills");
     assets::Level hub;
     hub.objects = {
-        object("levels/town", "WorldLevel_Town"),
-        object("levels/hills", "WorldLevel_Hills"),
-        object("scenechange", "ToHills", {levelTextParam("SceneChangeBound", "Town.GateNorth"),
-                                          reference("SceneChangeTo", hills, crcOf("EntryA")),
-                                          reference("FastTravel", 0, crcOf("PadA"))}),
-        object("scenechange", "NoDot", {levelTextParam("SceneChangeBound", "TownGate"),
-                                        reference("SceneChangeTo", hills, crcOf("EntryB"))}),
-        object("scenechange", "ThreeParts", {levelTextParam("SceneChangeBound", "Hills.Cave.Mouth"),
-                                             reference("SceneChangeTo", town, crcOf("EntryC"))}),
-        object("scenechange", "Short", {levelTextParam("SceneChangeBound", "Town.Dock"),
-                                        reference("SceneChangeTo", hills, crcOf("EntryE"), 1, 7)}),
-        object("scenechange", "Unknown", {levelTextParam("SceneChangeBound", "Town.Lane"),
-                                          reference("SceneChangeTo", crcOf("WorldLevel_Moon"), crcOf("EntryF"))}),
-        object("SceneChange", "WrongCase", {levelTextParam("SceneChangeBound", "Town.Square")}),
-        object("scenechange", "BackIntoTown", {levelTextParam("SceneChangeBound", "WorldLevel_Town.Loop"),
-                                               reference("SceneChangeTo", town, crcOf("EntryG"))}),
-        object("scenechange", "Numeric", {levelParam("SceneChangeBound", assets::kParamInteger, 5),
-                                          reference("SceneChangeTo", town, crcOf("EntryH"))}),
+        testsupport::levelObject("WorldLevel_Town", "levels/town"),
+        testsupport::levelObject("WorldLevel_Hills", "levels/hills"),
+        testsupport::levelObject(
+            "ToHills", "scenechange",
+            {levelTextParam("SceneChangeBound", "Town.GateNorth"), reference("SceneChangeTo", hills, crcOf("EntryA")),
+             reference("FastTravel", 0, crcOf("PadA"))}),
+        testsupport::levelObject(
+            "NoDot", "scenechange",
+            {levelTextParam("SceneChangeBound", "TownGate"), reference("SceneChangeTo", hills, crcOf("EntryB"))}),
+        testsupport::levelObject("ThreeParts", "scenechange",
+                                 {levelTextParam("SceneChangeBound", "Hills.Cave.Mouth"),
+                                  reference("SceneChangeTo", town, crcOf("EntryC"))}),
+        testsupport::levelObject("Short", "scenechange",
+                                 {levelTextParam("SceneChangeBound", "Town.Dock"),
+                                  reference("SceneChangeTo", hills, crcOf("EntryE"), 1, 7)}),
+        testsupport::levelObject("Unknown", "scenechange",
+                                 {levelTextParam("SceneChangeBound", "Town.Lane"),
+                                  reference("SceneChangeTo", crcOf("WorldLevel_Moon"), crcOf("EntryF"))}),
+        testsupport::levelObject("WrongCase", "SceneChange", {levelTextParam("SceneChangeBound", "Town.Square")}),
+        testsupport::levelObject("BackIntoTown", "scenechange",
+                                 {levelTextParam("SceneChangeBound", "WorldLevel_Town.Loop"),
+                                  reference("SceneChangeTo", town, crcOf("EntryG"))}),
+        testsupport::levelObject("Numeric", "scenechange",
+                                 {levelParam("SceneChangeBound", assets::kParamInteger, 5),
+                                  reference("SceneChangeTo", town, crcOf("EntryH"))}),
     };
-    hub = written(hub);
+    hub = testsupport::writtenLevel(hub);
     // A level file holds at most one block per reference; two can only come from memory.
-    hub.objects.insert(hub.objects.begin() + 5, object("scenechange", "TwoBlocks", {levelTextParam("SceneChangeBound", "Town.Pier"),
-                                                   reference("SceneChangeTo", hills, crcOf("EntryD"), 2)}));
+    hub.objects.insert(hub.objects.begin() + 5,
+                       testsupport::levelObject("TwoBlocks", "scenechange",
+                                                {levelTextParam("SceneChangeBound", "Town.Pier"),
+                                                 reference("SceneChangeTo", hills, crcOf("EntryD"), 2)}));
     return hub;
 }
 
@@ -160,12 +160,13 @@ TEST(SceneChange, ObjectsOfTheHub) {
 TEST(SceneChange, LastMatchingWorldLevelWins) {
     assets::Level hub;
     hub.objects = {
-        object("levels/one", "WorldLevel_Same"),
-        object("levels/two", "WorldLevel_same"),  // the same name hash, written differently
-        object("scenechange", "Exit", {levelTextParam("SceneChangeBound", "A.B"),
-                                       reference("SceneChangeTo", crcOf("WorldLevel_Same"), 7)}),
+        testsupport::levelObject("WorldLevel_Same", "levels/one"),
+        testsupport::levelObject("WorldLevel_same", "levels/two"),  // the same name hash, written differently
+        testsupport::levelObject(
+            "Exit", "scenechange",
+            {levelTextParam("SceneChangeBound", "A.B"), reference("SceneChangeTo", crcOf("WorldLevel_Same"), 7)}),
     };
-    const auto objects = sceneChangeObjects(written(hub));
+    const auto objects = sceneChangeObjects(testsupport::writtenLevel(hub));
     ASSERT_EQ(objects.size(), 1u);
     ASSERT_TRUE(objects[0].destination);
     EXPECT_EQ(objects[0].destination->worldLevel, "WorldLevel_same");
@@ -195,11 +196,13 @@ TEST(SceneChange, Finding) {
 TEST(SceneChange, DestinationPoint) {
     assets::Level target;
     target.objects = {
-        object("marker", "Other", {levelVec3Param("initialposition", {9, 9, 9})}),
-        object("marker", "EntryA", {levelVec3Param("initialposition", {1, 2, 3}), levelVec3Param("initialorientation", {0, 90, 0})}),
-        object("marker", "entrya", {levelVec3Param("initialposition", {4, 5, 6})}),
+        testsupport::levelObject("Other", "marker", {levelVec3Param("initialposition", {9, 9, 9})}),
+        testsupport::levelObject(
+            "EntryA", "marker",
+            {levelVec3Param("initialposition", {1, 2, 3}), levelVec3Param("initialorientation", {0, 90, 0})}),
+        testsupport::levelObject("entrya", "marker", {levelVec3Param("initialposition", {4, 5, 6})}),
     };
-    target = written(target);
+    target = testsupport::writtenLevel(target);
     SceneChangeDestination d{"WorldLevel_Hills", "x", crcOf("ENTRYA"), 0};
     const assets::Placement p = destinationPoint(target, d);
     EXPECT_EQ(p.name, "EntryA");
@@ -232,15 +235,23 @@ TEST(SceneChange, DestinationInLoadedLevel) {
 TEST(SceneChange, SameLevelEntries) {
     assets::Level level;
     level.objects = {
-        object("scenechange", "Lift", {levelTextParam("SceneChangeBound", "Lift.Top"), reference("SceneChangeTo", 0, crcOf("LiftTop"))}),
-        object("scenechange", "Away", {levelTextParam("SceneChangeBound", "Away"), reference("SceneChangeTo", crcOf("WorldLevel_Town"), 3)}),
-        object("scenechange", "NoBound", {reference("SceneChangeTo", 0, 4)}),
-        object("SCENECHANGE", "Case", {levelTextParam("SceneChangeBound", "C"), reference("SceneChangeTo", 0, 6)}),
-        object("scenechange", "Stairs", {levelTextParam("SceneChangeBound", "Stairs"), reference("SceneChangeTo", 0, crcOf("StairsFoot"), 1, 12)}),
+        testsupport::levelObject(
+            "Lift", "scenechange",
+            {levelTextParam("SceneChangeBound", "Lift.Top"), reference("SceneChangeTo", 0, crcOf("LiftTop"))}),
+        testsupport::levelObject(
+            "Away", "scenechange",
+            {levelTextParam("SceneChangeBound", "Away"), reference("SceneChangeTo", crcOf("WorldLevel_Town"), 3)}),
+        testsupport::levelObject("NoBound", "scenechange", {reference("SceneChangeTo", 0, 4)}),
+        testsupport::levelObject("Case", "SCENECHANGE",
+                                 {levelTextParam("SceneChangeBound", "C"), reference("SceneChangeTo", 0, 6)}),
+        testsupport::levelObject(
+            "Stairs", "scenechange",
+            {levelTextParam("SceneChangeBound", "Stairs"), reference("SceneChangeTo", 0, crcOf("StairsFoot"), 1, 12)}),
     };
-    level = written(level);
-    level.objects.insert(level.objects.begin() + 3, object("scenechange", "TwoBlocks", {levelTextParam("SceneChangeBound", "T"),
-                                                           reference("SceneChangeTo", 0, 5, 2)}));
+    level = testsupport::writtenLevel(level);
+    level.objects.insert(level.objects.begin() + 3, testsupport::levelObject("TwoBlocks", "scenechange",
+                                                                             {levelTextParam("SceneChangeBound", "T"),
+                                                                              reference("SceneChangeTo", 0, 5, 2)}));
     const auto own = levelSceneChangeEntries(level);
     ASSERT_EQ(own.size(), 2u);
     EXPECT_EQ(own[0].objectName, "Lift");

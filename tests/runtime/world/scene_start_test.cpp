@@ -4,6 +4,7 @@
 #include "assets/path_name_hash.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,6 @@ using namespace vorel;
 using namespace vorel::runtime;
 using namespace vorel::testsupport;
 using assets::Level;
-
-Level written(const Level& level) { return assets::parseLevel(levelFile(level)); }
-
-assets::LevelObject object(const std::string& className, const std::string& name, std::vector<assets::LevelParam> params = {},
-                           std::string room = {}) {
-    assets::LevelObject o;
-    o.className = className;
-    o.name = name;
-    o.params = std::move(params);
-    o.roomName = std::move(room);
-    return o;
-}
 
 // A script that ends in the update after `updates` - 1 further ones: one "wait 0" per update.
 std::vector<assets::ScriptCall> waits(int updates, std::vector<assets::ScriptCall> before = {}) {
@@ -48,7 +37,7 @@ assets::LevelParam reference(const std::string& name, const std::string& target,
 // Class levels by class name, each written and read back.
 struct Classes {
     std::map<std::string, Level> levels;
-    void add(const std::string& name, const Level& level) { levels[name] = written(level); }
+    void add(const std::string& name, const Level& level) { levels[name] = writtenLevel(level); }
     assets::ClassLookup lookup() const {
         return [this](const std::string& name) -> const Level* {
             const auto found = levels.find(name);
@@ -85,7 +74,7 @@ TEST(SceneStart, WithoutAStartupScriptRunReturnsAtOnce) {
     Classes classes;
     classes.add("crate", classWithStartup(2, {scriptCall("=", {"classStarted", "1"})}));
     Level source;
-    source.objects = {object("crate", "Crate1")};
+    source.objects = {levelObject("Crate1", "crate")};
     source.scripts = {levelScript("OnSceneEnter2", waits(1, {scriptCall("=", {"entered", "1"})})),
                       levelScript("OnSceneEnter-1", {scriptCall("=", {"negative", "1"})})};
     ScriptWorld world(source);
@@ -131,7 +120,7 @@ TEST(SceneStart, UpdateCounts) {
         Level source;
         if (c.classUpdates >= 0) {
             classes.add("lamp", classWithStartup(c.classUpdates));
-            source.objects = {object("lamp", "Lamp")};
+            source.objects = {levelObject("Lamp", "lamp")};
         }
         if (c.levelUpdates >= 0) source.scripts = {levelScript("startup", waits(c.levelUpdates))};
         ScriptWorld world(source);
@@ -154,7 +143,8 @@ TEST(SceneStart, OwnersAndTheirStartOrder) {
     plain.scripts = {levelScript("other", {})};
     classes.add("plain", plain);
     Level source;
-    source.objects = {object("door", "DoorA"), object("plain", "Plain"), object("missing", "Ghost"), object("lift", "LiftB")};
+    source.objects = {levelObject("DoorA", "door"), levelObject("Plain", "plain"), levelObject("Ghost", "missing"),
+                      levelObject("LiftB", "lift")};
     source.scripts = {levelScript("startup", waits(1))};
     ScriptWorld world(source);
     SceneStart start(world.level, classes.lookup(), world.runner);
@@ -178,7 +168,7 @@ TEST(SceneStart, OwnersAndTheirStartOrder) {
     // update steps the class runners only.
     classes.add("slow", classWithStartup(3));
     Level slow;
-    slow.objects = {object("slow", "S")};
+    slow.objects = {levelObject("S", "slow")};
     slow.scripts = {levelScript("startup", waits(5))};
     ScriptWorld second(slow);
     SceneStart s(second.level, classes.lookup(), second.runner);
@@ -192,21 +182,21 @@ TEST(SceneStart, OwnersAndTheirStartOrder) {
 
 TEST(SceneStart, OwnerlessTriggersAreDisarmed) {
     Level classLevel;
-    classLevel.objects = {object("x", "Inner")};
+    classLevel.objects = {levelObject("Inner", "x")};
     classLevel.triggers = {levelTrigger("t0", "inner", "s", "entered", ""), levelTrigger("t1", "Outer", "s", "entered", "")};
     classLevel.scripts = {levelScript("startup", {})};
     Classes classes;
     classes.add("box", classLevel);
 
     Level source;
-    source.objects = {object("box", "Switch_A"), object("", "")};
+    source.objects = {levelObject("Switch_A", "box"), levelObject("", "")};
     source.triggers = {
         levelTrigger("a", "switch_a", "s", "entered", ""),  // differs in letter case only
         levelTrigger("b", "Nobody", "s", "entered", ""),
         levelTrigger("c", "", "s", "entered", ""),          // no owner: never ownerless
         levelTrigger("d", "SWITCH_B", "s", "entered", ""),
     };
-    const Level level = written(source);
+    const Level level = writtenLevel(source);
     EXPECT_EQ(triggersWithoutObject(level), (std::vector<std::uint64_t>{1, 3}));
 
     assets::PlacedObjectState state;
@@ -242,17 +232,17 @@ TEST(SceneStart, CameraBoundsSwitchedOffAtStart) {
                      levelBound("BoundC", 2, {0, 0, 0}, {1, 1, 1}), levelBound("boundd", 2, {0, 0, 0}, {1, 1, 1}),
                      levelBound("BoundE", 2, {0, 0, 0}, {1, 1, 1})};
     source.objects = {
-        object("useable", "U", {levelTextParam("UseableCameraBound", "BOUNDD")}),
-        object("camera", "C1", {levelTextParam("CameraBound", "boundb")}),
-        object("camera", "C2", {levelTextParam("CameraBound", "BoundB")}),  // the same bound again
-        object("fixed", "F", {levelTextParam("CameraBound", "BoundE")}),    // ignored: no override allowed
-        object("camera", "Empty"),                                          // the class's empty text
-        object("camera", "Unknown", {levelTextParam("CameraBound", "BoundZ")}),
-        object("numeric", "N", {levelIntParam("CameraBound", 0)}),
-        object("nothing", "Orphan", {levelTextParam("CameraBound", "BoundA")}),
+        levelObject("U", "useable", {levelTextParam("UseableCameraBound", "BOUNDD")}),
+        levelObject("C1", "camera", {levelTextParam("CameraBound", "boundb")}),
+        levelObject("C2", "camera", {levelTextParam("CameraBound", "BoundB")}),  // the same bound again
+        levelObject("F", "fixed", {levelTextParam("CameraBound", "BoundE")}),    // ignored: no override allowed
+        levelObject("Empty", "camera"),                                          // the class's empty text
+        levelObject("Unknown", "camera", {levelTextParam("CameraBound", "BoundZ")}),
+        levelObject("N", "numeric", {levelIntParam("CameraBound", 0)}),
+        levelObject("Orphan", "nothing", {levelTextParam("CameraBound", "BoundA")}),
     };
     source.scripts = {levelScript("startup", {})};
-    const Level level = written(source);
+    const Level level = writtenLevel(source);
     const auto off = cameraBoundsSwitchedOffAtStart(level, classes.lookup());
     EXPECT_EQ(off, (std::vector<std::uint64_t>{1, 2, 3}));
 
@@ -273,7 +263,7 @@ TEST(SceneStart, ScriptsRunBeforeTheBoundsGoOffAndTheSceneEnterAfter) {
     classes.add("camera", camera);
     Level source;
     source.bounds = {levelBound("Cam", 2, {0, 0, 0}, {1, 1, 1}, 0)};
-    source.objects = {object("camera", "C")};
+    source.objects = {levelObject("C", "camera")};
     // "startup" switches the bound on in its first call; the scene-enter script switches it
     // on again after the scene start switched it off.
     source.scripts = {levelScript("startup", {scriptCall("enablebound", {"cam", "1"}), scriptCall("=", {"seen", "1"})}),
@@ -313,7 +303,7 @@ TEST(SceneStart, EmptyLookupThrowsOnlyWithObjects) {
     ScriptWorld empty{Level{}};
     EXPECT_NO_THROW(SceneStart(empty.level, assets::ClassLookup{}, empty.runner));
     Level source;
-    source.objects = {object("x", "X")};
+    source.objects = {levelObject("X", "x")};
     ScriptWorld world(source);
     EXPECT_THROW(SceneStart(world.level, assets::ClassLookup{}, world.runner), std::bad_function_call);
 }
@@ -341,18 +331,26 @@ TEST(LevelInitialState, HidesWhatOthersReveal) {
 
     Level source;
     source.objects = {
-        object("buildit", "Builder", {reference("BuilditFinalProp", "Statue"), reference("PlacedObject", "Bench")}),
-        object("buildit", "Revealer", {reference("PropToReveal", "Chest"), reference("RevealObject", "MISSING"),
-                                       reference("RevealSwitch", "lever")}),
-        object("placer", "Placer", {reference("PlacedObject", "Crate")}),
-        object("firstlist", "Other", {reference("PlacedObject", "Barrel")}),
-        object("locked", "Locked", {reference("RevealObject", "Fence")}),
-        object("absent", "NoClass", {reference("RevealObject", "Gate")}),
-        object("prop", "STATUE"), object("prop", "Chest"), object("prop", "Lever"), object("prop", "Crate"),
-        object("prop", "Bench"), object("prop", "Barrel"), object("prop", "Fence"), object("prop", "Gate"),
-        object("prop", "Nothing"),
+        levelObject("Builder", "buildit",
+                    {reference("BuilditFinalProp", "Statue"), reference("PlacedObject", "Bench")}),
+        levelObject("Revealer", "buildit",
+                    {reference("PropToReveal", "Chest"), reference("RevealObject", "MISSING"),
+                     reference("RevealSwitch", "lever")}),
+        levelObject("Placer", "placer", {reference("PlacedObject", "Crate")}),
+        levelObject("Other", "firstlist", {reference("PlacedObject", "Barrel")}),
+        levelObject("Locked", "locked", {reference("RevealObject", "Fence")}),
+        levelObject("NoClass", "absent", {reference("RevealObject", "Gate")}),
+        levelObject("STATUE", "prop"),
+        levelObject("Chest", "prop"),
+        levelObject("Lever", "prop"),
+        levelObject("Crate", "prop"),
+        levelObject("Bench", "prop"),
+        levelObject("Barrel", "prop"),
+        levelObject("Fence", "prop"),
+        levelObject("Gate", "prop"),
+        levelObject("Nothing", "prop"),
     };
-    const Level level = written(source);
+    const Level level = writtenLevel(source);
     const assets::PlacedObjectState state = levelInitialState(level, classes.lookup());
     EXPECT_EQ(state.hidden, (std::set<std::string>{"statue", "chest", "lever", "crate", "nothing"}));
     EXPECT_TRUE(state.disabled.empty());
@@ -364,17 +362,17 @@ TEST(LevelStartState, RunsTheStartUpToItsEnd) {
     classes.add("buildit", revealerClass(false));
     Level source;
     source.objects = {
-        object("buildit", "Builder", {reference("BuilditFinalProp", "Statue")}),
-        object("prop", "Statue"),
-        object("prop", "Tree"),
-        object("start", "Player1Start", {}, "Room3"),
+        levelObject("Builder", "buildit", {reference("BuilditFinalProp", "Statue")}),
+        levelObject("Statue", "prop"),
+        levelObject("Tree", "prop"),
+        levelObject("Player1Start", "start", {}, "Room3"),
     };
     source.scripts = {
         levelScript("startup", waits(5, {scriptCall("enableobject", {"Tree", "0"})})),
         levelScript("OnSceneEnter3", waits(40)),
     };
     source.scripts[1].calls.push_back(scriptCall("enableobject", {"Statue", "1"}));
-    const Level level = written(source);
+    const Level level = writtenLevel(source);
     // The scene-enter script outlasts "startup": the start-up waits for it too.
     const assets::PlacedObjectState state = levelStartState(level, classes.lookup());
     EXPECT_EQ(state.hidden, (std::set<std::string>{"tree"}));
@@ -382,7 +380,8 @@ TEST(LevelStartState, RunsTheStartUpToItsEnd) {
     // Without a player start no scene-enter script runs.
     Level noStart = source;
     noStart.objects.pop_back();
-    EXPECT_EQ(levelStartState(written(noStart), classes.lookup()).hidden, (std::set<std::string>{"statue", "tree"}));
+    EXPECT_EQ(levelStartState(writtenLevel(noStart), classes.lookup()).hidden,
+              (std::set<std::string>{"statue", "tree"}));
 }
 
 TEST(RunLevelStartup, UpdatesUntilNoThreadsOrTheLimit) {
