@@ -20,6 +20,7 @@
 #include "game/game_options.hpp"
 #include "game/save_progress.hpp"
 #include "game/script_steps.hpp"
+#include "game/session/player.hpp"
 #include "qol/draw/pause_entry.hpp"
 #include "qol/mouse_camera.hpp"
 #include "qol/stores_ports.hpp"
@@ -300,6 +301,8 @@ public:
 
     // ---- Characters.
     std::vector<std::optional<vorel::render::CharacterInstance>> placedCharacters;
+    // The player (player_session.cpp): engaged while the level has a player start.
+    std::optional<game_player::PlayerRig> player;
 
     // ---- Animation drivers: the level characters join the chain first once they exist.
     std::optional<vorel::runtime::PropAnimations> propAnimations;

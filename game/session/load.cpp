@@ -162,12 +162,10 @@ LevelSession::LevelSession(const Shared& shared)
     counterStart = SDL_GetPerformanceCounter();
     scheduler.emplace(vorel::runtime::StepConfig{0.03f, 0.07f, 0.0f, 1.0f, false, 1}, virtualClock, 3000u);
     if (!options.script.empty()) {
-        // The player rig is what a scripted run steers; until it exists a level with a
-        // player start cannot be scripted.
-        if (vorel::assets::playerStart(level)) {
-            throw std::runtime_error("--script: scripted runs need the player, which is not built yet");
-        }
-        throw std::runtime_error("--script needs a level with a player start");
+        // A scripted run steers the player, so the level must have one.
+        if (!player) throw std::runtime_error("--script needs a level with a player start");
+        scriptSteps = game_options::parseScript(options.script);
+        for (const game_options::ScriptStep& step : scriptSteps) scriptEnd += step.count;
     }
 }
 
@@ -299,8 +297,8 @@ vorel::runtime::SceneStartOptions LevelSession::sceneStartOptions() const {
     start.waitAll = false;
     if (!options.startRoom.empty()) {
         start.sceneEnter = vorel::runtime::roomNumber(options.startRoom);
-    } else if (const auto player = vorel::assets::playerStart(level)) {
-        start.sceneEnter = vorel::runtime::roomNumber(player->roomName);
+    } else if (const auto playerPlacement = vorel::assets::playerStart(level)) {
+        start.sceneEnter = vorel::runtime::roomNumber(playerPlacement->roomName);
     }
     return start;
 }

@@ -14,12 +14,10 @@ void LevelSession::loadParticleObjects() {}
 // Nested props, waypoint props and prop parts.
 void LevelSession::placeNestedProps() {}
 void LevelSession::placeWaypointProps() {}
-// Session characters: level characters, AI spawners and conduct, the player rig, attacks.
+// Session characters: level characters, AI spawners and conduct, attacks.
 void LevelSession::loadLevelCharacters() {}
 void LevelSession::loadAiSpawners() {}
 void LevelSession::loadAiConduct() {}
-void LevelSession::placePlayer() {}
-void LevelSession::applyPlayerOptions() {}
 // Pedestrians, traffic and session vehicles.
 void LevelSession::loadPedestrians() {}
 void LevelSession::placeVehicleParts() {}

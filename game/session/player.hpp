@@ -51,7 +51,7 @@ struct PlayerRig {
     std::int32_t clip = 0;
     double clipTime = 0;  // in frames
     std::array<float, 2> start{};  // X and Z where the level placed the player
-    vorel::runtime::FootstepDetector footsteps;
+    vorel::runtime::FootstepDetector footsteps{0, 1};
     vorel::runtime::ClipSounds clipSounds;
     vorel::runtime::GameRandom random{1u};
     vorel::runtime::CharacterSounds characterSounds;

@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "runtime/player/angles.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -49,6 +50,12 @@ std::vector<std::string> scriptedReportLines(const ScriptedValues& v) {
 void LevelSession::reportScripted() const {
     ScriptedValues values;
     values.updates = updates;
+    if (player) {
+        values.player = player->position();
+        values.start = player->start;
+        values.heading = static_cast<std::int16_t>(player->locomotion.heading);
+        values.runTimer = player->locomotion.runTimer;
+    }
     values.storyProgress = runner.variable(std::string("StoryProgress")).value_or(0.0f);
     values.brightness = runner.screenFade.brightness();
     values.studCounter = studTotal;
@@ -77,6 +84,12 @@ vorel::runtime::DebugGameValues LevelSession::debugValues() const {
     vorel::runtime::DebugGameValues values;
     values.updatesPerSecond = lastRate;
     values.level = levelKey;
+    if (player) {
+        values.hasPlayer = true;
+        values.position = player->position();
+        values.heading =
+            vorel::runtime::headingRadians(static_cast<std::int16_t>(player->locomotion.heading)) * 180.0f / 3.1415927f;
+    }
     values.scriptThreads = runner.threads.size();
     return values;
 }

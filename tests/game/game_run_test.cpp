@@ -108,8 +108,8 @@ TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
         {"script without a player start", gameRunFixture(), {"--script", "0 0 5"}, {},
          "--script needs a level with a player start"},
         {"no level", gameRunFixture().without(kGameRunLevel), {}, {}, std::string("not in archive: ") + kGameRunLevel},
-        {"script before the player exists", gameRunFixture(), {"--level", kGameRunPlayerLevel, "--script", "0 0 5"}, {},
-         "--script: scripted runs need the player, which is not built yet"},
+        {"player without its character", gameRunFixture().without("levels/chars/char_police.blvl"),
+         {"--level", kGameRunPlayerLevel}, {}, "not in archive: levels/chars/char_police.blvl"},
         {"unknown called script", gameRunFixture(), {"--call-script", "nosuch"}, {}, "no level script nosuch"},
         {"no navigation file", gameRunFixture().without("nav"), {}, {},
          std::string("nav file not in archive: ") + kGameRunNavFile},
@@ -130,6 +130,19 @@ TEST_F(GameRun, StartUpFailuresEndTheRunWithOneLine) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "vorel-game: cannot open controls: missing/controls.cfg\n");
+}
+
+TEST_F(GameRun, AScriptedRunStepsThePlayerLevelAndReportsThePlayer) {
+    REQUIRE_DISPLAY();
+    const ProgramResult result = run(gameRunFixture(), {"--level", kGameRunPlayerLevel, "--window", "960x600", "--script",
+                                                        "0 0 5", "--start", "1 2 3", "--facing", "90"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("player at 0 0 0, yaw 0, character 2 (head_police)\n"), std::string::npos) << result.out;
+    // The player step is not wired yet, so the player stays where the options put it.
+    EXPECT_NE(result.out.find("scripted: 5 updates, player moved 0 units, facing 16384, run timer 0, height 2\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("player ended at 1 2 3\n"), std::string::npos) << result.out;
 }
 
 TEST_F(GameRun, WithoutAFourSixContextTheRunEnds) {

@@ -7,6 +7,7 @@
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/nav_world_builder.hpp"
+#include "tests/support/player_fixture.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
 #include "tests/support/sound_table_writer.hpp"
@@ -129,6 +130,9 @@ GameRunFixture gameRunFixture() {
     for (const auto& item : tableWriter.items()) fixture.with("tables", item.name, item.data);
 
     fixture.with("sound", "tables/tablessoundfx.bxls", soundEffectTable({}));
+    ArchiveWriter player;
+    addPlayerCharacter(player);
+    for (const auto& item : player.items()) fixture.with("player", item.name, item.data);
     return fixture;
 }
 

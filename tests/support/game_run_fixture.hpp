@@ -28,7 +28,9 @@ namespace vorel::testsupport {
 //   triangles);
 // - "tables": the save glue's tables (sampleSaveTables), whose level 3 is the scene "t" and
 //   whose characters table holds the vehicle rows "Taxi" and "Van";
-// - "sound": the sound table (no effects, no music).
+// - "sound": the sound table (no effects, no music);
+// - "player": the player's character (addPlayerCharacter with its defaults), which the player
+//   start of kGameRunPlayerLevel places; with the tables above it has no sounds.
 inline constexpr Rgba kGameRunPropColour{220, 40, 30, 255};
 inline constexpr std::array<std::uint8_t, 3> kGameRunBackground{40, 90, 160};
 inline constexpr int kGameRunStartupUpdates = 3;

@@ -113,9 +113,13 @@ TableSheetSpec levelsSheet(const std::vector<LevelsTableRow>& rows) {
 
 TableSheetSpec charactersSheet(const std::vector<CharactersTableRow>& rows) {
     TableSheetSpec sheet;
-    sheet.types.assign(36, kByte);  // every column a byte: column c sits at byte +c
+    // Every column a byte, so column c sits at byte +c; wide enough for the player's melee
+    // weapon (column 71) and sound category (column 95).
+    sheet.types.assign(96, kByte);
     for (const CharactersTableRow& row : rows) {
-        std::vector<TableCell> cells(36, TableCell(0));
+        std::vector<TableCell> cells(96, TableCell(0));
+        cells[71] = TableCell(std::uint32_t{row.meleeWeapon});
+        cells[95] = TableCell(std::uint32_t{row.soundCategory});
         cells[12] = TableCell(std::uint32_t{row.startState});
         cells[4] = TableCell(std::uint32_t{row.column4});
         cells[33] = TableCell(std::uint32_t{row.plus33});

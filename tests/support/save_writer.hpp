@@ -60,6 +60,8 @@ struct CharactersTableRow {
     std::uint8_t plus33 = 0;      // field +33
     std::uint8_t linked = 0;      // field +34
     std::uint8_t next = 0;        // field +35
+    std::uint8_t meleeWeapon = 0;    // column 71: row of the weapon table
+    std::uint8_t soundCategory = 0;  // column 95: row of the sound table's character sounds
 };
 
 using CategoryTotals = std::array<std::array<std::uint8_t, 7>, 13>;  // [category][level - 2]

@@ -18,7 +18,8 @@ TableSheetSpec wordSheet(std::size_t columns) {
 
 }  // namespace
 
-Bytes soundEffectTable(const std::vector<SoundEffectRow>& effects, const std::vector<std::string>& musicNames) {
+Bytes soundEffectTable(const std::vector<SoundEffectRow>& effects, const std::vector<std::string>& musicNames,
+                       const std::vector<std::array<std::uint16_t, 34>>& characterSounds) {
     TableSheetSpec sheet0 = wordSheet(17);
     sheet0.types[1] = kText;
     sheet0.types[16] = kFloat;
@@ -40,7 +41,13 @@ Bytes soundEffectTable(const std::vector<SoundEffectRow>& effects, const std::ve
     for (std::size_t i = 0; i < musicNames.size(); ++i) {
         sheet1.rows.push_back({TableCell(static_cast<std::uint32_t>(i)), TableCell(musicNames[i])});
     }
-    return writeTable({sheet0, sheet1, wordSheet(3), wordSheet(35)});
+    TableSheetSpec sheet3 = wordSheet(35);
+    for (std::size_t i = 0; i < characterSounds.size(); ++i) {
+        std::vector<TableCell> row{TableCell(static_cast<std::uint32_t>(i))};
+        for (std::uint16_t id : characterSounds[i]) row.push_back(TableCell(std::uint32_t{id}));
+        sheet3.rows.push_back(row);
+    }
+    return writeTable({sheet0, sheet1, wordSheet(3), sheet3});
 }
 
 }  // namespace vorel::testsupport

@@ -2,6 +2,7 @@
 
 #include "tests/support/bytes.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ struct SoundEffectRow {
 
 // The sound table "tables/tablessoundfx.bxls": sheet 0 of 17 columns with one row per effect,
 // sheet 1 with the music track names in column 1, and sheets 2 (music sets) and 3 (character
-// sounds) with their least column counts and no rows.
-Bytes soundEffectTable(const std::vector<SoundEffectRow>& effects, const std::vector<std::string>& musicNames = {});
+// sounds) with their least column counts; sheet 3 holds one row per `characterSounds` entry
+// (the 34 ids in columns 1 to 34).
+Bytes soundEffectTable(const std::vector<SoundEffectRow>& effects, const std::vector<std::string>& musicNames = {},
+                       const std::vector<std::array<std::uint16_t, 34>>& characterSounds = {});
 
 }  // namespace vorel::testsupport
