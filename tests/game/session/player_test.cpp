@@ -360,6 +360,26 @@ TEST(PlayerRigAnimate, ClipChangesKeepTheStridePhaseInWholeFrames) {
     EXPECT_THROW(rig.pose(scene), std::out_of_range);
 }
 
+TEST(PlayerRigAnimate, AnotherClipPosedForOneUpdateLeavesThePlayedClipAlone) {
+    REQUIRE_GL();
+    Placed placed(playerArchive(strideSpec()));
+    PlayerRig& rig = *placed.rig;
+    vorel::render::Scene& scene = *placed.scene;
+    rig.animate(scene, 0.1f, 1, 1);  // walk, 3 frames in
+    rig.poseClip(scene, rig.clips.at(281), 12);
+    EXPECT_EQ(rig.clip, 1);
+    EXPECT_NEAR(rig.clipTime, 3, 1e-5);
+    rig.animate(scene, 0.1f, 1, 1);  // walk goes on from where it was
+    EXPECT_NEAR(rig.clipTime, 6, 1e-5);
+
+    rig.setVisible(scene, false);
+    EXPECT_FALSE(scene.instanceVisible(rig.instance.body));
+    EXPECT_FALSE(scene.instanceVisible(rig.instance.head));
+    rig.setVisible(scene, true);
+    EXPECT_TRUE(scene.instanceVisible(rig.instance.body));
+    EXPECT_TRUE(scene.instanceVisible(rig.instance.head));
+}
+
 TEST(PlayerRigAnimate, FootstepsAndClipSoundsWaitForTheUpdateAfterAChange) {
     REQUIRE_GL();
     PlayerCharacterSpec spec = strideSpec();
