@@ -17,6 +17,7 @@
 #include "qol/input_state.hpp"
 #include "qol/draw/game_options_port.hpp"
 #include "qol/qol_window.hpp"
+#include "qol/settings.hpp"
 #include "render/debug_overlay.hpp"
 #include "render/screenshot.hpp"
 #include "render/window.hpp"
@@ -312,7 +313,7 @@ void run(const game_options::Options& given) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     std::optional<std::pair<int, int>> size;
     if (options.windowGiven) size = std::make_pair(options.windowWidth, options.windowHeight);
-    vorel::runtime::QolWindow qol(folderOf(options.configPath) + "/qol.cfg", size);
+    vorel::runtime::QolWindow qol(qol::settingsPathFor(options.configPath), size);
     const std::uint32_t flags =
         qol.windowFlags() | vorel::render::hiddenWindowFlagsFromEnvironment() | SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     display.window = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, qol.initialSize().first,
