@@ -380,6 +380,30 @@ TEST(PlayerRigAnimate, AnotherClipPosedForOneUpdateLeavesThePlayedClipAlone) {
     EXPECT_TRUE(scene.instanceVisible(rig.instance.head));
 }
 
+TEST(PlayerRigAnimate, JointsAreCarriedByTheRootMatrix) {
+    REQUIRE_GL();
+    Placed placed(playerArchive(), startLevel({2, 1, 5}, 90));
+    PlayerRig& rig = *placed.rig;
+    // An idle whose root joint stands 1.5 along its own X (150 quanta of 0.01).
+    vorel::assets::Animation shifted;
+    PackedBlockSpec root;
+    root.channels[9].quanta = {150};
+    shifted.frames = 1;
+    shifted.rateIndex = 1;
+    shifted.hasJointTable = true;
+    shifted.jointFlags = jointFlagsWord(1, 1, 0, false, false);
+    shifted.jointBlocks = {packedBlock(root, 1)};
+    rig.clips[0] = shifted;
+    rig.pose(*placed.scene);
+    // Facing +X (90 degrees), the character's own X points along -Z.
+    const std::array<float, 16> world = rig.jointWorld("ROOT");
+    EXPECT_NEAR(world[12], 2, 1e-5);
+    EXPECT_NEAR(world[13], 1, 1e-5);
+    EXPECT_NEAR(world[14], 5 - 1.5, 1e-5);
+    // No such joint: the root matrix itself.
+    EXPECT_EQ(rig.jointWorld("tail"), rig.matrix());
+}
+
 TEST(PlayerRigAnimate, FootstepsAndClipSoundsWaitForTheUpdateAfterAChange) {
     REQUIRE_GL();
     PlayerCharacterSpec spec = strideSpec();
