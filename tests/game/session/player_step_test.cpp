@@ -4,7 +4,9 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/table.hpp"
+#include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/player_session.hpp"
 #include "tests/support/table_writer.hpp"
 
@@ -174,6 +176,26 @@ TEST(SessionPlayerStep, TheAiCoreHearsWhereThePlayerStandsBeforeTheScripts) {
     ASSERT_NE(player1, nullptr);
     ASSERT_TRUE(player1->position);
     EXPECT_EQ(*player1->position, (std::array<float, 3>{3, 0, 5}));
+}
+
+TEST(SessionPlayerStep, TriggersFollowThePlayerOnlyWhileThereIsOne) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    // A box "Gate" around the origin whose entry counts in the level variable "entries".
+    vorel::assets::Level level = gameRunLevel();
+    level.bounds.push_back(levelBound("Gate", 3, {0, 0, 0}, {1, 1, 1}));
+    level.scripts.push_back(levelScript("enterGate", {scriptCall("=+", {"entries", "entries", "+", "1"})}));
+    level.triggers.push_back(levelTrigger("onEnter", "", "enterGate", "BoundEntered", "gate"));
+    PlayerSession session(gameRunFixture().with("level", kGameRunLevel, levelFile(level)));
+    const auto entries = [&] { return session->runner.variable("entries").value_or(0); };
+    for (int k = 0; k < 3; ++k) session.step();
+    EXPECT_EQ(entries(), 0);  // no player, no trigger checks
+    game_player::PlayerRig& rig = session.addPlayer({5, 0, 0});
+    session.step();
+    rig.locomotion.position = {0, 0};
+    session.step();  // the check sees the entry and starts the script ...
+    session.step();  // ... which runs in the next update
+    EXPECT_EQ(entries(), 1);
 }
 
 TEST(SessionPlayerStep, ScriptedRunsLogTheHeightOncePerUpdate) {
