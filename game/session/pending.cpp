@@ -96,8 +96,7 @@ void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
 // ---- What the player step and the interaction steps ask of features not built yet.
-// The script machine's player-hold flag; the gameplay camera rig's pose yaw.
-bool LevelSession::runnerHoldsPlayer() const { return false; }
+// The gameplay camera rig's pose yaw.
 float LevelSession::cameraPoseYaw() const { return 0; }
 // Super build-its; switch use (the lever use's player state, step and clip).
 std::int32_t LevelSession::superBuilditPlayerState() const { return 0; }

@@ -97,6 +97,9 @@ void LevelSession::playerStep(float dt) {
     bankStudsOnHud();
 }
 
+// The scripts hold the player while a waypoint keeps the player's vehicle in place.
+bool LevelSession::runnerHoldsPlayer() const { return runner.waypoints.vehicleHeld; }
+
 // A scripted clip, the script, a director shot, a carry phase, building, detective mode
 // switching, the scanner, a super build-it or a lever pull takes the stick from the player.
 bool LevelSession::playerHeld(std::uint8_t scriptState) const {

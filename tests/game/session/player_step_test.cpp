@@ -41,6 +41,7 @@ TEST(SessionPlayerStep, AHeldPlayerGetsNoStick) {
          }},
         {"building", [](game_level::LevelSession& s) { s.builditPlayer.building = true; }},
         {"director shot", [](game_level::LevelSession& s) { s.runner.director.active = true; }},
+        {"waypoint holding the vehicle", [](game_level::LevelSession& s) { s.runner.waypoints.vehicleHeld = true; }},
         {"detective switching",
          [](game_level::LevelSession& s) { s.detective.playerState = vorel::runtime::DetectivePlayerState::Entering; }},
         {"scanner out and building",
