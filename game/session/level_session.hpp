@@ -205,6 +205,31 @@ public:
     // detective.cpp: the detective-mode clip in place of the clip chosen for the player.
     int detectiveClip(int clip) const;
 
+    // ---- Scripted placements, same-level entries and scene changes (placements.cpp).
+    // The pad of scripted update n: that of the step covering it, zero past the end.
+    vorel::runtime::PadState scriptedPad(std::uint32_t n) const;
+    // Applies the "at" steps that begin exactly at scripted update n.
+    void applyScriptTeleports(std::uint32_t n);
+    // The one placement of the player: position, heading when given, the controller reset
+    // after a placement, boarding cancelled, the rig posed.
+    void placePlayer(const float* position, std::optional<float> headingDegrees);
+    // A "positionplayer" or "positionobject" request: the object to the target's start.
+    void applyPlacement(const vorel::runtime::ScriptPlacement& placement);
+    void requestSameLevelEntry(const vorel::runtime::SameLevelEntry* entry);
+    // Throws when the level has no object of the entry's destination.
+    void applySameLevelEntry(const vorel::runtime::SameLevelEntry& entry);
+    void requestSceneChange(const vorel::runtime::SceneChangeObject* object);
+    // Writes each script function without a handler and each trigger event without a check
+    // once per session.
+    void reportUnhandled();
+    // The update's steps that call them.
+    void updateSameLevelEntry();
+    bool sceneChangeUnderWay();
+    void applyScriptSceneChanges();
+    void walkInSceneChanges();
+    void applyScriptPlacements();
+    void applyStartupPlacements();
+
     // What the frame loop reads.
     const std::optional<vorel::runtime::SceneChangeDestination>& pendingSceneSwitch() const { return pendingSwitch; }
     bool scripted() const { return !scriptSteps.empty(); }
@@ -271,6 +296,13 @@ public:
     std::string worldLevel;
     std::vector<vorel::runtime::SameLevelEntry> sameLevelEntries;
     std::optional<vorel::runtime::SceneChangeDestination> pendingSwitch;
+    // Scripted placements, same-level entries and scene changes (placements.cpp): the two
+    // flows, and how far the runner's lists of unhandled functions and unchecked trigger
+    // events have been reported.
+    vorel::runtime::SameLevelEntryFlow sameLevelFlow;
+    vorel::runtime::SceneChangeFlow sceneChangeFlow;
+    std::uint64_t reportedUnhandledCalls = 0;
+    std::uint64_t reportedUncheckedEvents = 0;
     std::uint32_t levelNumber = 0;
     std::int16_t storyValue = 0;
     unsigned handledSaveRequests = 0;
@@ -424,9 +456,7 @@ private:
     void loadCutscenes();
     void loadMovies();
     void installCutsceneHooks(bool beforeStartup);
-    void applyStartupPlacements();
     void applyPlayerOptions();
-    void reportUnhandled();
     void loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& candidates);
     void loadDoors(const std::vector<vorel::assets::ObjectCollision>& candidates);
     void loadBuildits();
@@ -445,11 +475,7 @@ private:
     void enterTrafficScene();
     // Update.
     void updateBulletTime(float step);
-    void applyScriptTeleports(std::uint32_t n);
     void applyScriptVehicleExits(std::uint32_t n);
-    vorel::runtime::PadState scriptedPad(std::uint32_t n) const;
-    void updateSameLevelEntry();
-    bool sceneChangeUnderWay();
     bool dialogStep();
     void logCutsceneChange();
     bool holdForMovie(float dt);
@@ -480,9 +506,6 @@ private:
     void applySoundRequests();
     void updateSaveProgress();
     void checkTriggersAndWaypoints(float dt);
-    void applyScriptSceneChanges();
-    void walkInSceneChanges();
-    void applyScriptPlacements();
     void deliverObjectMessages();
     void deliverSwitchMessage(const vorel::runtime::ScriptObjectMessage& message);
     void deliverAiSpawnerMessage(const vorel::runtime::ScriptObjectMessage& message);
@@ -560,6 +583,14 @@ private:
     // The vehicle the waypoints see; a boardable vehicle's boarding position by name.
     std::optional<vorel::runtime::WaypointVehicle> waypointVehicle() const;
     bool boardingVehiclePosition(const std::string& name, float* out) const;
+    // What placements ask of session vehicles, level characters and placed props: the seated
+    // vehicle, a boardable vehicle or a level character or prop by name moved to a placement
+    // (each false when it moved nothing), and boarding cancelled by a script placement.
+    bool placeSeatedVehicle(const float* position, std::optional<float> facing);
+    void cancelBoardingByPlacement();
+    bool placeVehicle(const std::string& name, const vorel::assets::Placement& placement);
+    bool placeLevelCharacter(const std::string& name, const std::array<float, 16>& matrix);
+    bool placeProp(const std::string& name, const vorel::assets::Placement& placement);
     bool pauseShowing() const;
     bool awardViewerShowing() const;
     void playMenuSounds(const std::vector<int>& ids);

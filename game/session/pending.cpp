@@ -34,9 +34,6 @@ void LevelSession::loadHud() {}
 void LevelSession::loadCutscenes() {}
 void LevelSession::loadMovies() {}
 void LevelSession::installCutsceneHooks(bool /*beforeStartup*/) {}
-// Scripted placements and unhandled-native reports.
-void LevelSession::applyStartupPlacements() {}
-void LevelSession::reportUnhandled() {}
 // Users of the collision candidates, doors, world objects, carry, interactions, traversal.
 void LevelSession::loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
 void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& /*candidates*/) {}
@@ -52,11 +49,7 @@ void LevelSession::startRoomStreaming() {}
 
 // ---- Update.
 void LevelSession::updateBulletTime(float /*step*/) {}
-void LevelSession::applyScriptTeleports(std::uint32_t /*n*/) {}
 void LevelSession::applyScriptVehicleExits(std::uint32_t /*n*/) {}
-vorel::runtime::PadState LevelSession::scriptedPad(std::uint32_t /*n*/) const { return {}; }
-void LevelSession::updateSameLevelEntry() {}
-bool LevelSession::sceneChangeUnderWay() { return false; }
 bool LevelSession::dialogStep() { return false; }
 void LevelSession::logCutsceneChange() {}
 bool LevelSession::holdForMovie(float /*dt*/) { return false; }
@@ -76,9 +69,6 @@ void LevelSession::stepPropParts(float /*dt*/) {}
 void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
-void LevelSession::applyScriptSceneChanges() {}
-void LevelSession::walkInSceneChanges() {}
-void LevelSession::applyScriptPlacements() {}
 // Script messages to switches, AI spawners, particle objects, super build-its and doors.
 void LevelSession::deliverSwitchMessage(const vorel::runtime::ScriptObjectMessage& /*message*/) {}
 void LevelSession::deliverAiSpawnerMessage(const vorel::runtime::ScriptObjectMessage& /*message*/) {}
@@ -188,6 +178,19 @@ void LevelSession::updateSuperBricks(float /*dt*/) {}
 // Session vehicles: the waypoints' vehicle, boardable vehicles by name.
 std::optional<vorel::runtime::WaypointVehicle> LevelSession::waypointVehicle() const { return std::nullopt; }
 bool LevelSession::boardingVehiclePosition(const std::string& /*name*/, float* /*out*/) const { return false; }
+// Placements: the seated vehicle and boarding (session vehicles), boardable vehicles, level
+// characters and placed props by name.
+bool LevelSession::placeSeatedVehicle(const float* /*position*/, std::optional<float> /*facing*/) { return false; }
+void LevelSession::cancelBoardingByPlacement() {}
+bool LevelSession::placeVehicle(const std::string& /*name*/, const vorel::assets::Placement& /*placement*/) {
+    return false;
+}
+bool LevelSession::placeLevelCharacter(const std::string& /*name*/, const std::array<float, 16>& /*matrix*/) {
+    return false;
+}
+bool LevelSession::placeProp(const std::string& /*name*/, const vorel::assets::Placement& /*placement*/) {
+    return false;
+}
 
 // ---- Draw.
 bool LevelSession::scannerView(float* /*eye*/, float& /*yaw*/, float& /*pitch*/, float& /*fov*/) { return false; }

@@ -2,18 +2,28 @@
 // released.
 #include "game/session/level_session.hpp"
 
+#include <iostream>
+#include <stdexcept>
+
 namespace game_level {
 
-void advanceToDestination(vorel::assets::VaskArchive& /*archive*/, game_options::Options& options,
+void advanceToDestination(vorel::assets::VaskArchive& archive, game_options::Options& options,
                           const vorel::runtime::SceneChangeDestination& destination, unsigned updates,
                           unsigned& updateCount, bool& afterSceneChange) {
-    // Not built yet: reading the destination level for its entry point, the report line and
-    // the start, facing, start room and arrival pad of the options come with the scene-change
-    // flow. Until then only what the chain of sessions needs is done: the count, the flag and
-    // the level to build next, which starts at that level's own start.
+    const vorel::assets::VaskEntry* entry = archive.find(destination.levelFile);
+    if (entry == nullptr) throw std::runtime_error("not in archive: " + destination.levelFile);
+    const vorel::assets::Level level = vorel::assets::parseLevel(archive.read(*entry));
+    const std::optional<vorel::assets::Placement> point = vorel::runtime::destinationPoint(level, destination);
+    if (!point) throw std::runtime_error("scene change destination point missing in " + destination.worldLevel);
+    std::cout << "scene change to " << destination.worldLevel << " after " << updates << " updates\n";
     updateCount += updates;
     afterSceneChange = true;
+    // The next session starts at the entry point, facing its way, in its room.
     options.levelPath = destination.levelFile;
+    options.start = point->position;
+    options.facing = point->rotation[1];
+    options.startRoom = point->roomName;
+    options.arrivalPad = destination.fastTravelHash;
 }
 
 }  // namespace game_level

@@ -103,13 +103,11 @@ const SceneChangeObject* findSceneChange(const std::vector<SceneChangeObject>& o
     return nullptr;
 }
 
-assets::Placement destinationPoint(const Level& level, const SceneChangeDestination& destination) {
+std::optional<assets::Placement> destinationPoint(const Level& level, const SceneChangeDestination& destination) {
     for (const auto& object : level.objects) {
-        if (assets::nameHash(object.name) == destination.entryHash) {
-            return assets::objectStart(level, object.name).value_or(assets::Placement{});
-        }
+        if (assets::nameHash(object.name) == destination.entryHash) return assets::objectStart(level, object.name);
     }
-    return {};
+    return std::nullopt;
 }
 
 bool destinationInLoadedLevel(const SceneChangeDestination& destination, const std::string& loaded) {

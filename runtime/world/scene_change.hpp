@@ -51,9 +51,9 @@ WorldLevelEntry worldLevelOfFile(const assets::Level& level, const std::string& 
 std::vector<SceneChangeObject> sceneChangeObjects(const assets::Level& level);
 const SceneChangeObject* findSceneChange(const std::vector<SceneChangeObject>& objects, const std::string& scene,
                                          const std::string& bound);
-// The start placement of the first object whose name hash is the destination's entry; all
-// zero when there is none.
-assets::Placement destinationPoint(const assets::Level& level, const SceneChangeDestination& destination);
+// The start placement of the first object whose name hash is the destination's entry; none
+// when no object has that hash, so that a missing entry point cannot pass for the origin.
+std::optional<assets::Placement> destinationPoint(const assets::Level& level, const SceneChangeDestination& destination);
 bool destinationInLoadedLevel(const SceneChangeDestination& destination, const std::string& loaded);
 // The level's own scene-change objects that lead into the level itself.
 std::vector<SameLevelEntry> levelSceneChangeEntries(const assets::Level& level);

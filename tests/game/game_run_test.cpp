@@ -145,6 +145,17 @@ TEST_F(GameRun, AScriptedRunStepsThePlayerLevelAndReportsThePlayer) {
     EXPECT_NE(result.out.find("player ended at 1 2 3\n"), std::string::npos) << result.out;
 }
 
+TEST_F(GameRun, AScriptedStickStepWalksThePlayer) {
+    REQUIRE_DISPLAY();
+    const ProgramResult result =
+        run(gameRunFixture(), {"--level", kGameRunPlayerLevel, "--window", "960x600", "--script", "0 150 10"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string prefix = "scripted: 10 updates, player moved ";
+    const std::size_t at = result.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    EXPECT_GT(std::stod(result.out.substr(at + prefix.size())), 0.0) << result.out;
+}
+
 TEST_F(GameRun, WithoutAFourSixContextTheRunEnds) {
     // The dummy video driver has no GL at all; a plain software context is older than 4.6.
     for (const auto& environment :

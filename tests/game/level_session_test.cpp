@@ -2,6 +2,7 @@
 // hand-over, without the program around it.
 #include "game/session/level_session.hpp"
 
+#include "assets/path_name_hash.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/level_writer.hpp"
@@ -213,8 +214,7 @@ TEST_F(Session, TheVehicleTableRowsAndTheRunnersVehicleSetAreLoadedAndSettledAft
 }
 
 TEST_F(Session, APendingSceneChangeHandsOverAndTheNextSessionFollowsIt) {
-    // Nothing in a level can ask for a scene change yet, so the switch is set here as the
-    // scene-change flow will leave it.
+    // The switch is set here as the scene-change flow leaves it once it releases it.
     auto session = make();
     std::uint32_t running = 4;  // updates of earlier sessions
     bool after = false;
@@ -228,11 +228,20 @@ TEST_F(Session, APendingSceneChangeHandsOverAndTheNextSessionFollowsIt) {
     vorel::runtime::SceneChangeDestination destination;
     destination.worldLevel = "T";
     destination.levelFile = kGameRunLevel;
+    destination.entryHash = vorel::assets::nameHash("Stud1");
+    destination.fastTravelHash = 0x1234;
     session->pendingSwitch = destination;
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(game_level::followSceneChange(*session, options, running, after));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "scene change to T after 3 updates\n");
     EXPECT_EQ(running, 7u);
     EXPECT_TRUE(after);
+    // The next session starts at the entry object's start placement, in its room.
     EXPECT_EQ(options.levelPath, destination.levelFile);
+    EXPECT_EQ(options.start, (std::array<float, 3>{0, 2, 0}));
+    EXPECT_EQ(options.facing, 0.0f);
+    EXPECT_EQ(options.startRoom, "Room1");
+    EXPECT_EQ(options.arrivalPad, 0x1234u);
     EXPECT_EQ(progress.studs, 77u);
     EXPECT_EQ(progress.slot, session->runner.progress.image);
     session.reset();
@@ -248,8 +257,11 @@ TEST_F(Session, APendingSceneChangeHandsOverAndTheNextSessionFollowsIt) {
     // The destination's level file is the one the next session loads.
     next->advance({});
     destination.levelFile = kGameRunPlayerLevel;
+    destination.entryHash = vorel::assets::nameHash("Player1Start");
     next->pendingSwitch = destination;
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(game_level::followSceneChange(*next, options, running, after));
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(running, 8u);
     next.reset();
     shared.updateCount = running;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,8 +25,11 @@ inline constexpr std::initializer_list<int> kPlayerMoveClips{0, 1, 2, 3, 4, 5, 6
 
 class PlayerSession {
 public:
-    explicit PlayerSession(const GameRunFixture& fixture = gameRunFixture())
+    // `prepare` may change the inputs (options, hub, scene changes) before the session loads.
+    explicit PlayerSession(const GameRunFixture& fixture = gameRunFixture(),
+                           const std::function<void(SessionInputs&)>& prepare = {})
         : files_(fixture.writer()), inputs_(files_.archive()) {
+        if (prepare) prepare(inputs_);
         testing::internal::CaptureStdout();
         session_ = std::make_unique<game_level::LevelSession>(inputs_.shared);
         testing::internal::GetCapturedStdout();

@@ -204,16 +204,15 @@ TEST(SceneChange, DestinationPoint) {
     };
     target = testsupport::writtenLevel(target);
     SceneChangeDestination d{"WorldLevel_Hills", "x", crcOf("ENTRYA"), 0};
-    const assets::Placement p = destinationPoint(target, d);
-    EXPECT_EQ(p.name, "EntryA");
-    EXPECT_EQ(p.position, (std::array<float, 3>{1, 2, 3}));
-    EXPECT_EQ(p.rotation, (std::array<float, 3>{0, 90, 0}));
+    const std::optional<assets::Placement> p = destinationPoint(target, d);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, "EntryA");
+    EXPECT_EQ(p->position, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(p->rotation, (std::array<float, 3>{0, 90, 0}));
 
+    // No object of that hash: no point at all, not a point at the origin.
     d.entryHash = crcOf("Missing");
-    const assets::Placement none = destinationPoint(target, d);
-    EXPECT_EQ(none.name, "");
-    EXPECT_EQ(none.position, (std::array<float, 3>{0, 0, 0}));
-    EXPECT_EQ(none.rotation, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_FALSE(destinationPoint(target, d));
 }
 
 TEST(SceneChange, DestinationInLoadedLevel) {
