@@ -46,8 +46,7 @@ void LevelSession::loadDetective(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadHandItems(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadUseMarkers(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadSwitches(vorel::assets::VaskArchive& /*archive*/) {}
-// The gameplay camera rig and room streaming, which both need the player rig.
-void LevelSession::loadCamera() {}
+// Room streaming, which needs the player rig.
 void LevelSession::startRoomStreaming() {}
 
 // ---- Update.
@@ -96,7 +95,12 @@ void LevelSession::updateLevelCharacters(float /*dt*/) {}
 void LevelSession::followPlacedChildren() {}
 void LevelSession::updateFallApart() {}
 void LevelSession::updateCameraModes() {}
-void LevelSession::updateFollowCamera(float /*dt*/) {}
+// Of the follow-camera step: session vehicles (a driven vehicle takes the camera), world
+// objects (node positions for the director camera), the script hooks' camera shake, the HUD.
+void LevelSession::selectCameraSubject(vorel::runtime::FollowCameraInput& /*input*/) {}
+bool LevelSession::objectNodePosition(const std::string& /*name*/, float* /*out*/) const { return false; }
+void LevelSession::applyScreenShake(float /*dt*/) {}
+void LevelSession::setHudCameraLockAlpha(float /*alpha*/) {}
 void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
