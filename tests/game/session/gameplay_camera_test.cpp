@@ -19,9 +19,11 @@
 #include "tests/support/session_inputs.hpp"
 #include "tests/support/window_gl_fixture.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -270,49 +272,60 @@ TEST(GameplayCameraInput, MouseMotionTurnsLikeROnlyWithThePcControls) {
     }
 }
 
-TEST(GameplayCameraInput, AVehicleReturnSnapsTheNextStepToThePlayerAndClearsTheFlag) {
+TEST(GameplayCameraInput, AVehicleReturnOrTheDirectorSnapsTheNextStepToThePlayer) {
     REQUIRE_GL();
     // The player is carried 6 units sideways between two updates; the smoothed camera lags
-    // behind unless the snap flag is set.
-    const auto eyeLag = [](bool snap, bool& flagAfter) {
+    // behind unless a snap is asked for. Both requests are taken by the step that serves them.
+    const struct {
+        const char* name;
+        bool vehicleReturn, directorSnap, snaps;
+    } cases[] = {
+        {"no request", false, false, false},
+        {"vehicle returned", true, false, true},
+        {"director snap", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CameraRun run(withPlayerLevel(playerLevel({0, 0, 0}, 0)));
         run.session->player->locomotion.position = {6, 0};
-        run.session->cameraSnap = snap;
+        run.session->cameraSnap = c.vehicleReturn;
+        run.session->runner.director.snapRequested = c.directorSnap;
         run.run(1);
-        flagAfter = run.session->cameraSnap;
-        return std::fabs(run.rig().pose.eye[0] - 6);
-    };
-    bool flag = true;
-    const float lagging = eyeLag(false, flag);
-    EXPECT_FALSE(flag);
-    const float snapped = eyeLag(true, flag);
-    EXPECT_FALSE(flag);
-    EXPECT_GT(lagging, 2.0f);
-    EXPECT_LT(snapped, 0.5f);
+        EXPECT_FALSE(run.session->cameraSnap);
+        EXPECT_FALSE(run.session->runner.director.snapRequested);
+        const float lag = std::fabs(run.rig().pose.eye[0] - 6);
+        if (c.snaps) {
+            EXPECT_LT(lag, 0.5f);
+        } else {
+            EXPECT_GT(lag, 2.0f);
+        }
+    }
 }
 
 TEST(GameplayCameraInput, TurningWhileACameraRecordHoldsTheCameraShowsTheLockIcon) {
     REQUIRE_GL();
-    const auto iconAfter = [](bool record, std::uint32_t buttons) {
+    // A record switched off by the scripts' bound switches lets the follow camera turn again.
+    const auto iconAfter = [](bool record, bool switchedOff, std::uint32_t buttons) {
         std::vector<vorel::assets::LevelBound> bounds;
         if (record) bounds.push_back(levelBound("CameraFixed", {0, 0, 0}, {6, 6, 6}));
         CameraRun run(withPlayerLevel(playerLevel({0, 0, 0}, 0, bounds)));
+        if (switchedOff) run.session->runner.boundSwitches.at(0) = 0;
         PadState pad;
         pad.buttons = buttons;
         run.run(3, pad);
         return std::pair{run.session->cameraLockIcon.state, run.session->cameraLockIcon.alpha()};
     };
     const struct {
-        bool record;
+        bool record, switchedOff;
         std::uint32_t buttons;
         bool shown;
     } cases[] = {
-        {true, kButtonL, true}, {true, kButtonR, true}, {true, kButtonY, false},
-        {false, kButtonL, false}, {false, kButtonR, false},
+        {true, false, kButtonL, true}, {true, false, kButtonR, true},  {true, false, kButtonY, false},
+        {false, false, kButtonL, false}, {false, false, kButtonR, false}, {true, true, kButtonL, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.record) + " " + std::to_string(c.buttons));
-        const auto [state, alpha] = iconAfter(c.record, c.buttons);
+        SCOPED_TRACE(std::to_string(c.record) + " " + std::to_string(c.switchedOff) + " " + std::to_string(c.buttons));
+        const auto [state, alpha] = iconAfter(c.record, c.switchedOff, c.buttons);
         if (c.shown) {
             // Three updates into its 0.3 s fade-in.
             EXPECT_EQ(state, vorel::runtime::CameraLockIcon::kFadingIn);
@@ -321,6 +334,37 @@ TEST(GameplayCameraInput, TurningWhileACameraRecordHoldsTheCameraShowsTheLockIco
             EXPECT_EQ(state, vorel::runtime::CameraLockIcon::kHidden);
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound
+
+TEST(GameplayCameraAudio, TheListenerStandsAtTheShakenEyeLookingAtTheTarget) {
+    REQUIRE_GL();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        FixtureArchive files(withPlayerLevel(playerLevel({2, 0, 1}, 30)).writer());
+        SessionInputs inputs(files.archive());
+        inputs.options.levelPath = kGameRunPlayerLevel;
+        inputs.audio.emplace(files.archive(), 10, 10);
+        testing::internal::CaptureStdout();
+        game_level::LevelSession session(inputs.shared);
+        session.screenShakeOffset = {0.5f, -0.25f, 1};
+        session.simulate(kDt, {});
+        testing::internal::GetCapturedStdout();
+
+        const vorel::runtime::RecordPose& pose = session.cameraRig->pose;
+        const Vec3 eye{pose.eye[0] + 0.5f, pose.eye[1] - 0.25f, pose.eye[2] + 1};
+        EXPECT_EQ(session.drawnEye, eye);
+        const vorel::audio::Listener& listener = inputs.audio->sounds->listener;
+        EXPECT_EQ(listener.position, eye);
+        const Vec3 towards{pose.target[0] - eye[0], pose.target[1] - eye[1], pose.target[2] - eye[2]};
+        const float length = std::sqrt(towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2]);
+        ASSERT_GT(length, 1.0f);
+        for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(listener.forward[a], towards[a] / length, 1e-5f) << a;
+    }
+    while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 // ---------------------------------------------------------------------------------------------
