@@ -151,15 +151,34 @@ TEST(GameplayCameraLoad, TheRigReadsTheLevelsCameraFileAndStartsAtThePlayer) {
     EXPECT_FLOAT_EQ(run.session->cameraYaw(), vorel::runtime::poseYaw(run.rig().pose));
 }
 
-TEST(GameplayCameraLoad, WithoutRecordsTheFollowCameraStandsBehindThePlayer) {
+TEST(GameplayCameraLoad, WithoutRecordsTheFollowCameraStandsBehindWhereThePlayerStarts) {
     REQUIRE_GL();
-    CameraRun run(withPlayerLevel(playerLevel({4, 0, -2}, 0)));
-    CameraRig byHand(run.session->level, "");
-    byHand.reset(Vec3{4, 0, -2}, 0, 0);
-    expectPose(run.rig().pose, byHand.pose);
-    // Heading 0 faces +z: the eye is behind, on -z, looking toward +z.
-    EXPECT_LT(run.rig().pose.eye[2], -2.0f);
-    EXPECT_NEAR(run.session->cameraYaw(), 0, 1e-4f);
+    // The command line's start and facing move the player before the camera is placed.
+    const struct {
+        const char* name;
+        std::optional<Vec3> start;
+        std::optional<float> facing;
+        Vec3 at;
+        float heading;
+    } cases[] = {
+        {"level start", std::nullopt, std::nullopt, {4, 0, -2}, 0},
+        {"--start and --facing", Vec3{-3, 1, 5}, -90.0f, {-3, 1, 5}, -std::numbers::pi_v<float> / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRun run(withPlayerLevel(playerLevel({4, 0, -2}, 0)), [&](game_options::Options& o) {
+            o.start = c.start;
+            o.facing = c.facing;
+        });
+        CameraRig byHand(run.session->level, "");
+        byHand.reset(c.at, c.heading, c.heading);
+        expectPose(run.rig().pose, byHand.pose);
+        // The eye is behind the player, looking the way the player faces.
+        const Vec3& eye = run.rig().pose.eye;
+        const float behind = (c.at[0] - eye[0]) * std::sin(c.heading) + (c.at[2] - eye[2]) * std::cos(c.heading);
+        EXPECT_GT(behind, 2.0f);
+        EXPECT_NEAR(run.session->cameraYaw(), c.heading, 1e-3f);
+    }
 }
 
 TEST(GameplayCameraLoad, ACameraFileThatDoesNotParseFailsTheLoadNamingTheFile) {
