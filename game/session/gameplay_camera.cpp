@@ -47,7 +47,7 @@ void LevelSession::loadCamera() {
     cameraRig->reset(player->position(), heading, heading);
 }
 
-float LevelSession::cameraYaw() const {
+float LevelSession::cameraPoseYaw() const {
     return cameraRig ? vorel::runtime::poseYaw(cameraRig->pose) : placeholderCamera.yaw;
 }
 

@@ -19,6 +19,7 @@
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
 #include "game/save_progress.hpp"
+#include "game/session/player.hpp"
 #include "game/script_steps.hpp"
 #include "game/session/player.hpp"
 #include "qol/draw/pause_entry.hpp"
@@ -27,7 +28,9 @@
 #include "render/character.hpp"
 #include "render/hud_overlay.hpp"
 #include "render/scene.hpp"
+#include "runtime/ai/ai_move_watch.hpp"
 #include "runtime/ai/ai_script_core.hpp"
+#include "runtime/ai/ai_super_jump.hpp"
 #include "runtime/interactions/buildits.hpp"
 #include "runtime/interactions/carriables.hpp"
 #include "runtime/interactions/cat_rescue.hpp"
@@ -51,6 +54,7 @@
 #include "runtime/traversal/ladders.hpp"
 #include "runtime/traversal/poles.hpp"
 #include "runtime/traversal/zipline.hpp"
+#include "runtime/vehicles/vehicle_boarding.hpp"
 #include "runtime/vehicles/vehicle.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
 #include "runtime/vehicles/vehicle_script_set.hpp"
@@ -69,11 +73,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace game_level {
@@ -137,6 +143,20 @@ struct ScriptedValues {
 };
 std::vector<std::string> scriptedReportLines(const ScriptedValues& values);
 
+// What may take the player's whole body for an update (player_step.cpp), and the clip that
+// wins: the carry phase, then building (183), then a super build-it (678 while its player
+// state is 387, else 582), then pulling a lever (state 76, when it has a clip), then the
+// scanner; 0 leaves the move's clip.
+struct PlayerBodyClipInput {
+    int carryPhaseClip = 0;
+    bool building = false;
+    std::int32_t superBuilditState = 0;
+    std::int32_t switchUseState = 0;
+    std::int32_t switchUseClip = 0;
+    std::int32_t scannerClip = 0;
+};
+int playerBodyClip(const PlayerBodyClipInput& input);
+
 // ---- Scene changes (scene_change.cpp).
 // Rewrites the run for the destination of a scene change the leaving session released: adds
 // its updates to the running count and marks the run as following a scene change.
@@ -181,8 +201,16 @@ public:
     // gameplay_camera.cpp: the yaw the player's stick is read against, the gameplay camera's
     // (poseYaw of its pose) or else the placeholder camera's; and the drawn eye made afresh
     // from the pose and the shake offset (the placeholder's position without a gameplay camera).
-    float cameraYaw() const;
+    float cameraPoseYaw() const;
     const std::array<float, 3>& refreshDrawnEye();
+    // objective_markers.cpp: where an objective's target stands (3 floats); false when the
+    // name has no position.
+    bool objectiveTargetPosition(const std::string& name, float* out) const;
+    // interactions.cpp: whether the player is free to use things: carrying nothing, in no
+    // carry phase, not building and in no build-it's use zone.
+    bool playerFree() const;
+    // detective.cpp: the detective-mode clip in place of the clip chosen for the player.
+    int detectiveClip(int clip) const;
 
     // What the frame loop reads.
     const std::optional<vorel::runtime::SceneChangeDestination>& pendingSceneSwitch() const { return pendingSwitch; }
@@ -271,11 +299,13 @@ public:
     // ---- Build-its, carrying, detective trails, use spots and markers and the scanner
     // (interactions.cpp).
     vorel::runtime::BuilditSet buildits;
+    vorel::runtime::BuilditPlayer builditPlayer;
     vorel::runtime::CarrySet carry;
     vorel::runtime::DetectiveSet detective;
     vorel::runtime::UseSpotSet useSpots;
     vorel::runtime::UseMarkers useMarkers;
     vorel::runtime::Scanner scanner;
+    std::optional<vorel::runtime::DetectiveRoles> detectiveRoles;  // with the animation table
 
     // ---- Traversal fixtures (traversal.cpp).
     std::vector<vorel::runtime::ZiplineAnchor> ziplineAnchors;
@@ -317,6 +347,11 @@ public:
     std::vector<std::optional<vorel::render::CharacterInstance>> placedCharacters;
     // The player (player_session.cpp): engaged while the level has a player start.
     std::optional<game_player::PlayerRig> player;
+    // The player moved by script AI (player_step.cpp): its super-jump height and move log.
+    vorel::runtime::AiSuperJumpVertical aiSuperJump;
+    vorel::runtime::AiMoveWatch aiMoveWatch;
+    // The vehicle the waypoint step saw, handed to the next update's waypoint step.
+    std::optional<vorel::runtime::WaypointVehicle> lastWaypointVehicle;
 
     // ---- Animation drivers: the level characters join the chain first once they exist.
     std::optional<vorel::runtime::PropAnimations> propAnimations;
@@ -371,6 +406,19 @@ private:
     // update.cpp: the phase steps.
     void scriptStep(float dt);
     void threadLogStep();
+    // sounds.cpp: one sound call played through the audio output and logged.
+    void playSoundCall(const vorel::runtime::SoundCall& call);
+    // interactions.cpp: the interaction steps run while the player is present.
+    std::vector<vorel::runtime::SoundCall> updateBuildits(const float* position);
+    void updateCarry(const float* position);
+    void drawCarriedObjects();
+    // player_step.cpp: the player step and the player moved by script AI.
+    bool playerHeld(std::uint8_t scriptState) const;
+    void setRigFlags();
+    std::pair<int, float> movePlayerStep(std::uint8_t scriptState, bool held, const vorel::runtime::BoardingStep& boarding,
+                                         const vorel::runtime::StickIntentInput& stick, float dt);
+    void collectStuds(float dt);
+    void playPlayerSounds();
 
     // pending.cpp: steps whose owners are not built yet; each does nothing and prints nothing.
     // Load.
@@ -438,8 +486,8 @@ private:
     void updateWorldObjects(float dt);
     void updatePedestrianCharacters(float dt);
     void playerStep(float dt);
-    void updateInteractions(float dt);
-    void updateUseSpots(float dt);
+    void updateInteractions(float dt, const vorel::runtime::PadState& input);
+    void useSpotsStep(const vorel::runtime::PadState& input, float dt);
     void carryPlatformProps();
     void applyScriptNatives();
     void suppressDrivenVehicleCollision();
@@ -477,6 +525,67 @@ private:
     void setHudCameraLockAlpha(float alpha);
     void updateNearCameraFades();
     void updateRoomStreaming();
+    // ---- Owners the player step and the interaction steps call (pending.cpp); each does
+    // nothing, or answers as though its feature held nothing, until its feature lands.
+    // The level runner's player-hold flag.
+    bool runnerHoldsPlayer() const;
+    // The super build-it's player state; the lever use's state, step and player clip.
+    std::int32_t superBuilditPlayerState() const;
+    std::int32_t switchUseState() const;
+    std::int32_t switchUseStep() const;
+    std::int32_t switchUseClip() const;
+    // The HUD's update with the vehicle hearts, the head icon and the stud target.
+    void updatePlayerHud(float dt);
+    // The traversal movers' camera yaw and A press, and pushing's A hold.
+    void feedTraversalMovers(float cameraYaw, bool aPressed, bool aHeld);
+    vorel::runtime::BoardingStep stepBoarding(float dt);
+    std::pair<int, float> applyBoarding(const vorel::runtime::BoardingStep& step);
+    std::optional<std::pair<int, float>> updateCopWhistle(bool free);
+    void rideGroundEntity();
+    void linkGroundEntity();
+    void deliverAttackHits();
+    void bounceOnLanding(std::int32_t posture, float fallSpeed);
+    // The player's move chain: each link handles its own state or hands on to the next; the
+    // last hands on to game_player::updatePlayer. `jump` is B pressed, `action` A pressed.
+    std::pair<int, float> arrestMovePlayer(const vorel::runtime::StickIntent& intent, bool jump, bool action,
+                                           bool attackHeld, bool arrestHeld, bool attackAllowed, float dt);
+    std::pair<int, float> attackMovePlayer(const vorel::runtime::StickIntent& intent, bool jump, bool action,
+                                           bool attackHeld, bool attackAllowed, float dt);
+    std::pair<int, float> climbBarMovePlayer(const vorel::runtime::StickIntent& intent, bool jump, bool action,
+                                             float dt);
+    std::pair<int, float> moveClimbingPlayer(const vorel::runtime::StickIntent& intent, bool jump, bool action,
+                                             float dt);
+    std::pair<int, float> movePlayerWithLadder(const vorel::runtime::StickIntent& intent, bool jump, float dt);
+    std::pair<int, float> movePlayerWithPole(const vorel::runtime::StickIntent& intent, bool jump, float dt);
+    std::pair<int, float> movePlayerWithVault(const vorel::runtime::StickIntent& intent, bool jump, float dt);
+    std::pair<int, float> movePlayerWithPush(const vorel::runtime::StickIntent& intent, bool jump, float dt);
+    std::pair<int, float> movePlayer(const vorel::runtime::StickIntent& intent, bool jump, float dt);
+    // Hand items with their log line; dropped studs and super debris against the collect
+    // point (their sound calls); the level effects; banking studs on the HUD.
+    void updateHandItems();
+    std::vector<vorel::runtime::SoundCall> updateStudDrops(float dt, const std::array<float, 3>& point);
+    std::vector<vorel::runtime::SoundCall> updateDebrisPickup(float dt, const std::array<float, 3>& point);
+    void updateEffects(float dt);
+    void bankStudsOnHud();
+    // Build-it stud drops (the drop mode when one was made), super build-its, fast travel,
+    // detective mode, held objects, carry arrows and headings, carry clip timings.
+    std::optional<std::uint8_t> dropStuds(const std::optional<vorel::runtime::StudDropRequest>& request);
+    void updateSuperBuildits(const float* position, float dt);
+    void updateFastTravel(float dt, const vorel::runtime::PadState& input);
+    void updateDetective(float dt, bool free, const std::function<void(const vorel::runtime::SoundCall&)>& play);
+    std::optional<std::array<float, 16>> heldObjectWorld(const vorel::assets::Placement& placement, bool small) const;
+    void updateCarryArrows(const std::vector<vorel::runtime::CarryAction>& actions, bool free, const float* position);
+    std::optional<std::uint16_t> headingTowards(const float* point) const;
+    void applyCarryClipTimings();
+    // Use spots, lever use, use markers, the scanner and super bricks.
+    void updateUseSpots(bool free);
+    void useSwitches(bool free);
+    void updateUseMarkers(float dt);
+    void updateScanner(const vorel::runtime::PadState& input);
+    void updateSuperBricks(float dt);
+    // The vehicle the waypoints see; a boardable vehicle's boarding position by name.
+    std::optional<vorel::runtime::WaypointVehicle> waypointVehicle() const;
+    bool boardingVehiclePosition(const std::string& name, float* out) const;
     bool pauseShowing() const;
     bool awardViewerShowing() const;
     void playMenuSounds(const std::vector<int>& ids);

@@ -68,9 +68,6 @@ void LevelSession::updateTrafficJunctions(float /*dt*/) {}
 void LevelSession::driveTrafficCars(float /*dt*/) {}
 void LevelSession::updateWorldObjects(float /*dt*/) {}
 void LevelSession::updatePedestrianCharacters(float /*dt*/) {}
-void LevelSession::playerStep(float /*dt*/) {}
-void LevelSession::updateInteractions(float /*dt*/) {}
-void LevelSession::updateUseSpots(float /*dt*/) {}
 void LevelSession::carryPlatformProps() {}
 void LevelSession::applyScriptNatives() {}
 void LevelSession::suppressDrivenVehicleCollision() {}
@@ -78,8 +75,6 @@ void LevelSession::stepPropParts(float /*dt*/) {}
 void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
-void LevelSession::followScriptAiPlayer() {}
-void LevelSession::checkTriggersAndWaypoints(float /*dt*/) {}
 void LevelSession::applyScriptSceneChanges() {}
 void LevelSession::walkInSceneChanges() {}
 void LevelSession::applyScriptPlacements() {}
@@ -103,6 +98,98 @@ void LevelSession::applyScreenShake(float /*dt*/) {}
 void LevelSession::setHudCameraLockAlpha(float /*alpha*/) {}
 void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
+
+// ---- What the player step and the interaction steps ask of features not built yet.
+// Super build-its; switch use (the lever use's player state, step and clip).
+std::int32_t LevelSession::superBuilditPlayerState() const { return 0; }
+std::int32_t LevelSession::switchUseState() const { return 0; }
+std::int32_t LevelSession::switchUseStep() const { return 0; }
+std::int32_t LevelSession::switchUseClip() const { return 0; }
+// In-game interface: the HUD, vehicle hearts, head icon and stud target; banking studs.
+void LevelSession::updatePlayerHud(float /*dt*/) {}
+void LevelSession::bankStudsOnHud() {}
+// Traversal movers and pushables: their input of the update.
+void LevelSession::feedTraversalMovers(float /*cameraYaw*/, bool /*aPressed*/, bool /*aHeld*/) {}
+// Boarding and the cop whistle.
+vorel::runtime::BoardingStep LevelSession::stepBoarding(float /*dt*/) { return {}; }
+std::pair<int, float> LevelSession::applyBoarding(const vorel::runtime::BoardingStep& /*step*/) { return {0, 1.0f}; }
+std::optional<std::pair<int, float>> LevelSession::updateCopWhistle(bool /*free*/) { return std::nullopt; }
+// Platform riding, attack hits on props, bouncers.
+void LevelSession::rideGroundEntity() {}
+void LevelSession::linkGroundEntity() {}
+void LevelSession::deliverAttackHits() {}
+void LevelSession::bounceOnLanding(std::int32_t /*posture*/, float /*fallSpeed*/) {}
+// The move chain's links whose features are not built: each hands the update on unchanged,
+// as a built link does when its feature holds nothing in the level.
+std::pair<int, float> LevelSession::arrestMovePlayer(const vorel::runtime::StickIntent& intent, bool jump, bool action,
+                                                     bool attackHeld, bool /*arrestHeld*/, bool attackAllowed,
+                                                     float dt) {
+    return attackMovePlayer(intent, jump, action, attackHeld, attackAllowed, dt);
+}
+std::pair<int, float> LevelSession::attackMovePlayer(const vorel::runtime::StickIntent& intent, bool jump, bool action,
+                                                     bool /*attackHeld*/, bool /*attackAllowed*/, float dt) {
+    return climbBarMovePlayer(intent, jump, action, dt);
+}
+std::pair<int, float> LevelSession::climbBarMovePlayer(const vorel::runtime::StickIntent& intent, bool jump,
+                                                       bool action, float dt) {
+    return moveClimbingPlayer(intent, jump, action, dt);
+}
+std::pair<int, float> LevelSession::moveClimbingPlayer(const vorel::runtime::StickIntent& intent, bool jump,
+                                                       bool /*action*/, float dt) {
+    return movePlayerWithLadder(intent, jump, dt);
+}
+std::pair<int, float> LevelSession::movePlayerWithLadder(const vorel::runtime::StickIntent& intent, bool jump, float dt) {
+    return movePlayerWithPole(intent, jump, dt);
+}
+std::pair<int, float> LevelSession::movePlayerWithPole(const vorel::runtime::StickIntent& intent, bool jump, float dt) {
+    return movePlayerWithVault(intent, jump, dt);
+}
+std::pair<int, float> LevelSession::movePlayerWithVault(const vorel::runtime::StickIntent& intent, bool jump, float dt) {
+    return movePlayerWithPush(intent, jump, dt);
+}
+std::pair<int, float> LevelSession::movePlayerWithPush(const vorel::runtime::StickIntent& intent, bool jump, float dt) {
+    return movePlayer(intent, jump, dt);
+}
+std::pair<int, float> LevelSession::movePlayer(const vorel::runtime::StickIntent& intent, bool jump, float dt) {
+    return game_player::updatePlayer(*player, collision, intent, jump, dt);
+}
+// Hand items, stud drops, super debris pickups and the level effects.
+void LevelSession::updateHandItems() {}
+std::vector<vorel::runtime::SoundCall> LevelSession::updateStudDrops(float /*dt*/,
+                                                                     const std::array<float, 3>& /*point*/) {
+    return {};
+}
+std::vector<vorel::runtime::SoundCall> LevelSession::updateDebrisPickup(float /*dt*/,
+                                                                        const std::array<float, 3>& /*point*/) {
+    return {};
+}
+void LevelSession::updateEffects(float /*dt*/) {}
+// Stud drops of finished build-its; super build-its; fast travel; detective mode.
+std::optional<std::uint8_t> LevelSession::dropStuds(const std::optional<vorel::runtime::StudDropRequest>& /*request*/) {
+    return std::nullopt;
+}
+void LevelSession::updateSuperBuildits(const float* /*position*/, float /*dt*/) {}
+void LevelSession::updateFastTravel(float /*dt*/, const vorel::runtime::PadState& /*input*/) {}
+void LevelSession::updateDetective(float /*dt*/, bool /*free*/,
+                                   const std::function<void(const vorel::runtime::SoundCall&)>& /*play*/) {}
+// Carrying: objects held in the hand, carry arrows, turning towards a target, clip timings.
+std::optional<std::array<float, 16>> LevelSession::heldObjectWorld(const vorel::assets::Placement& /*placement*/,
+                                                                   bool /*small*/) const {
+    return std::nullopt;
+}
+void LevelSession::updateCarryArrows(const std::vector<vorel::runtime::CarryAction>& /*actions*/, bool /*free*/,
+                                     const float* /*position*/) {}
+std::optional<std::uint16_t> LevelSession::headingTowards(const float* /*point*/) const { return std::nullopt; }
+void LevelSession::applyCarryClipTimings() {}
+// Use spots, lever use, use markers, the scanner and super bricks.
+void LevelSession::updateUseSpots(bool /*free*/) {}
+void LevelSession::useSwitches(bool /*free*/) {}
+void LevelSession::updateUseMarkers(float /*dt*/) {}
+void LevelSession::updateScanner(const vorel::runtime::PadState& /*input*/) {}
+void LevelSession::updateSuperBricks(float /*dt*/) {}
+// Session vehicles: the waypoints' vehicle, boardable vehicles by name.
+std::optional<vorel::runtime::WaypointVehicle> LevelSession::waypointVehicle() const { return std::nullopt; }
+bool LevelSession::boardingVehiclePosition(const std::string& /*name*/, float* /*out*/) const { return false; }
 
 // ---- Draw.
 bool LevelSession::scannerView(float* /*eye*/, float& /*yaw*/, float& /*pitch*/, float& /*fov*/) { return false; }

@@ -37,4 +37,19 @@ void LevelSession::applySoundRequests() {
     }
 }
 
+// A call that asks to play only once is dropped, unlogged, while its sound already plays for
+// the same owner; otherwise it is logged, and played when there is a device to hear it.
+void LevelSession::playSoundCall(const vorel::runtime::SoundCall& call) {
+    const bool open = audio && audio->device != 0 && audio->sounds;
+    const auto owner = static_cast<unsigned short>(call.handle);
+    if (call.skipIfPlaying && open) {
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        if (audio->sounds->effectVoices.find(call.sound, owner) >= 0) return;
+    }
+    soundLog.emplace_back(updates, call.sound);
+    if (!open) return;
+    const std::lock_guard<std::mutex> lock(audio->mutex);
+    audio->sounds->play(call.sound, &call.position, owner);
+}
+
 }  // namespace game_level

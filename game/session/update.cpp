@@ -60,8 +60,8 @@ void LevelSession::simulate(float dt, const vorel::runtime::PadState& input) {
     sequence.at(UpdatePhase::Objects, [this, dt] { driveTrafficCars(dt); });
     sequence.at(UpdatePhase::Objects, [this, dt] { updateWorldObjects(dt); });
     sequence.at(UpdatePhase::Characters, [this, dt] { playerStep(dt); });
-    sequence.at(UpdatePhase::Provisional, [this, dt] { updateInteractions(dt); });
-    sequence.at(UpdatePhase::UseSpots, [this, dt] { updateUseSpots(dt); });
+    sequence.at(UpdatePhase::Provisional, [this, dt, &input] { updateInteractions(dt, input); });
+    sequence.at(UpdatePhase::UseSpots, [this, dt, &input] { useSpotsStep(input, dt); });
     sequence.run();
 
     stepPropParts(dt);
@@ -101,6 +101,10 @@ void LevelSession::simulate(float dt, const vorel::runtime::PadState& input) {
 
 void LevelSession::scriptStep(float dt) {
     sceneStart.startRequested();
+    // The AI core keeps its own idea of where the player stands unless it moves the player.
+    if (player && aiCore != nullptr && !aiCore->core().moving("player1")) {
+        aiCore->setPosition("player1", player->position().data());
+    }
     runner.update(dt);
     carryPlatformProps();
     applyScriptNatives();
@@ -131,6 +135,20 @@ void LevelSession::deliverObjectMessages() {
         deliverSuperBuilditMessage(message.object, message.message);
         if (const auto door = vorel::runtime::doorMessageFor(message.message)) messageDoors(message.object, *door);
     }
+}
+
+// Triggers and waypoints follow the player; a waypoint that starts a script names it in the
+// thread log from then on.
+void LevelSession::checkTriggersAndWaypoints(float dt) {
+    if (!player) return;
+    const std::array<float, 3> position = player->position();
+    runner.checkTriggers(position, playerSeated());
+    const vorel::runtime::WaypointVehicle* vehicle = lastWaypointVehicle ? &*lastWaypointVehicle : nullptr;
+    for (const std::string& name : runner.updateWaypoints(dt, position.data(), vehicle)) {
+        threadLog->learn(name);
+        std::cout << "waypoint started script " << name << " at update " << updates << '\n';
+    }
+    lastWaypointVehicle = waypointVehicle();
 }
 
 bool LevelSession::playerSeated() const { return false; }  // no boarding without the player

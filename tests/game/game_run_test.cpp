@@ -138,7 +138,7 @@ TEST_F(GameRun, AScriptedRunStepsThePlayerLevelAndReportsThePlayer) {
                                                         "0 0 5", "--start", "1 2 3", "--facing", "90"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("player at 0 0 0, yaw 0, character 2 (head_police)\n"), std::string::npos) << result.out;
-    // The player step is not wired yet, so the player stays where the options put it.
+    // With the stick at rest the player stays where the options put it.
     EXPECT_NE(result.out.find("scripted: 5 updates, player moved 0 units, facing 16384, run timer 0, height 2\n"),
               std::string::npos)
         << result.out;

@@ -148,7 +148,7 @@ TEST(GameplayCameraLoad, TheRigReadsTheLevelsCameraFileAndStartsAtThePlayer) {
     EXPECT_NE(bare.rig().pose.eye, run.rig().pose.eye);
 
     // The player's stick reads against the gameplay camera's yaw.
-    EXPECT_FLOAT_EQ(run.session->cameraYaw(), vorel::runtime::poseYaw(run.rig().pose));
+    EXPECT_FLOAT_EQ(run.session->cameraPoseYaw(), vorel::runtime::poseYaw(run.rig().pose));
 }
 
 TEST(GameplayCameraLoad, WithoutRecordsTheFollowCameraStandsBehindWhereThePlayerStarts) {
@@ -177,7 +177,7 @@ TEST(GameplayCameraLoad, WithoutRecordsTheFollowCameraStandsBehindWhereThePlayer
         const Vec3& eye = run.rig().pose.eye;
         const float behind = (c.at[0] - eye[0]) * std::sin(c.heading) + (c.at[2] - eye[2]) * std::cos(c.heading);
         EXPECT_GT(behind, 2.0f);
-        EXPECT_NEAR(run.session->cameraYaw(), c.heading, 1e-3f);
+        EXPECT_NEAR(run.session->cameraPoseYaw(), c.heading, 1e-3f);
     }
 }
 
@@ -194,12 +194,12 @@ TEST(GameplayCameraLoad, ALevelWithoutAPlayerFliesThePlaceholderCamera) {
     CameraRun run(gameRunFixture(), [](game_options::Options& o) { o.levelPath = kGameRunLevel; });
     EXPECT_FALSE(run.session->cameraRig.has_value());
     const float yaw = run.session->placeholderCamera.yaw;
-    EXPECT_EQ(run.session->cameraYaw(), yaw);
+    EXPECT_EQ(run.session->cameraPoseYaw(), yaw);
     PadState pad;
     pad.buttons = kButtonY;
     run.run(3, pad);
     EXPECT_NEAR(run.session->placeholderCamera.yaw, yaw + 3 * 1.5f * kDt, 1e-5f);
-    EXPECT_EQ(run.session->cameraYaw(), run.session->placeholderCamera.yaw);
+    EXPECT_EQ(run.session->cameraPoseYaw(), run.session->placeholderCamera.yaw);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,7 +233,7 @@ float yawAfter(std::uint32_t buttons, const std::vector<std::uint8_t>* options, 
     PadState pad;
     pad.buttons = buttons;
     run.run(updates, pad);
-    return run.session->cameraYaw();
+    return run.session->cameraPoseYaw();
 }
 
 TEST(GameplayCameraInput, TheInversionBitSwapsTheShoulderButtons) {
@@ -284,9 +284,9 @@ TEST(GameplayCameraInput, MouseMotionTurnsLikeROnlyWithThePcControls) {
         mouse.motion(static_cast<int>(pixels), 0, screen);
         run.run(1);
         if (pcControls) {
-            EXPECT_NEAR(run.session->cameraYaw(), right, 0.05f * std::fabs(right - still));
+            EXPECT_NEAR(run.session->cameraPoseYaw(), right, 0.05f * std::fabs(right - still));
         } else {
-            EXPECT_FLOAT_EQ(run.session->cameraYaw(), still);
+            EXPECT_FLOAT_EQ(run.session->cameraPoseYaw(), still);
         }
     }
 }
