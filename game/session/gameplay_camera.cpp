@@ -64,15 +64,15 @@ void LevelSession::updateFollowCamera(float dt) {
     vorel::runtime::CameraRig& rig = *cameraRig;
     const std::array<float, 3> subject = player->position();
     const float heading = vorel::runtime::headingRadians(static_cast<std::int16_t>(player->locomotion.heading));
-    const float left = pad.slot(12).value;
-    const float right = pad.slot(13).value;
+    const float left = pad.slot(vorel::runtime::kPadL).value;
+    const float right = pad.slot(vorel::runtime::kPadR).value;
     const float mouse = qol::enabled(qol::Feature::PcControls) ? mouseCamera.camera().take(dt) : 0.0f;
 
     vorel::runtime::FollowCameraInput input;
     input.dt = dt;
     input.position = subject;
     input.heading = heading;
-    input.stickTurn = vorel::runtime::stickTurnInput(pad.slot(14).value, 3, 0);
+    input.stickTurn = vorel::runtime::stickTurnInput(pad.slot(vorel::runtime::kPadStickX).value, 3, 0);
     input.shoulderTurn = vorel::runtime::shoulderTurnInput(left, right + mouse, cameraInverted(progress.options));
     selectCameraSubject(input);
 
