@@ -40,15 +40,17 @@ void LevelSession::draw(int width, int height) {
     vorel::render::beginFrame(1.0f);
     const vorel::runtime::ScannerRenderSettings scan = vorel::runtime::scannerRender(scanning);
 
-    const float near0 = 1.0f;  // the gameplay camera's near depth once it exists
+    // The fog's planes follow the gameplay camera whichever camera the frame looks through.
+    const float near0 = cameraRig ? cameraRig->follow.nearDepth : 1.0f;
     // While scanning the renderer keeps the fog it was last given.
     if (!scan.noFog) applyFog({near0, qol::viewDistance(260.0f)});
-    std::array<float, 3> eye = placeholderCamera.position;
-    float yaw = placeholderCamera.yaw;
-    float pitch = placeholderCamera.pitch;
-    float fov = 1.0f;
-    const float nearDistance = 0.002f * sceneRadius;
-    const float farDistance = 20.0f * sceneRadius;
+    const FrameCamera camera = frameCamera();
+    std::array<float, 3> eye = camera.eye;
+    float yaw = camera.yaw;
+    float pitch = camera.pitch;
+    float fov = camera.fov;
+    const float nearDistance = camera.nearDistance;
+    const float farDistance = camera.farDistance;
     scannerView(eye.data(), yaw, pitch, fov);  // the scanner's own view while it scans
     const std::array<float, 16> view = vorel::render::view(eye.data(), yaw, pitch);
     cullTrafficCars();

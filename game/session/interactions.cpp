@@ -15,8 +15,8 @@ namespace {
 // The build-its' sound calls carry this owner plus the build-it's index.
 constexpr std::uint16_t kBuilditSoundOwner = 16384;
 
-bool aPressed(const vorel::runtime::PadDevice& pad) { return pad.slot(4).pressEdge > 0; }
-bool aHeld(const vorel::runtime::PadDevice& pad) { return pad.slot(4).value > 0; }
+bool aPressed(const vorel::runtime::PadDevice& pad) { return pad.slot(vorel::runtime::kPadA).pressEdge > 0; }
+bool aHeld(const vorel::runtime::PadDevice& pad) { return pad.slot(vorel::runtime::kPadA).value > 0; }
 
 }  // namespace
 

@@ -39,6 +39,8 @@
 #include "runtime/interactions/touch_map_buttons.hpp"
 #include "runtime/interactions/use_markers.hpp"
 #include "runtime/interactions/use_spots.hpp"
+#include "runtime/player/camera_lock_icon.hpp"
+#include "runtime/player/camera_rig.hpp"
 #include "runtime/player/pad.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
@@ -196,6 +198,11 @@ public:
     // point, 3 floats) and how opaque it is; false when the object has no marker slot or no
     // use spot of exactly that name.
     bool objectiveUseMarker(const std::string& name, float* out, float& alpha) const;
+    // gameplay_camera.cpp: the yaw the player's stick is read against, the gameplay camera's
+    // (poseYaw of its pose) or else the placeholder camera's; and the drawn eye made afresh
+    // from the pose and the shake offset (the placeholder's position without a gameplay camera).
+    float cameraPoseYaw() const;
+    const std::array<float, 3>& refreshDrawnEye();
     // objective_markers.cpp: where an objective's target stands (3 floats); false when the
     // name has no position.
     bool objectiveTargetPosition(const std::string& name, float* out) const;
@@ -343,6 +350,13 @@ public:
     // ---- Camera.
     float sceneRadius = 1.0f;
     PlaceholderCamera placeholderCamera;
+    // The gameplay camera (gameplay_camera.cpp): engaged only with a player; its follow camera
+    // sweeps against `collision` unless camera collision is off.
+    std::optional<vorel::runtime::CameraRig> cameraRig;
+    std::array<float, 3> screenShakeOffset{};  // written by the screen shake
+    std::array<float, 3> drawnEye{};           // the pose's eye plus the shake offset, as last drawn or heard
+    vorel::runtime::CameraLockIcon cameraLockIcon{0.3f, 0.3f, 0.5f};  // fade in, fade out, hold
+    bool cameraSnap = false;  // a returned vehicle asks the next follow step to snap to the player
 
     // ---- 2D interface.
     vorel::frontend::Resources resources;
@@ -414,6 +428,13 @@ private:
     void loadNavigation();
     // traversal.cpp: the traversal fixtures the level places.
     void loadZiplines();
+    // gameplay_camera.cpp: the camera a frame looks through.
+    struct FrameCamera {
+        std::array<float, 3> eye{};
+        float yaw = 0, pitch = 0, fov = 1;
+        float nearDistance = 1, farDistance = 260;
+    };
+    FrameCamera frameCamera();
     // update.cpp: the phase steps.
     void scriptStep(float dt);
     void threadLogStep();
@@ -519,13 +540,18 @@ private:
     void updateFallApart();
     void updateCameraModes();
     void updateFollowCamera(float dt);
+    // Of the follow-camera step: a driven vehicle taking the camera, object node positions for
+    // the director camera, the camera shake and the HUD's lock-icon alpha.
+    void selectCameraSubject(vorel::runtime::FollowCameraInput& input);
+    bool objectNodePosition(const std::string& name, float* out) const;
+    void applyScreenShake(float dt);
+    void setHudCameraLockAlpha(float alpha);
     void updateNearCameraFades();
     void updateRoomStreaming();
     // ---- Owners the player step and the interaction steps call (pending.cpp); each does
     // nothing, or answers as though its feature held nothing, until its feature lands.
-    // The level runner's player-hold flag and the gameplay camera's pose yaw.
+    // The level runner's player-hold flag.
     bool runnerHoldsPlayer() const;
-    float cameraPoseYaw() const;
     // The super build-it's player state; the lever use's state, step and player clip.
     std::int32_t superBuilditPlayerState() const;
     std::int32_t switchUseState() const;

@@ -43,8 +43,7 @@ void LevelSession::loadDetective(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadHandItems(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadUseMarkers(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadSwitches(vorel::assets::VaskArchive& /*archive*/) {}
-// The gameplay camera rig and room streaming, which both need the player rig.
-void LevelSession::loadCamera() {}
+// Room streaming, which needs the player rig.
 void LevelSession::startRoomStreaming() {}
 
 // ---- Update.
@@ -81,13 +80,16 @@ void LevelSession::updateLevelCharacters(float /*dt*/) {}
 void LevelSession::followPlacedChildren() {}
 void LevelSession::updateFallApart() {}
 void LevelSession::updateCameraModes() {}
-void LevelSession::updateFollowCamera(float /*dt*/) {}
+// Of the follow-camera step: session vehicles (a driven vehicle takes the camera), world
+// objects (node positions for the director camera), the script hooks' camera shake, the HUD.
+void LevelSession::selectCameraSubject(vorel::runtime::FollowCameraInput& /*input*/) {}
+bool LevelSession::objectNodePosition(const std::string& /*name*/, float* /*out*/) const { return false; }
+void LevelSession::applyScreenShake(float /*dt*/) {}
+void LevelSession::setHudCameraLockAlpha(float /*alpha*/) {}
 void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
 // ---- What the player step and the interaction steps ask of features not built yet.
-// The gameplay camera rig's pose yaw.
-float LevelSession::cameraPoseYaw() const { return 0; }
 // Super build-its; switch use (the lever use's player state, step and clip).
 std::int32_t LevelSession::superBuilditPlayerState() const { return 0; }
 std::int32_t LevelSession::switchUseState() const { return 0; }

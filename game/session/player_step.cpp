@@ -12,13 +12,12 @@ namespace game_level {
 
 namespace {
 
-// Logical pad slots.
-constexpr std::size_t kPadA = 4;
-constexpr std::size_t kPadB = 5;
-constexpr std::size_t kPadArrest = 6;
-constexpr std::size_t kPadY = 9;
-constexpr std::size_t kPadStickX = 14;
-constexpr std::size_t kPadStickY = 15;
+using vorel::runtime::kPadA;
+using vorel::runtime::kPadAHeld;
+using vorel::runtime::kPadB;
+using vorel::runtime::kPadStickX;
+using vorel::runtime::kPadStickY;
+using vorel::runtime::kPadY;
 
 // The ids of the clips that take the player's body.
 constexpr int kBuildClip = 183;
@@ -141,7 +140,7 @@ std::pair<int, float> LevelSession::movePlayerStep(std::uint8_t scriptState, boo
     const bool jump = pad.slot(kPadB).pressEdge > 0 && !held && carry.carryingMode() != 2 && !detective.inDetectiveMode;
     const bool action = pad.slot(kPadA).pressEdge > 0 && !held;
     const bool attackHeld = pad.slot(kPadY).value > 0;
-    const bool arrestHeld = pad.slot(kPadArrest).value > 0;
+    const bool arrestHeld = pad.slot(kPadAHeld).value > 0;
     const bool free = !held && !carrying && !detective.inDetectiveMode;
     return arrestMovePlayer(vorel::runtime::stickIntent(stick), jump, action, attackHeld, arrestHeld, free, dt);
 }

@@ -73,7 +73,7 @@ void LevelSession::reportScripted() const {
 unsigned LevelSession::reportRate() {
     if (scriptSteps.empty()) {
         std::cout << "updates/s " << updatesThisSecond << ", dt " << scheduler->lastDt << " s, stick "
-                  << pad.slot(14).value << ' ' << pad.slot(15).value << '\n';
+                  << pad.slot(vorel::runtime::kPadStickX).value << ' ' << pad.slot(vorel::runtime::kPadStickY).value << '\n';
     }
     lastRate = updatesThisSecond;
     updatesThisSecond = 0;

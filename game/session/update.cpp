@@ -87,7 +87,11 @@ void LevelSession::simulate(float dt, const vorel::runtime::PadState& input) {
     followPlacedChildren();
     updateFallApart();
     updateCameraModes();
-    placeholderCamera.update(dt, pad);  // the follow camera takes over once the player exists
+    if (cameraRig) {
+        updateFollowCamera(dt);
+    } else {
+        placeholderCamera.update(dt, pad);
+    }
     updateNearCameraFades();
     updateRoomStreaming();
     logCutsceneChange();

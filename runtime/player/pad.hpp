@@ -66,6 +66,18 @@ inline constexpr std::size_t kSlotY = 19;
 inline constexpr std::array<std::uint8_t, 18> kSlotChannels{12, 13, 14, 15, 16, 17, 16, 17, 18,
                                                             19, 6,  7,  8,  10, 0,  1,  2,  3};
 
+// Logical ids the level's rules ask `PadDevice::slot` for (ids 6 and 7 read A and B again; the
+// session reads "A held" through 6).
+inline constexpr std::size_t kPadA = 4;
+inline constexpr std::size_t kPadB = 5;
+inline constexpr std::size_t kPadAHeld = 6;
+inline constexpr std::size_t kPadX = 8;
+inline constexpr std::size_t kPadY = 9;
+inline constexpr std::size_t kPadL = 12;
+inline constexpr std::size_t kPadR = 13;
+inline constexpr std::size_t kPadStickX = 14;
+inline constexpr std::size_t kPadStickY = 15;
+
 // The handheld pad as the rules read it: a fixed bank of analogue slots polled once per update
 // from a PadState. `slots` stays public: some rules read raw slots directly.
 struct PadDevice {
