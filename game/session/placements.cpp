@@ -15,9 +15,6 @@ namespace game_level {
 
 namespace {
 
-// The logical pad slot of the A button.
-constexpr std::size_t kPadA = 4;
-
 // The object name scripts give the player.
 constexpr const char* kPlayerObject = "player1";
 
@@ -157,7 +154,7 @@ void LevelSession::updateSameLevelEntry() {
 
 bool LevelSession::sceneChangeUnderWay() {
     if (!sceneChangeFlow.pending) return false;
-    sceneChangeFlow.update(pad.slot(kPadA).pressEdge > 0);
+    sceneChangeFlow.update(pad.slot(vorel::runtime::kPadA).pressEdge > 0);
     if (std::optional<vorel::runtime::SceneChangeDestination> released = sceneChangeFlow.takeSwitch()) {
         pendingSwitch = std::move(released);
     }
