@@ -102,13 +102,14 @@ void LevelSession::draw(int width, int height) {
     // Without a HUD: the 3D view shows through the top image and the bottom one is black.
     topCanvas.clearTransparent();
     bottomCanvas.clear(0, 0, 0);
-    drawHudAndMap();
+    drawHudAndMap(width, height, rects, kind);
     drawTextBoxes();
     drawSuperBuildit();
     drawScriptDialog();
     drawSceneChangePages();
     drawScreenFade(runner.screenFade, topCanvas, bottomCanvas);
     drawMovies();
+    drawMovieSubtitles();
     if (hudOverlay) {
         hudOverlay->draw({topCanvas.width, topCanvas.height, topCanvas.pixels.data()},
                          {bottomCanvas.width, bottomCanvas.height, bottomCanvas.pixels.data()}, rects.top, rects.bottom,

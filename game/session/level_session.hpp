@@ -13,15 +13,20 @@
 #include "assets/placements.hpp"
 #include "frontend/award_viewer.hpp"
 #include "frontend/canvas.hpp"
+#include "frontend/hud.hpp"
 #include "frontend/level_map.hpp"
+#include "frontend/map_markers.hpp"
+#include "frontend/minimap.hpp"
 #include "frontend/pause_menu.hpp"
 #include "frontend/resources.hpp"
 #include "game/game_audio.hpp"
 #include "game/game_options.hpp"
 #include "game/save_progress.hpp"
+#include "game/screen_placement.hpp"
 #include "game/session/player.hpp"
 #include "game/script_steps.hpp"
 #include "game/session/player.hpp"
+#include "qol/bottom_screen.hpp"
 #include "qol/draw/pause_entry.hpp"
 #include "qol/mouse_camera.hpp"
 #include "qol/stores_ports.hpp"
@@ -366,6 +371,12 @@ public:
     std::string levelKey;
     vorel::runtime::PadDevice pad;
     std::optional<vorel::render::HudOverlay> hudOverlay;
+    // The HUD and the map (hud.cpp): the top-screen HUD, engaged only with a player, and the
+    // animations of the waypoint markers on the bottom-screen map.
+    std::optional<vorel::frontend::Hud> hud;
+    vorel::frontend::MapMarkerField mapMarkers;
+    // True from the update that logs a script dialog's opening until it is answered.
+    bool dialogLogged = false;
     // The two menus that stop the level (pause.cpp); built on first use, kept for the session.
     std::unique_ptr<vorel::frontend::PauseMenu> pauseMenu;
     bool pauseRequested = false;
@@ -643,12 +654,22 @@ private:
     void drawParticles(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void drawZiplineRopes(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void applyGlow(const vorel::render::PixelRect& region, float strength, float spread);
-    void drawHudAndMap();
+    void drawHudAndMap(int width, int height, const game_hud::ScreenRects& rects, qol::CameraKind kind);
     void drawTextBoxes();
     void drawSuperBuildit();
     void drawScriptDialog();
     void drawSceneChangePages();
     void drawMovies();
+    void drawMovieSubtitles();
+    // ---- What the HUD, the map and the 2D boxes ask of owners not built yet (pending.cpp).
+    void syncVehicleHud();
+    void updateHeadIcon(float dt);
+    bool drawScannerOverlay(vorel::frontend::Canvas& top);
+    void drawHeadIcon(vorel::frontend::Canvas& top);
+    vorel::runtime::ScannerBottomPose scannerPanelPose() const;
+    std::vector<vorel::frontend::MapMarkerSource> activeMapMarkers() const;
+    void addObjectiveMapIcons(vorel::frontend::MinimapView& view) const;
+    std::vector<std::string> movieSubtitleLines() const;
 };
 
 }  // namespace game_level

@@ -28,8 +28,6 @@ void LevelSession::enterTrafficScene() {}
 // Script hooks: the object-position hook and the native request hooks.
 void LevelSession::installScriptHooks() {}
 void LevelSession::installObjectPositionHook() {}
-// In-game interface: the HUD.
-void LevelSession::loadHud() {}
 // Cutscenes and cutscene movies.
 void LevelSession::loadCutscenes() {}
 void LevelSession::loadMovies() {}
@@ -49,7 +47,6 @@ void LevelSession::startRoomStreaming() {}
 // ---- Update.
 void LevelSession::updateBulletTime(float /*step*/) {}
 void LevelSession::applyScriptVehicleExits(std::uint32_t /*n*/) {}
-bool LevelSession::dialogStep() { return false; }
 void LevelSession::logCutsceneChange() {}
 bool LevelSession::holdForMovie(float /*dt*/) { return false; }
 bool LevelSession::holdForSuperBuildit(float /*dt*/) { return false; }
@@ -65,7 +62,6 @@ void LevelSession::carryPlatformProps() {}
 void LevelSession::applyScriptNatives() {}
 void LevelSession::suppressDrivenVehicleCollision() {}
 void LevelSession::stepPropParts(float /*dt*/) {}
-void LevelSession::advanceMapMarkers(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
 // Script messages to switches, AI spawners, particle objects, super build-its and doors.
@@ -81,11 +77,10 @@ void LevelSession::followPlacedChildren() {}
 void LevelSession::updateFallApart() {}
 void LevelSession::updateCameraModes() {}
 // Of the follow-camera step: session vehicles (a driven vehicle takes the camera), world
-// objects (node positions for the director camera), the script hooks' camera shake, the HUD.
+// objects (node positions for the director camera), the script hooks' camera shake.
 void LevelSession::selectCameraSubject(vorel::runtime::FollowCameraInput& /*input*/) {}
 bool LevelSession::objectNodePosition(const std::string& /*name*/, float* /*out*/) const { return false; }
 void LevelSession::applyScreenShake(float /*dt*/) {}
-void LevelSession::setHudCameraLockAlpha(float /*alpha*/) {}
 void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
 
@@ -95,9 +90,6 @@ std::int32_t LevelSession::superBuilditPlayerState() const { return 0; }
 std::int32_t LevelSession::switchUseState() const { return 0; }
 std::int32_t LevelSession::switchUseStep() const { return 0; }
 std::int32_t LevelSession::switchUseClip() const { return 0; }
-// In-game interface: the HUD, vehicle hearts, head icon and stud target; banking studs.
-void LevelSession::updatePlayerHud(float /*dt*/) {}
-void LevelSession::bankStudsOnHud() {}
 // Traversal movers and pushables: their input of the update.
 void LevelSession::feedTraversalMovers(float /*cameraYaw*/, bool /*aPressed*/, bool /*aHeld*/) {}
 // Boarding and the cop whistle.
@@ -218,11 +210,21 @@ void LevelSession::drawZiplineRopes(const std::array<float, 16>& /*view*/,
                                     const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::applyGlow(const vorel::render::PixelRect& /*region*/, float /*strength*/,
                              float /*spread*/) {}
-void LevelSession::drawHudAndMap() {}
-void LevelSession::drawTextBoxes() {}
 void LevelSession::drawSuperBuildit() {}
-void LevelSession::drawScriptDialog() {}
-void LevelSession::drawSceneChangePages() {}
 void LevelSession::drawMovies() {}
+
+// ---- What the HUD, the map and the 2D boxes ask of owners not built yet.
+// Session vehicles: the driven vehicle's hearts on the HUD, the head icon over a vehicle to board.
+void LevelSession::syncVehicleHud() {}
+void LevelSession::updateHeadIcon(float /*dt*/) {}
+void LevelSession::drawHeadIcon(vorel::frontend::Canvas& /*top*/) {}
+// The scanner's top-screen overlay and its bottom-screen panel.
+bool LevelSession::drawScannerOverlay(vorel::frontend::Canvas& /*top*/) { return false; }
+vorel::runtime::ScannerBottomPose LevelSession::scannerPanelPose() const { return {}; }
+// The waypoint objects on the map, and the objectives' icons.
+std::vector<vorel::frontend::MapMarkerSource> LevelSession::activeMapMarkers() const { return {}; }
+void LevelSession::addObjectiveMapIcons(vorel::frontend::MinimapView& /*view*/) const {}
+// Cutscene movies: the subtitle lines showing at the movie's time.
+std::vector<std::string> LevelSession::movieSubtitleLines() const { return {}; }
 
 }  // namespace game_level

@@ -64,6 +64,13 @@ void LevelSession::reportScripted() const {
     values.studsLeft = studs.count(vorel::runtime::StudState::waiting);
     values.sounds = soundLog;
     values.heights = heightLog;
+    if (hud) {
+        std::ostringstream lines;
+        lines << "hud: " << hud->hearts << " hearts, stud display " << hud->studTotal << ", bar state "
+              << static_cast<unsigned>(hud->barState) << "\nhud super bricks: shown count " << hud->superBricks.value
+              << ", number " << (hud->superBricks.view().counterVisible ? "shown" : "hidden");
+        values.hudLines = lines.str();
+    }
     // The super bricks' own line comes with the level's super bricks.
     for (const std::string& line : scriptedReportLines(values)) {
         if (!line.empty()) std::cout << line << '\n';

@@ -85,6 +85,9 @@ struct ScriptThreadEvent {
     bool started = false;
 };
 
+// The dialog kind of an information box (one button); any other kind is a two-button dialog.
+inline constexpr std::uint32_t kInformationBoxKind = 0xdf3cad3b;
+
 class ScriptRunner {
 public:
     // Both must outlive the runner. Nothing runs yet.
@@ -243,8 +246,8 @@ public:
     std::vector<ScriptThreadEvent> threadEvents;
     float dt = 0;
 
-    // The dialog a script waits on: localised text keys, 0xdf3cad3b in `dialogKind` marking
-    // an information box, and the answer the player gave.
+    // The dialog a script waits on: localised text keys, kInformationBoxKind in `dialogKind`
+    // marking an information box, and the answer the player gave.
     std::uint32_t dialogText = 0xfd849176;
     std::uint32_t dialogTitle = 0xd12f028b;
     std::uint32_t dialogKind = 0x994b0cc9;

@@ -16,7 +16,6 @@ namespace {
 
 using assets::lowerAscii;
 
-constexpr std::uint32_t kInformationBoxKind = 0xdf3cad3b;
 constexpr std::uint32_t kWarningDialogKind = 0x994b0cc9;
 constexpr std::uint32_t kDialogDefaultText = 0xfd849176;
 constexpr std::uint32_t kDialogTitle = 0xd12f028b;

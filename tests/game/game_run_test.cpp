@@ -143,6 +143,9 @@ TEST_F(GameRun, AScriptedRunStepsThePlayerLevelAndReportsThePlayer) {
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("player ended at 1 2 3\n"), std::string::npos) << result.out;
+    // The player's HUD: the police character's four hearts and the new game's empty counter.
+    EXPECT_NE(result.out.find("hud: 4 hearts, stud display 0, bar state "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("hud super bricks: shown count 0, number hidden\n"), std::string::npos) << result.out;
 }
 
 TEST_F(GameRun, AScriptedStickStepWalksThePlayer) {

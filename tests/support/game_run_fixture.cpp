@@ -6,11 +6,14 @@
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/layout_writer.hpp"
 #include "tests/support/nav_world_builder.hpp"
+#include "tests/support/overlay_fixture.hpp"
 #include "tests/support/player_fixture.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
 #include "tests/support/sound_table_writer.hpp"
+#include "tests/support/text_writer.hpp"
 
 #include <algorithm>
 
@@ -133,6 +136,30 @@ GameRunFixture gameRunFixture() {
     ArchiveWriter player;
     addPlayerCharacter(player);
     for (const auto& item : player.items()) fixture.with("player", item.name, item.data);
+
+    ArchiveWriter hud;
+    addHudEntries(hud, 1.0f);
+    for (const auto& item : hud.items()) fixture.with("hud", item.name, item.data);
+    fixture.with("hud", kGameRunPlayerIcon, pictureFile(solidPicture(8, 8, kGameRunPlayerIconColour)));
+    assets::UiLayout buttons;
+    buttons.root = uiElement(1, "Root", 0, 0, 320, 240);
+    fixture.with("hud", "sprites/blend/mapbuttons/mapbuttons.bxaml", layoutFile(buttons));
+    const std::pair<const char*, Rgba> boxes[] = {
+        {"sprites/ui_dialog/ui_dialog_box.btga", {90, 90, 200, 255}},
+        {"sprites/ui_dialog/ui_dialog_badge.btga", {200, 90, 90, 255}},
+        {"sprites/ui_dialog/ui_dialog_infoicon.btga", {90, 200, 90, 255}},
+        {"sprites/buttons/dsbuttona.btga", {230, 230, 20, 255}},
+        {"sprites/buttons/dsbuttonb.btga", {20, 230, 230, 255}},
+        {"sprites/blend/ui_frontend/images/screen_selectbutton.bpng", {230, 20, 230, 255}},
+    };
+    for (const auto& [name, colour] : boxes) fixture.with("hud", name, pictureFile(solidPicture(48, 48, colour)));
+    fixture.with("hud", "sprites/ui_loadingscreens/ui_ls_generic1.btga",
+                 pictureFile(solidPicture(400, 240, {120, 60, 30, 255})));
+    fixture.with("hud", "localisation/gametext_uk.loc", locFile(std::vector<LocText>{{kGameRunDialogKey, kGameRunDialogText}, {0xFD849176u, kGameRunWarningText}}));
+    fixture.with("hud", "localisation/hinttext_uk.loc", locFile(std::vector<LocText>{}));
+    fixture.with("hud", "localisation/systemtext_uk.loc",
+                 locFile(std::vector<LocText>{{0x994B0CC9u, kGameRunDialogNo}, {0xD12F028Bu, kGameRunDialogYes},
+                                              {0xE3F70996u, kGameRunSceneChangeText}}));
     return fixture;
 }
 

@@ -30,8 +30,25 @@ namespace vorel::testsupport {
 //   whose characters table holds the vehicle rows "Taxi" and "Van";
 // - "sound": the sound table (no effects, no music);
 // - "player": the player's character (addPlayerCharacter with its defaults), which the player
-//   start of kGameRunPlayerLevel places; with the tables above it has no sounds.
+//   start of kGameRunPlayerLevel places; with the tables above it has no sounds;
+// - "hud": what the player's HUD and the bottom-screen map draw from: the HUD entries of
+//   addHudEntries (loop duration 1 s), the map's player icon kGameRunPlayerIcon (8 x 8 of
+//   kGameRunPlayerIconColour), a map-buttons panel that is one empty box (no level has a map
+//   picture), the solid pictures of the dialog boxes, their buttons and the loading page, and
+//   the text tables: the game text kGameRunDialogKey is kGameRunDialogText and the warning
+//   dialog's default message (0xFD849176) kGameRunWarningText; the system texts
+//   of the script dialog's default labels (0xD12F028B, 0x994B0CC9) are kGameRunDialogYes and
+//   kGameRunDialogNo, that of the scene-change page (0xE3F70996) kGameRunSceneChangeText; the
+//   hint texts are empty.
 inline constexpr Rgba kGameRunPropColour{220, 40, 30, 255};
+inline constexpr Rgba kGameRunPlayerIconColour{250, 240, 10, 255};
+inline constexpr std::uint32_t kGameRunDialogKey = 0x1234;
+inline constexpr const char* kGameRunDialogText = "OPEN THE GATE";
+inline constexpr const char* kGameRunWarningText = "ARE YOU SURE";
+inline constexpr const char* kGameRunDialogYes = "YES";
+inline constexpr const char* kGameRunDialogNo = "NO";
+inline constexpr const char* kGameRunSceneChangeText = "PRESS A";
+inline constexpr const char* kGameRunPlayerIcon = "sprites/ui_bottomscreen/maps/playericon.btga";
 inline constexpr std::array<std::uint8_t, 3> kGameRunBackground{40, 90, 160};
 inline constexpr int kGameRunStartupUpdates = 3;
 inline constexpr int kGameRunCollision = 2;

@@ -81,7 +81,7 @@ Rgba hudStudFrameColour(int k) {
     return {static_cast<std::uint8_t>(10 + 15 * k), static_cast<std::uint8_t>(250 - 15 * k), 77, 255};
 }
 
-void addHudEntries(UiArchive& archive, float loopDuration) {
+void addHudEntries(ArchiveWriter& writer, float loopDuration) {
     using namespace hudcolour;
     Picture sheet = solidPicture(128, 128, {});
     for (int y = 0; y < 128; ++y) {
@@ -89,7 +89,8 @@ void addHudEntries(UiArchive& archive, float loopDuration) {
             sheet.pixels[static_cast<std::size_t>(y) * 128 + x] = hudStudFrameColour(y / 32 * 4 + x / 32);
         }
     }
-    archive.add("sprites/ui_hud/blend/main.bxaml", layoutFile(hudMainLayout()))
+    const BlockFont font = blockFont(' ', 10, 7, std::vector<int>(95, 3));
+    writer.add("sprites/ui_hud/blend/main.bxaml", layoutFile(hudMainLayout()))
         .add("sprites/ui_hud/blend/images/ui_hearts_control.bxaml", layoutFile(hudHeartLayout(loopDuration)))
         .add("sprites/ui_hud/blend/images/heartsbg_cop.bpng", pictureFile(solidPicture(16, 16, kBackground)))
         .add("sprites/ui_hud/blend/images/heartsbg_generic.bpng", pictureFile(solidPicture(16, 16, kGeneric)))
@@ -100,7 +101,14 @@ void addHudEntries(UiArchive& archive, float loopDuration) {
         .add("sprites/commonkolv/pickups_commonstud.btga", pictureFile(sheet))
         .add("sprites/ui_hud/ui_cameralocked.btga", pictureFile(solidPicture(16, 24, kLock)))
         .add("localisation/extended_chars_utf8.txt", extendedList({"\xC5\x93"}))
-        .addFont("frontendfont", blockFont(' ', 10, 7, std::vector<int>(95, 3)));
+        .add("fonts/frontendfont.tnf", font.tnf)
+        .add("fonts/frontendfont.btga", pictureFile(font.page));
+}
+
+void addHudEntries(UiArchive& archive, float loopDuration) {
+    ArchiveWriter writer;
+    addHudEntries(writer, loopDuration);
+    for (const ArchiveItem& item : writer.items()) archive.add(item.name, item.data);
 }
 
 assets::UiLayout mapButtonsLayout() {

@@ -67,6 +67,7 @@ Rgba hudStudFrameColour(int k);
 // the stud sheet, the camera-lock icon, an extended-character list and the block font
 // "frontendfont" (glyphs 3 x 7 from the space on).
 void addHudEntries(UiArchive& archive, float loopDuration);
+void addHudEntries(ArchiveWriter& writer, float loopDuration);
 
 // The map buttons panel ("sprites/blend/mapbuttons/mapbuttons.bxaml", 320x240): the
 // full-screen image "blackBG" (picture "black.png"), the 14 buttons as references to
