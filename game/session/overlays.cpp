@@ -41,8 +41,8 @@ bool LevelSession::dialogStep() {
 
 void LevelSession::drawTextBoxes() {
     const vorel::runtime::ScriptTextState& text = runner.textState;
-    const float background = text.backgroundFade.drawnAlpha();
-    if (background != 0.0f) vorel::frontend::drawDialogueBackground(bottomCanvas, resources, background);
+    const float backgroundAlpha = text.backgroundFade.drawnAlpha();
+    if (backgroundAlpha != 0.0f) vorel::frontend::drawDialogueBackground(bottomCanvas, resources, backgroundAlpha);
     if (text.heading.active) {
         const std::string line = resources.textForKey(text.heading.intro ? kHintText : kGameText, text.heading.textKey);
         vorel::frontend::drawHeadingBox(bottomCanvas, resources, line, text.heading.alpha);
