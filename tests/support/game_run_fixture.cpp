@@ -151,12 +151,15 @@ GameRunFixture gameRunFixture() {
         {"sprites/buttons/dsbuttona.btga", {230, 230, 20, 255}},
         {"sprites/buttons/dsbuttonb.btga", {20, 230, 230, 255}},
         {"sprites/blend/ui_frontend/images/screen_selectbutton.bpng", {230, 20, 230, 255}},
+        {"sprites/ui_dialog/ui_dialog_a.btga", {60, 30, 90, 255}},
+        {"sprites/ui_dialog/ui_dialog_b.btga", {30, 90, 60, 255}},
     };
-    for (const auto& [name, colour] : boxes) fixture.with("hud", name, pictureFile(solidPicture(48, 48, colour)));
+    // The dialog background's halves are as tall as the bottom screen.
+    for (const auto& [name, colour] : boxes) fixture.with("hud", name, pictureFile(solidPicture(160, 240, colour)));
     fixture.with("hud", "sprites/ui_loadingscreens/ui_ls_generic1.btga",
                  pictureFile(solidPicture(400, 240, {120, 60, 30, 255})));
     fixture.with("hud", "localisation/gametext_uk.loc", locFile(std::vector<LocText>{{kGameRunDialogKey, kGameRunDialogText}, {0xFD849176u, kGameRunWarningText}}));
-    fixture.with("hud", "localisation/hinttext_uk.loc", locFile(std::vector<LocText>{}));
+    fixture.with("hud", "localisation/hinttext_uk.loc", locFile(std::vector<LocText>{{kGameRunDialogKey, kGameRunHintText}}));
     fixture.with("hud", "localisation/systemtext_uk.loc",
                  locFile(std::vector<LocText>{{0x994B0CC9u, kGameRunDialogNo}, {0xD12F028Bu, kGameRunDialogYes},
                                               {0xE3F70996u, kGameRunSceneChangeText}}));

@@ -34,17 +34,19 @@ namespace vorel::testsupport {
 // - "hud": what the player's HUD and the bottom-screen map draw from: the HUD entries of
 //   addHudEntries (loop duration 1 s), the map's player icon kGameRunPlayerIcon (8 x 8 of
 //   kGameRunPlayerIconColour), a map-buttons panel that is one empty box (no level has a map
-//   picture), the solid pictures of the dialog boxes, their buttons and the loading page, and
+//   picture), solid pictures of the dialog boxes, their buttons and the dialog background's
+//   halves (160 x 240 each) and of the loading page (400 x 240), and
 //   the text tables: the game text kGameRunDialogKey is kGameRunDialogText and the warning
 //   dialog's default message (0xFD849176) kGameRunWarningText; the system texts
 //   of the script dialog's default labels (0xD12F028B, 0x994B0CC9) are kGameRunDialogYes and
 //   kGameRunDialogNo, that of the scene-change page (0xE3F70996) kGameRunSceneChangeText; the
-//   hint texts are empty.
+//   hint text kGameRunDialogKey is kGameRunHintText.
 inline constexpr Rgba kGameRunPropColour{220, 40, 30, 255};
 inline constexpr Rgba kGameRunPlayerIconColour{250, 240, 10, 255};
 inline constexpr std::uint32_t kGameRunDialogKey = 0x1234;
 inline constexpr const char* kGameRunDialogText = "OPEN THE GATE";
 inline constexpr const char* kGameRunWarningText = "ARE YOU SURE";
+inline constexpr const char* kGameRunHintText = "USE THE LEVER";
 inline constexpr const char* kGameRunDialogYes = "YES";
 inline constexpr const char* kGameRunDialogNo = "NO";
 inline constexpr const char* kGameRunSceneChangeText = "PRESS A";

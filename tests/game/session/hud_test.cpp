@@ -403,3 +403,55 @@ TEST_F(SessionOverlayDraw, AnyPanelOverTheMapSuppressesTheRoundMinimap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionOverlayDraw, TheScriptsTextBoxesTakeTheirTextsFromTheirOwnTables) {
+    HudRun run(gameRunFixture(), kGameRunLevel);
+    game_level::LevelSession& s = *run.session;
+    using vorel::runtime::ScriptTextState;
+    const struct {
+        const char* what;
+        std::function<void(ScriptTextState&)> set;
+        std::function<void(Canvas& top, Canvas& bottom)> expect;
+    } cases[] = {
+        {"the dialog background", [](ScriptTextState& t) { t.backgroundFade.alpha = 1; },
+         [&](Canvas&, Canvas& bottom) { vorel::frontend::drawDialogueBackground(bottom, s.resources, 1); }},
+        {"the level heading from the game texts",
+         [](ScriptTextState& t) { t.heading = {true, false, kGameRunDialogKey, 0, 1}; },
+         [&](Canvas&, Canvas& bottom) { vorel::frontend::drawHeadingBox(bottom, s.resources, kGameRunDialogText, 1); }},
+        {"an intro heading from the hint texts",
+         [](ScriptTextState& t) { t.heading = {true, true, kGameRunDialogKey, 0, 0.5f}; },
+         [&](Canvas&, Canvas& bottom) { vorel::frontend::drawHeadingBox(bottom, s.resources, kGameRunHintText, 0.5f); }},
+        {"the tip page",
+         [](ScriptTextState& t) {
+             t.tip.active = true;
+             t.tip.textKey = kGameRunDialogKey;
+             t.tip.alpha = 1;
+         },
+         [&](Canvas&, Canvas& bottom) { vorel::frontend::drawTipPage(bottom, s.resources, kGameRunHintText, 1); }},
+        {"a dialogue line",
+         [](ScriptTextState& t) {
+             t.dialogue.active = true;
+             t.dialogue.textKey = kGameRunDialogKey;
+             t.dialogue.alpha = 1;
+         },
+         [&](Canvas& top, Canvas&) { vorel::frontend::drawDialogueBox(top, s.resources, 0, kGameRunHintText, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.runner.textState = ScriptTextState{};
+        c.set(s.runner.textState);
+        draw(s);
+        Canvas top = blankCanvas();
+        Canvas bottom(320, 240);
+        bottom.clear(0, 0, 0);
+        c.expect(top, bottom);
+        EXPECT_EQ(s.topCanvas.pixels, top.pixels);
+        EXPECT_EQ(s.bottomCanvas.pixels, bottom.pixels);
+        // Something was drawn: the case does not pass on two empty screens.
+        EXPECT_TRUE(top.pixels != blankCanvas().pixels || bottom.pixels != Canvas(320, 240).pixels);
+    }
+}
+
+}  // namespace
