@@ -12,6 +12,8 @@
 #include "save/save_writer.hpp"
 #include "save/slot_layout.hpp"
 
+#include <algorithm>
+
 namespace game_level {
 namespace {
 
@@ -39,6 +41,9 @@ void LevelSession::loadHud() {
         vorel::runtime::hudStudCounterAtLoad(vorel::save::slotStudType({slot.data(), slot.size()}), studTotal);
     storeStudType(slot, counter.studType);
     hud->studsBanked(counter.studType, counter.studs);
+    // The field banks on from the total the counter shows, so the first stud collected counts
+    // up from the saved studs instead of restarting the counter from nothing.
+    studs.total = std::min(studTotal, vorel::runtime::kStudTotalLimit);
     hud->superBricks.value = superBrickCount;
 }
 

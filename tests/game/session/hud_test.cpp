@@ -149,7 +149,7 @@ TEST(SessionHud, TheStudCounterAtLoadComesFromTheSlotsStudTypeAndTheStudTotal) {
         SCOPED_TRACE(std::to_string(c.savedType) + " " + std::to_string(c.studs));
         SaveTables tables = sampleSaveTables();
         tables.levels[3].scene = "t";
-        const HudRun run = playerRun(playerLevel(), [&](SessionInputs& inputs) {
+        HudRun run = playerRun(playerLevel(), [&](SessionInputs& inputs) {
             inputs.progress.started = true;
             inputs.progress.slot = newGameSlotBytes(tables);
             inputs.progress.slot[vorel::save::slot::kStudType] =
@@ -160,6 +160,10 @@ TEST(SessionHud, TheStudCounterAtLoadComesFromTheSlotsStudTypeAndTheStudTotal) {
         EXPECT_EQ(run.session->hud->studType, c.shownType);
         EXPECT_EQ(run.session->hud->studTotal, c.studs);
         EXPECT_EQ(runnerStudType(*run.session), c.shownType);
+        // A silver stud banked later counts on from the saved studs.
+        run.session->studs.bank(0);
+        run.run(1);
+        EXPECT_EQ(run.session->hud->studTotal, c.studs + 10);
     }
 }
 
