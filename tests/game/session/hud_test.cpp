@@ -459,3 +459,30 @@ TEST_F(SessionOverlayDraw, TheScriptsTextBoxesTakeTheirTextsFromTheirOwnTables) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionMapMarkers, TheMarkerAnimationsRunOnlyWhenTheLevelHasAMap) {
+    REQUIRE_GL();
+    for (const bool map : {false, true}) {
+        SCOPED_TRACE(map);
+        GameRunFixture fixture = gameRunFixture().with("level", kGameRunPlayerLevel, levelFile(playerLevel()));
+        if (map) {
+            // The levels table names the player level, and the level has a map file.
+            SaveTables tables = sampleSaveTables();
+            tables.levels[3].scene = "t";
+            tables.levels[4].scene = "p";
+            fixture.without("tables/tableslevels.bxls")
+                .with("tables", "tables/tableslevels.bxls", tables.levelsTable())
+                .with("hud", "sprites/ui_bottomscreen/maps/p.txt",
+                      mapFile({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {}, 1024, 1024));
+        }
+        HudRun run(fixture, kGameRunPlayerLevel);
+        EXPECT_EQ(run.session->minimap.present, map);
+        run.run(3);
+        // The rings' shared clock moves one update's length each update.
+        EXPECT_NEAR(run.session->mapMarkers.ringTime, map ? 3 * kDt : 0.0f, 1e-5f);
+    }
+}
+
+}  // namespace
