@@ -4,17 +4,22 @@
 #include "game/session/level_session.hpp"
 
 #include "runtime/world/room_number.hpp"
+#include "tests/audio/audio_fixture.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/player_session.hpp"
+#include "tests/support/sound_table_writer.hpp"
 #include "tests/support/window_gl_fixture.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -233,6 +238,90 @@ TEST(ScriptHooks, BulletTimesCameraModeCallSwitchesTheCameraManagerInTheSameUpda
         EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line;
     }
     EXPECT_EQ(session->cameraModes.current, vorel::runtime::CameraMode::rotFixedPreset);
+}
+
+// With sound: the bullet-time effects 97 (slowing), 98 (the slow-motion loop) and 99 (back to
+// speed) as looping sounds of one second, and an effect 5 to hear the voices pause and resume.
+class ScriptHooksAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_GL();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<SoundEffectRow> rows(100);
+        rows[5] = {"hum", 0, 100, 0, 0, 0};
+        rows[97] = {"slow", 0, 100, 0, 100, 0};
+        rows[98] = {"loop", 0, 100, 0, 100, 0};
+        rows[99] = {"back", 0, 100, 0, 100, 0};
+        GameRunFixture fixture = hooksFixture({levelScript("slow", {scriptCall("bullettime", {"0.5", "0", "0"})}),
+                                               levelScript("back", {scriptCall("bullettime", {"1", "0", "0"})})});
+        fixture.with("sound", "tables/tablessoundfx.bxls", soundEffectTable(rows));
+        for (const char* name : {"hum", "slow", "loop", "back"}) {
+            fixture.with("sound", std::string("sounds/") + name + ".bwav", constantBwav(8192, 48000, 48000, true, 0));
+        }
+        session.emplace(fixture, [](SessionInputs& inputs) { inputs.audio.emplace(*inputs.shared.archive, 10, 10); });
+        audio = &*(*session)->audio;
+        if (audio->device == 0) GTEST_SKIP() << "no audio device";
+        owner = (*session)->runner.sound.ownerOf("player1");
+    }
+    void TearDown() override {
+        session.reset();
+        while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    bool playing(std::uint16_t effect) {
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        return audio->sounds->effectVoices.find(effect, owner) >= 0;
+    }
+
+    std::optional<PlayerSession> session;
+    GameAudio* audio = nullptr;
+    std::uint16_t owner = 0;
+};
+
+TEST_F(ScriptHooksAudio, TheLoopSoundLeavesATraceOnlyWhenItPlaysForThePlayer) {
+    PlayerSession& s = *session;
+    // Without the player nothing is played, so the loop leaves no trace.
+    s->runner.bulletTime.sounds.push_back({false, 98, 0, 0});
+    EXPECT_TRUE(lines(s.step()).empty());
+    EXPECT_FALSE(playing(98));
+    s.addPlayer({0, 0, 0});
+    s->runner.bulletTime.sounds.push_back({false, 98, 0, 0});
+    EXPECT_EQ(lines(s.step()), (std::vector<std::string>{"bullet time sound 98 at update 1"}));
+    EXPECT_TRUE(playing(98));
+    // The player's own step logs its sounds too; of the loop there is one entry.
+    EXPECT_EQ(std::count(s->soundLog.begin(), s->soundLog.end(), std::pair<std::uint32_t, std::uint16_t>{1, 98}), 1);
+}
+
+TEST_F(ScriptHooksAudio, SlowingPausesTheVoicesAndAsksForTheLoopOnlyWhileNeitherSoundIsHeard) {
+    PlayerSession& s = *session;
+    s.addPlayer({0, 0, 0});
+    int hum = 0;
+    {
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        hum = audio->sounds->play(5, nullptr, 1);
+    }
+    ASSERT_GE(hum, 0);
+    const auto paused = [&] {
+        const std::lock_guard<std::mutex> lock(audio->mutex);
+        return audio->mixer.paused(hum);
+    };
+    ASSERT_TRUE(s->runner.start("slow"));
+    // The bullet-time step before update 0 hears neither 97 nor 98 and asks for the loop.
+    EXPECT_EQ(lines(s.step()), (std::vector<std::string>{"time scale 0.5 at update 0",
+                                                         "bullet time sound voices paused at update 0",
+                                                         "bullet time sound 97 at update 0",
+                                                         "bullet time sound 98 at update 0"}));
+    EXPECT_TRUE(paused());
+    EXPECT_TRUE(playing(97));
+    EXPECT_TRUE(playing(98));
+    EXPECT_TRUE(lines(s.step()).empty());  // both heard: no new loop
+
+    ASSERT_TRUE(s->runner.start("back"));
+    s.step();
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(playing(97));
+    EXPECT_FALSE(playing(98));
+    EXPECT_TRUE(playing(99));
 }
 
 // ---------------------------------------------------------------------------------------------
