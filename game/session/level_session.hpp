@@ -561,7 +561,7 @@ private:
     // bullet-time sounds of one update, and where a named object's node stands now
     // (object_nodes.cpp: a carried object's position, else its start moved by the node carry).
     void scriptDestroyed(const std::string& name, std::uint8_t how);
-    void playBulletTimeSounds();
+    void playBulletTimeSounds(std::uint16_t owner);
     std::optional<std::array<float, 3>> objectNodeTranslation(const std::string& name) const;
     // Their owners not built yet (pending.cpp): the level particles, the debris field, the
     // target hearts, boardable vehicles and their break-up, the death and destroy rules of

@@ -65,12 +65,13 @@ void LevelSession::applyScriptNatives() {
         std::cout << "debris burst at " << request.object << ": " << request.burst.amount << " bricks at update " << u
                   << '\n';
     }
+    const std::uint16_t owner = runner.sound.ownerOf("player1");
     if (const auto mode = vorel::runtime::bulletTimeRequestedMode(runner.bulletTime.takeModeCall())) {
         cameraModes.requested = *mode;
         std::cout << "bullet time camera mode " << vorel::runtime::cameraModeName(*mode) << " requested at update " << u
                   << '\n';
     }
-    playBulletTimeSounds();
+    playBulletTimeSounds(owner);
     requestedRooms.clear();
     for (const std::string& room : runner.takeRoomRequests()) requestedRooms.insert(vorel::runtime::roomNumber(room));
     for (const std::uint64_t index : scriptDestroyedVehicles) {
@@ -81,9 +82,8 @@ void LevelSession::applyScriptNatives() {
 
 // Bullet time's sound commands, for the player's voice owner. The looping slow-motion sound is
 // asked for again every update it is not heard, so it leaves a trace only when it really plays.
-void LevelSession::playBulletTimeSounds() {
+void LevelSession::playBulletTimeSounds(std::uint16_t owner) {
     const std::uint32_t u = logUpdate;
-    const std::uint16_t owner = runner.sound.ownerOf("player1");
     const bool open = audio && audio->device != 0 && audio->sounds;
     for (const vorel::runtime::BulletTimeSound& sound : runner.bulletTime.takeSounds()) {
         if (sound.voices != 0) {
