@@ -112,6 +112,27 @@ TEST(ScriptHooks, ScriptParticlesAndDebrisAreAskedAtTheObjectsPosition) {
               (std::vector<std::string>{"debris burst at crate: " + std::to_string(bricks) + " bricks at update 1"}));
 }
 
+TEST(ScriptHooks, TheDirectorCameraTracksThePlayerAndPlacedObjectsWhereTheyStand) {
+    REQUIRE_GL();
+    constexpr Vec3 kStart{2, 0, 1};
+    const struct {
+        const char* object;
+        Vec3 target;
+    } cases[] = {{"player1", kStart}, {"Crate", kCrate}};
+    for (const auto& c : cases) {
+        assets::Level level;
+        level.objects = {levelObject("Player1Start", "props/prop_box", {levelVec3Param("initialposition", kStart)}),
+                         levelObject("Crate", "props/prop_box", {levelVec3Param("initialposition", kCrate)})};
+        level.paths = {levelPath("eye", {{0, 5, -10}, {10, 5, -10}})};
+        level.scripts = {levelScript("track", {scriptCall("startdcamtrack", {"eye", c.object, "0", "2"})})};
+        PlayerSession session(gameRunFixture().with("level", kGameRunPlayerLevel, levelFile(level)),
+                              [](SessionInputs& inputs) { inputs.options.levelPath = kGameRunPlayerLevel; });
+        ASSERT_TRUE(session->runner.start("track"));
+        session.step();
+        EXPECT_EQ(session->runner.director.pose.target, c.target) << c.object;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Native requests
 
