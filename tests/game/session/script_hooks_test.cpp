@@ -83,6 +83,14 @@ TEST(ScriptHooks, TheRunnerFindsPlacedObjectsAtTheirStartAndNothingElse) {
         EXPECT_EQ(ask(c.name, out.data()), c.expected.has_value()) << c.name;
         EXPECT_EQ(out, c.expected.value_or(Vec3{-7, -7, -7})) << c.name;
     }
+    // A carriable answers where the carry rules have taken it, not where it was placed.
+    vorel::runtime::CarryObject carried;
+    carried.name = "crate";
+    carried.position = {7, 1, -2};
+    session->carry.objects = {carried};
+    Vec3 out{};
+    ASSERT_TRUE(ask("crate", out.data()));
+    EXPECT_EQ(out, (Vec3{7, 1, -2}));
 }
 
 TEST(ScriptHooks, ScriptParticlesAndDebrisAreAskedAtTheObjectsPosition) {
