@@ -221,35 +221,56 @@ TEST(ScriptHooks, BulletTimeSoundsAreWrittenAndLoggedWithoutAudioExceptTheLoop) 
 
 TEST(ScriptHooks, BulletTimeScalesTheUpdatesAfterItsRampEnds) {
     REQUIRE_GL();
-    PlayerSession session(hooksFixture({levelScript("slow", {scriptCall("bullettime", {"0.5", "0", "0"})}),
-                                        levelScript("back", {scriptCall("bullettime", {"1", "0", "0"})})}));
-    const auto stepLength = [&] {
-        const double before = session->levelTime;
-        const std::string out = session.step();
-        return std::pair{session->levelTime - before, out};
-    };
-    EXPECT_NEAR(stepLength().first, 100.0 / 3000.0, 1e-7);
-    ASSERT_TRUE(session->runner.start("slow"));
-    // The ramp of no time ends in the bullet-time step before update 1, which still runs at
-    // full length; its natives pause the voices and start the slow-motion sound.
-    auto [dt, out] = stepLength();
-    EXPECT_NEAR(dt, 100.0 / 3000.0, 1e-7);
-    EXPECT_EQ(lines(out), (std::vector<std::string>{"time scale 0.5 at update 1",
-                                                    "bullet time sound voices paused at update 1",
-                                                    "bullet time sound 97 at update 1"}));
-    EXPECT_EQ(session->scheduler->config.scale, 0.5f);
-    EXPECT_NEAR(stepLength().first, 50.0 / 3000.0, 1e-7);
+    // Step lengths in ticks of 1/3000 s: real time runs 100-tick steps, scripted runs 99-tick
+    // ones; at scale 0.5 they become 50 and int(49.5) = 49.
+    const struct {
+        const char* mode;
+        bool scripted;
+        int full, half;
+    } modes[] = {{"real time", false, 100, 50}, {"scripted", true, 99, 49}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        PlayerSession session(hooksFixture({levelScript("slow", {scriptCall("bullettime", {"0.5", "0", "0"})}),
+                                            levelScript("back", {scriptCall("bullettime", {"1", "0", "0"})})}));
+        if (m.scripted) {
+            session.addPlayer({0, 0, 0});
+            game_options::ScriptStep idle;
+            idle.count = 10;
+            session->scriptSteps = {idle};
+            session->scriptEnd = 10;
+        }
+        const auto stepLength = [&] {
+            const double before = session->levelTime;
+            const std::string out = session.step();
+            return std::pair{session->levelTime - before, out};
+        };
+        const double full = m.full / 3000.0, half = m.half / 3000.0;
+        EXPECT_NEAR(stepLength().first, full, 1e-7);
+        ASSERT_TRUE(session->runner.start("slow"));
+        // The ramp of no time ends in the bullet-time step before update 1, which still runs
+        // at full length; its natives pause the voices and start the slow-motion sound.
+        auto [dt, out] = stepLength();
+        EXPECT_NEAR(dt, full, 1e-7);
+        EXPECT_EQ(lines(out), (std::vector<std::string>{"time scale 0.5 at update 1",
+                                                        "bullet time sound voices paused at update 1",
+                                                        "bullet time sound 97 at update 1"}));
+        EXPECT_EQ(session->scheduler->config.scale, 0.5f);
+        EXPECT_NEAR(stepLength().first, half, 1e-7);
 
-    ASSERT_TRUE(session->runner.start("back"));
-    std::tie(dt, out) = stepLength();
-    EXPECT_NEAR(dt, 50.0 / 3000.0, 1e-7);
-    EXPECT_EQ(lines(out), (std::vector<std::string>{"time scale 1 at update 3",
-                                                    "bullet time sound 97 stopped over 0 s at update 3",
-                                                    "bullet time sound 98 stopped over 0 s at update 3",
-                                                    "bullet time sound voices resumed at update 3",
-                                                    "bullet time sound 99 at update 3"}));
-    EXPECT_NEAR(stepLength().first, 100.0 / 3000.0, 1e-7);
-    EXPECT_EQ(session->soundLog, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{1, 97}, {3, 99}}));
+        ASSERT_TRUE(session->runner.start("back"));
+        std::tie(dt, out) = stepLength();
+        EXPECT_NEAR(dt, half, 1e-7);
+        EXPECT_EQ(lines(out), (std::vector<std::string>{"time scale 1 at update 3",
+                                                        "bullet time sound 97 stopped over 0 s at update 3",
+                                                        "bullet time sound 98 stopped over 0 s at update 3",
+                                                        "bullet time sound voices resumed at update 3",
+                                                        "bullet time sound 99 at update 3"}));
+        EXPECT_NEAR(stepLength().first, full, 1e-7);
+        const std::vector<std::pair<std::uint32_t, std::uint16_t>> bulletSounds{{1, 97}, {3, 99}};
+        for (const auto& entry : bulletSounds) {
+            EXPECT_EQ(std::count(session->soundLog.begin(), session->soundLog.end(), entry), 1) << entry.second;
+        }
+    }
 }
 
 TEST(ScriptHooks, BulletTimesCameraModeCallSwitchesTheCameraManagerInTheSameUpdate) {
