@@ -47,6 +47,8 @@
 #include "runtime/player/camera_lock_icon.hpp"
 #include "runtime/player/camera_rig.hpp"
 #include "runtime/player/pad.hpp"
+#include "runtime/player/screen_shake.hpp"
+#include "runtime/props/particle_system.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/props/studs.hpp"
 #include "runtime/script/animation_driver.hpp"
@@ -362,6 +364,13 @@ public:
     std::array<float, 3> drawnEye{};           // the pose's eye plus the shake offset, as last drawn or heard
     vorel::runtime::CameraLockIcon cameraLockIcon{0.3f, 0.3f, 0.5f};  // fade in, fade out, hold
     bool cameraSnap = false;  // a returned vehicle asks the next follow step to snap to the player
+    // Script hooks and native requests (script_hooks.cpp): the camera shake scripts start, the
+    // camera manager's mode bullet time asks for, the vehicles scripts destroyed this update
+    // (broken in its native step) and the rooms scripts ask to stream this update.
+    vorel::runtime::ScreenShake screenShake;
+    vorel::runtime::CameraManagerModes cameraModes;
+    std::vector<std::uint64_t> scriptDestroyedVehicles;
+    std::set<int> requestedRooms;
 
     // ---- 2D interface.
     vorel::frontend::Resources resources;
@@ -559,6 +568,25 @@ private:
     void setHudCameraLockAlpha(float alpha);
     void updateNearCameraFades();
     void updateRoomStreaming();
+    // ---- Script hooks and native requests (script_hooks.cpp): the destroy hook's answer, the
+    // bullet-time sounds of one update, and where a named object's node stands now
+    // (object_nodes.cpp: a carried object's position, else its start moved by the node carry).
+    void scriptDestroyed(const std::string& name, std::uint8_t how);
+    void playBulletTimeSounds(std::uint16_t owner);
+    std::optional<std::array<float, 3>> objectNodeTranslation(const std::string& name) const;
+    // Their owners not built yet (pending.cpp): the level particles, the debris field, the
+    // target hearts, boardable vehicles and their break-up, the death and destroy rules of
+    // level characters and props, nested-object fades and the node carry's offsets.
+    std::uint32_t startScriptParticles(std::int32_t definition, const vorel::runtime::ParticleStart& start);
+    void burstScriptDebris(const vorel::runtime::DebrisBurst& burst);
+    void showTargetHearts(const std::string& vehicle);
+    std::vector<std::string> boardableVehicleNames() const;
+    bool vehicleDriveBroken(std::uint64_t index) const;
+    void breakVehicleNode(std::uint64_t index);
+    bool characterDeathMessage(const std::string& name);
+    void propDestroyMessage(const std::string& name);
+    void fadeNestedObjects(std::size_t placement, float alpha);
+    std::array<float, 3> nodeCarryOffset(const std::string& name) const;
     // ---- Owners the player step and the interaction steps call (pending.cpp); each does
     // nothing, or answers as though its feature held nothing, until its feature lands.
     // The level runner's player-hold flag.

@@ -25,9 +25,6 @@ void LevelSession::loadBoardingVehicles() {}
 void LevelSession::loadTraffic() {}
 void LevelSession::enterPedestrianScene() {}
 void LevelSession::enterTrafficScene() {}
-// Script hooks: the object-position hook and the native request hooks.
-void LevelSession::installScriptHooks() {}
-void LevelSession::installObjectPositionHook() {}
 // Cutscenes and cutscene movies.
 void LevelSession::loadCutscenes() {}
 void LevelSession::loadMovies() {}
@@ -45,7 +42,6 @@ void LevelSession::loadSwitches(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::startRoomStreaming() {}
 
 // ---- Update.
-void LevelSession::updateBulletTime(float /*step*/) {}
 void LevelSession::applyScriptVehicleExits(std::uint32_t /*n*/) {}
 void LevelSession::logCutsceneChange() {}
 bool LevelSession::holdForMovie(float /*dt*/) { return false; }
@@ -59,7 +55,6 @@ void LevelSession::driveTrafficCars(float /*dt*/) {}
 void LevelSession::updateWorldObjects(float /*dt*/) {}
 void LevelSession::updatePedestrianCharacters(float /*dt*/) {}
 void LevelSession::carryPlatformProps() {}
-void LevelSession::applyScriptNatives() {}
 void LevelSession::suppressDrivenVehicleCollision() {}
 void LevelSession::stepPropParts(float /*dt*/) {}
 void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
@@ -75,14 +70,29 @@ void LevelSession::updateFallArrest() {}
 void LevelSession::updateLevelCharacters(float /*dt*/) {}
 void LevelSession::followPlacedChildren() {}
 void LevelSession::updateFallApart() {}
-void LevelSession::updateCameraModes() {}
-// Of the follow-camera step: session vehicles (a driven vehicle takes the camera), world
-// objects (node positions for the director camera), the script hooks' camera shake.
+// Of the follow-camera step: session vehicles (a driven vehicle takes the camera).
 void LevelSession::selectCameraSubject(vorel::runtime::FollowCameraInput& /*input*/) {}
-bool LevelSession::objectNodePosition(const std::string& /*name*/, float* /*out*/) const { return false; }
-void LevelSession::applyScreenShake(float /*dt*/) {}
 void LevelSession::updateNearCameraFades() {}
 void LevelSession::updateRoomStreaming() {}
+
+// ---- What the script hooks and native requests hand on to features not built yet.
+// Level particles and the debris field with its line test.
+std::uint32_t LevelSession::startScriptParticles(std::int32_t /*definition*/,
+                                                 const vorel::runtime::ParticleStart& /*start*/) {
+    return 0;
+}
+void LevelSession::burstScriptDebris(const vorel::runtime::DebrisBurst& /*burst*/) {}
+// Session vehicles: target hearts, boardable vehicles by name, their drive states and break-up.
+void LevelSession::showTargetHearts(const std::string& /*vehicle*/) {}
+std::vector<std::string> LevelSession::boardableVehicleNames() const { return {}; }
+bool LevelSession::vehicleDriveBroken(std::uint64_t /*index*/) const { return false; }
+void LevelSession::breakVehicleNode(std::uint64_t /*index*/) {}
+// Session characters' death and props' destroy rules.
+bool LevelSession::characterDeathMessage(const std::string& /*name*/) { return false; }
+void LevelSession::propDestroyMessage(const std::string& /*name*/) {}
+// Nested objects; the platforms' node carry.
+void LevelSession::fadeNestedObjects(std::size_t /*placement*/, float /*alpha*/) {}
+std::array<float, 3> LevelSession::nodeCarryOffset(const std::string& /*name*/) const { return {}; }
 
 // ---- What the player step and the interaction steps ask of features not built yet.
 // Super build-its; switch use (the lever use's player state, step and clip).
@@ -189,7 +199,6 @@ bool LevelSession::placeProp(const std::string& /*name*/, const vorel::assets::P
 // ---- Draw.
 bool LevelSession::scannerView(float* /*eye*/, float& /*yaw*/, float& /*pitch*/, float& /*fov*/) { return false; }
 void LevelSession::cullTrafficCars() {}
-void LevelSession::applyObjectFades(std::vector<bool>& /*drawn*/) {}
 void LevelSession::applyTrafficFades() {}
 void LevelSession::applySuperBricks() {}
 void LevelSession::applyCharacterVisibility() {}

@@ -368,12 +368,14 @@ TEST(GameplayCameraAudio, TheListenerStandsAtTheShakenEyeLookingAtTheTarget) {
         inputs.audio.emplace(files.archive(), 10, 10);
         testing::internal::CaptureStdout();
         game_level::LevelSession session(inputs.shared);
-        session.screenShakeOffset = {0.5f, -0.25f, 1};
+        session.runner.director.shakeScreen(20, 5, false);  // 2 units each way, for 5 s
         session.simulate(kDt, {});
         testing::internal::GetCapturedStdout();
 
         const vorel::runtime::RecordPose& pose = session.cameraRig->pose;
-        const Vec3 eye{pose.eye[0] + 0.5f, pose.eye[1] - 0.25f, pose.eye[2] + 1};
+        const Vec3 shake = session.screenShakeOffset;
+        ASSERT_NE(shake, (Vec3{}));
+        const Vec3 eye{pose.eye[0] + shake[0], pose.eye[1] + shake[1], pose.eye[2] + shake[2]};
         EXPECT_EQ(session.drawnEye, eye);
         const vorel::audio::Listener& listener = inputs.audio->sounds->listener;
         EXPECT_EQ(listener.position, eye);
