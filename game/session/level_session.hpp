@@ -70,6 +70,7 @@
 #include "runtime/world/doors.hpp"
 #include "runtime/world/game_random.hpp"
 #include "runtime/world/lighting.hpp"
+#include "runtime/world/room_streaming.hpp"
 #include "runtime/world/scene_change.hpp"
 #include "runtime/world/scene_start.hpp"
 #include "runtime/world/scheduler.hpp"
@@ -372,6 +373,13 @@ public:
     std::vector<std::uint64_t> scriptDestroyedVehicles;
     std::set<int> requestedRooms;
 
+    // ---- Rooms (rooms.cpp): the streamer, engaged while streaming is on (a world level with a
+    // player and a camera); the scene instances of each room (its placed props, then its room
+    // models); the round of the vehicles' room tracking.
+    std::optional<vorel::runtime::RoomStreamer> roomStreamer;
+    std::map<int, std::vector<std::uint64_t>> roomInstances;
+    vorel::runtime::ObjectRoomMover vehicleRoomMover;
+
     // ---- 2D interface.
     vorel::frontend::Resources resources;
     vorel::frontend::Canvas topCanvas{400, 240};
@@ -472,6 +480,18 @@ private:
     void collectStuds(float dt);
     void playPlayerSounds();
 
+    // rooms.cpp: room streaming started by the load, run once per update, and the camera's
+    // forward axis it plans with. Of its vehicle and pedestrian tracking, the session vehicles
+    // and pedestrians are not built yet (pending.cpp): the boardable vehicles' room test points
+    // by prop index, and the pedestrians' move between rooms.
+    void startRoomStreaming();
+    void showLoadedRooms();
+    void updateRoomStreaming();
+    void moveVehicleRooms();
+    std::array<float, 3> cameraForward() const;
+    std::vector<vorel::runtime::MovingObject> boardableVehicleRoomPoints() const;
+    void movePedestrianRooms();
+
     // pending.cpp: steps whose owners are not built yet; each does nothing and prints nothing.
     // Load.
     void addCatNames(std::set<std::string>& names);
@@ -511,7 +531,6 @@ private:
     void loadTraversal();
     void loadCamera();
     void loadHud();
-    void startRoomStreaming();
     void enterPedestrianScene();
     void enterTrafficScene();
     // Update.
@@ -567,7 +586,6 @@ private:
     void applyScreenShake(float dt);
     void setHudCameraLockAlpha(float alpha);
     void updateNearCameraFades();
-    void updateRoomStreaming();
     // ---- Script hooks and native requests (script_hooks.cpp): the destroy hook's answer, the
     // bullet-time sounds of one update, and where a named object's node stands now
     // (object_nodes.cpp: a carried object's position, else its start moved by the node carry).

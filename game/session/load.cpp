@@ -237,6 +237,7 @@ void LevelSession::placeProps(const std::set<std::string>& animated,
         propInstances.push_back(id);
         placedProps.push_back(placement);
         propRooms.push_back(vorel::runtime::roomNumber(placement.roomName));
+        roomInstances[propRooms.back()].push_back(id);
         ++placedCount;
     }
 }

@@ -38,8 +38,6 @@ void LevelSession::loadDetective(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadHandItems(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadUseMarkers(vorel::assets::VaskArchive& /*archive*/) {}
 void LevelSession::loadSwitches(vorel::assets::VaskArchive& /*archive*/) {}
-// Room streaming, which needs the player rig.
-void LevelSession::startRoomStreaming() {}
 
 // ---- Update.
 void LevelSession::applyScriptVehicleExits(std::uint32_t /*n*/) {}
@@ -73,7 +71,10 @@ void LevelSession::updateFallApart() {}
 // Of the follow-camera step: session vehicles (a driven vehicle takes the camera).
 void LevelSession::selectCameraSubject(vorel::runtime::FollowCameraInput& /*input*/) {}
 void LevelSession::updateNearCameraFades() {}
-void LevelSession::updateRoomStreaming() {}
+// Room streaming's session vehicles and pedestrians: each boardable vehicle's prop index with
+// its boarding translation plus its model's lower bounds corner; the pedestrians' room moves.
+std::vector<vorel::runtime::MovingObject> LevelSession::boardableVehicleRoomPoints() const { return {}; }
+void LevelSession::movePedestrianRooms() {}
 
 // ---- What the script hooks and native requests hand on to features not built yet.
 // Level particles and the debris field with its line test.
