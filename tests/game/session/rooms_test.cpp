@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
@@ -340,6 +342,21 @@ TEST(RoomStreaming, RoomsLoadingInOneUpdateWriteOneCountAndTheirLinesInAscending
         ASSERT_NE(at, std::string::npos) << room << "\n" << loading;
         EXPECT_GT(at, last) << room << "\n" << loading;
         last = at;
+        // The nearest point of the room's box to the camera's eye, worked out here by hand.
+        const Vec3 c = roomCentre(room);
+        const Vec3 low{c[0] - 10, -5, c[2] - 10}, high{c[0] + 10, 15, c[2] + 10};
+        const Vec3 eye = s.drawnEye;
+        const Vec3 forward = run.forward();
+        double squared = 0, depth = 0;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double d = std::clamp(eye[a], low[a], high[a]) - eye[a];
+            squared += d * d;
+            depth += d * forward[a];
+        }
+        const std::size_t number = loading.find("nearest box point ", at) + 18;
+        const std::size_t depthAt = loading.find("depth ", number) + 6;
+        EXPECT_NEAR(std::stod(loading.substr(number)), std::sqrt(squared), 1e-3) << loading;
+        EXPECT_NEAR(std::stod(loading.substr(depthAt)), depth, 1e-3) << loading;
     }
 }
 
