@@ -90,10 +90,9 @@ void LevelSession::updateObjectiveMarkers(float dt) {
         return objectiveUseMarker(name, out, alpha);
     };
     world.playerPosition = playerPosition;
-    // The carry group's name keeps the letter case of its waypoint while script group names
-    // are lower-cased, so both sides are lower-cased before they are compared.
-    const std::string carryGroup = vorel::assets::lowerAscii(runner.waypoints.carryItWaypoint);
-    world.plainCentre = [carryGroup](const std::string& name) {
+    // The carry group's centre is the mean of its members alone.
+    world.plainCentre = [this](const std::string& name) {
+        const std::string& carryGroup = runner.waypoints.carryItWaypoint;
         return !carryGroup.empty() && vorel::assets::lowerAscii(name) == carryGroup;
     };
     runner.updateObjectiveMarkers(dt, std::move(world));

@@ -228,6 +228,32 @@ TEST(SessionObjectiveMarkers, AGroupAtThePlayerIsOnTheMapOnlyWhenTheLevelHasAMap
     }
 }
 
+TEST(SessionObjectiveMarkers, OnlyTheCarryGroupLeavesItsOwnObjectOutOfItsCentre) {
+    REQUIRE_GL();
+    // Group "crate" of the player (-2, 0, 0) and the carriable box (0, 0, 4); the crate itself
+    // stands at (2, 0, 0).
+    const struct {
+        const char* carryGroup;
+        std::array<float, 3> centre;
+    } cases[] = {{"crate", {-1, 0, 2}}, {"", {0, 0, 4.0f / 3}}, {"other", {0, 0, 4.0f / 3}}};
+    const assets::Level level = markerLevel({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carryGroup);
+        MarkerRun run(&level);
+        game_level::LevelSession& s = *run;
+        vorel::runtime::CarryObject carriable;
+        carriable.name = "box";
+        carriable.position = {0, 0, 4};
+        s.carry.objects.push_back(carriable);
+        s.runner.waypoints.carryItWaypoint = c.carryGroup;
+        s.runner.objectives.setSubObjective("crate", "player1", 2, true, true);
+        s.runner.objectives.setSubObjective("crate", "box", 2, true, true);
+        s.updateObjectiveMarkers(kDt);
+        const std::array<float, 3> centre = s.runner.objectives.groups.at(0).centre;
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(centre[k], c.centre[k], 1e-5f) << k;
+    }
+}
+
 class SessionObjectiveArrows : public ::testing::Test {
 protected:
     void SetUp() override {
