@@ -50,10 +50,6 @@ bool LevelSession::objectiveUseMarker(const std::string& name, float* out, float
     return true;
 }
 
-}  // namespace game_level
-
-namespace game_level {
-
 namespace {
 
 // alpha x 255 truncated; a marker alpha outside 0 to 1 (or not a number) is held to the
