@@ -32,6 +32,7 @@
 #include "qol/stores_ports.hpp"
 #include "render/character.hpp"
 #include "render/hud_overlay.hpp"
+#include "render/particles.hpp"
 #include "render/scene.hpp"
 #include "runtime/ai/ai_move_watch.hpp"
 #include "runtime/ai/ai_script_core.hpp"
@@ -214,6 +215,13 @@ public:
     // objective_markers.cpp: where an objective's target stands (3 floats); false when the
     // name has no position.
     bool objectiveTargetPosition(const std::string& name, float* out) const;
+    // objective_markers.cpp, the markers' steps of load, update and draw: the collision boxes'
+    // heights, the runner's objective update with the session's queries and the markers'
+    // clock, the arrows in the current 3D pass and the sub-objective icons on the map view.
+    void loadObjectiveBoxes(const std::vector<vorel::assets::ObjectCollision>& candidates);
+    void updateObjectiveMarkers(float dt);
+    void drawObjectiveArrows(const std::array<float, 16>& viewProjection, const std::array<float, 16>& cameraWorld);
+    void addObjectiveMapIcons(vorel::frontend::MinimapView& view) const;
     // interactions.cpp: whether the player is free to use things: carrying nothing, in no
     // carry phase, not building and in no build-it's use zone.
     bool playerFree() const;
@@ -392,6 +400,12 @@ public:
     // animations of the waypoint markers on the bottom-screen map.
     std::optional<vorel::frontend::Hud> hud;
     vorel::frontend::MapMarkerField mapMarkers;
+    // Objective markers (objective_markers.cpp): the clock that bobs the arrows, the top of each
+    // object's collision box above its origin (by lower-cased name), and the arrows' sprite
+    // renderer, made at the first draw that has an arrow.
+    float objectiveClock = 0;
+    std::map<std::string, float> objectiveBoxHeights;
+    std::optional<vorel::render::ParticleRenderer> arrowRenderer;
     // True from the update that logs a script dialog's opening until it is answered.
     bool dialogLogged = false;
     // The two menus that stop the level (pause.cpp); built on first use, kept for the session.
@@ -558,7 +572,6 @@ private:
     void suppressDrivenVehicleCollision();
     void stepPropParts(float dt);
     void advanceMapMarkers(float dt);
-    void updateObjectiveMarkers(float dt);
     void updateInEngineCutscene();
     void followScriptAiPlayer();
     void takeScriptStuds();
@@ -696,7 +709,6 @@ private:
     void applyShadows(const std::array<float, 16>& viewProjection);
     void drawStuds(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void drawUseMarkers(const std::array<float, 16>& viewProjection);
-    void drawObjectiveArrows(const std::array<float, 16>& viewProjection, const std::array<float, 16>& cameraWorld);
     void drawParticles(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void drawZiplineRopes(const std::array<float, 16>& view, const std::array<float, 16>& viewProjection);
     void applyGlow(const vorel::render::PixelRect& region, float strength, float spread);
@@ -714,7 +726,6 @@ private:
     void drawHeadIcon(vorel::frontend::Canvas& top);
     vorel::runtime::ScannerBottomPose scannerPanelPose() const;
     std::vector<vorel::frontend::MapMarkerSource> activeMapMarkers() const;
-    void addObjectiveMapIcons(vorel::frontend::MinimapView& view) const;
     std::vector<std::string> movieSubtitleLines() const;
 };
 

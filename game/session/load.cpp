@@ -135,6 +135,7 @@ LevelSession::LevelSession(const Shared& shared)
     loadCandidateUsers(candidates);
     vorel::runtime::applyObjectCollisionState(collision, objectState);
     loadDoors(candidates);
+    loadObjectiveBoxes(candidates);
     loadBuildits();
     loadWorldObjects();
     loadCarry();

@@ -55,7 +55,6 @@ void LevelSession::updatePedestrianCharacters(float /*dt*/) {}
 void LevelSession::carryPlatformProps() {}
 void LevelSession::suppressDrivenVehicleCollision() {}
 void LevelSession::stepPropParts(float /*dt*/) {}
-void LevelSession::updateObjectiveMarkers(float /*dt*/) {}
 void LevelSession::updateInEngineCutscene() {}
 // Script messages to switches, AI spawners, particle objects, super build-its and doors.
 void LevelSession::deliverSwitchMessage(const vorel::runtime::ScriptObjectMessage& /*message*/) {}
@@ -213,8 +212,6 @@ void LevelSession::renderShadowMap(const std::array<float, 16>& /*cameraWorld*/,
 void LevelSession::applyShadows(const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawStuds(const std::array<float, 16>& /*view*/, const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawUseMarkers(const std::array<float, 16>& /*viewProjection*/) {}
-void LevelSession::drawObjectiveArrows(const std::array<float, 16>& /*viewProjection*/,
-                                       const std::array<float, 16>& /*cameraWorld*/) {}
 void LevelSession::drawParticles(const std::array<float, 16>& /*view*/, const std::array<float, 16>& /*viewProjection*/) {}
 void LevelSession::drawZiplineRopes(const std::array<float, 16>& /*view*/,
                                     const std::array<float, 16>& /*viewProjection*/) {}
@@ -231,9 +228,8 @@ void LevelSession::drawHeadIcon(vorel::frontend::Canvas& /*top*/) {}
 // The scanner's top-screen overlay and its bottom-screen panel.
 bool LevelSession::drawScannerOverlay(vorel::frontend::Canvas& /*top*/) { return false; }
 vorel::runtime::ScannerBottomPose LevelSession::scannerPanelPose() const { return {}; }
-// The waypoint objects on the map, and the objectives' icons.
+// The waypoint objects on the map.
 std::vector<vorel::frontend::MapMarkerSource> LevelSession::activeMapMarkers() const { return {}; }
-void LevelSession::addObjectiveMapIcons(vorel::frontend::MinimapView& /*view*/) const {}
 // Cutscene movies: the subtitle lines showing at the movie's time.
 std::vector<std::string> LevelSession::movieSubtitleLines() const { return {}; }
 

@@ -17,6 +17,8 @@
 namespace vorel::runtime {
 
 inline constexpr std::size_t kObjectiveArrowSlots = 3;
+// The bottom-screen map icon of each kind of sub-objective group: go to, enemy, carry.
+inline constexpr std::array<int, kObjectiveArrowSlots> kSubObjectiveSlotIcons{14, 13, 15};
 inline constexpr std::size_t kMaxObjectiveArrows = 32;
 inline constexpr std::size_t kMaxGroupMembers = 32;
 inline constexpr float kArrowFadeSeconds = 0.5f;
