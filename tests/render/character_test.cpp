@@ -26,10 +26,6 @@ Matrix translation(double x, double y, double z) { return columnMajor(affine(kNo
 // The translation column of a column-major matrix.
 std::array<float, 3> origin(const Matrix& m) { return {m[12], m[13], m[14]}; }
 
-#define REQUIRE_GL()                                  \
-    std::string why;                                  \
-    if (!sharedGlContext(why)) GTEST_SKIP() << why;
-
 // Joints root (0,0,0), Spine (0,1,0), HEAD (0,2,0), Hat (0,3,0) in a chain, and a second joint
 // named "head" that must never be chosen.
 std::vector<assets::Joint> bodyJoints() {

@@ -65,10 +65,6 @@ namespace {
 
 using namespace vorel::testsupport;
 
-#define REQUIRE_GL()                                    \
-    std::string why;                                    \
-    if (!sharedGlContext(why)) GTEST_SKIP() << why;
-
 struct StateSnapshot {
     std::array<GLint, 4> viewport{};
     GLint program = 0, blendSource = 0, blendDestination = 0, drawFramebuffer = 0, readFramebuffer = 0;

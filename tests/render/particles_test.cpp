@@ -19,10 +19,6 @@ using namespace vorel::testsupport;
 using runtime::ParticleBatch;
 using runtime::ParticleVertex;
 
-#define REQUIRE_GL()                                    \
-    std::string why;                                    \
-    if (!sharedGlContext(why)) GTEST_SKIP() << why;
-
 // A quad from x0 to x1 over the full height at depth z, corners in order 0-3.
 std::vector<ParticleVertex> quad(float x0, float x1, std::array<std::uint8_t, 4> colour, float z = 0.0f) {
     return {{{x0, -1, z}, {0, 0}, colour}, {{x1, -1, z}, {1, 0}, colour}, {{x1, 1, z}, {1, 1}, colour},

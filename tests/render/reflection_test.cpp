@@ -13,10 +13,6 @@ namespace {
 
 using namespace vorel::testsupport;
 
-#define REQUIRE_GL()                                 \
-    std::string why;                                 \
-    if (!sceneGl(why)) GTEST_SKIP() << why;
-
 TEST(ReflectionUnits, SamplingModes) {
     const struct {
         int unit;

@@ -15,10 +15,6 @@ namespace {
 using namespace vorel::testsupport;
 using runtime::RopeDraw;
 
-#define REQUIRE_GL()                                    \
-    std::string why;                                    \
-    if (!sharedGlContext(why)) GTEST_SKIP() << why;
-
 TEST(RopeTexture, PathDropsTheLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"zip.tga", "zip.btga"}, {"a.b.c", "a.b.btga"}, {"rope", "rope.btga"}, {"", ".btga"}, {"x.", "x.btga"}};

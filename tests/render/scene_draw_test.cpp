@@ -19,10 +19,6 @@ namespace {
 
 using namespace vorel::testsupport;
 
-#define REQUIRE_GL()                                 \
-    std::string why;                                 \
-    if (!sceneGl(why)) GTEST_SKIP() << why;
-
 using Matrix = std::array<float, 16>;
 
 Matrix translation(float x, float y, float z) {

@@ -46,10 +46,6 @@ ArchiveWriter baseArchive() {
     return w;
 }
 
-#define REQUIRE_GL()                                 \
-    std::string why;                                 \
-    if (!sceneGl(why)) GTEST_SKIP() << why;
-
 TEST(SceneInstances, MissingModelAddsNothing) {
     FixtureArchive fixture(baseArchive());
     Scene scene(fixture.archive(), {});

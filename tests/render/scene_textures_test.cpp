@@ -14,10 +14,6 @@ namespace {
 
 using namespace vorel::testsupport;
 
-#define REQUIRE_GL()                                 \
-    std::string why;                                 \
-    if (!sceneGl(why)) GTEST_SKIP() << why;
-
 constexpr Rgba kRed{200, 40, 30, 255};
 constexpr Rgba kGreen{30, 180, 60, 255};
 constexpr Rgba kBlue{20, 50, 210, 255};

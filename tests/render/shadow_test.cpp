@@ -250,10 +250,6 @@ namespace {
 
 using namespace vorel::testsupport;
 
-#define REQUIRE_GL()                                    \
-    std::string why;                                    \
-    if (!sharedGlContext(why)) GTEST_SKIP() << why;
-
 TEST(ShadowPassGl, ApplyBeforeAnyRenderTouchesNothing) {
     REQUIRE_GL();
     FixtureArchive fixture(ArchiveWriter{});

@@ -47,10 +47,6 @@ ArchiveWriter sheetArchive() {
     return w;
 }
 
-#define REQUIRE_GL()                                  \
-    std::string why;                                  \
-    if (!sharedGlContext(why)) GTEST_SKIP() << why;
-
 TEST(StudGeometry, VertexLayoutIsTheScenePrograms) {
     EXPECT_EQ(offsetof(StudVertex, position), 0u);
     EXPECT_EQ(offsetof(StudVertex, uv), 12u);

@@ -48,3 +48,12 @@ private:
 GlContext* sharedGlContext(std::string& why);
 
 }  // namespace vorel::testsupport
+
+// Skips the running test, saying why, when the shared context cannot be made (no display).
+#define REQUIRE_GL()                                                                \
+    do {                                                                            \
+        std::string requireGlWhy;                                                   \
+        if (vorel::testsupport::sharedGlContext(requireGlWhy) == nullptr) {         \
+            GTEST_SKIP() << requireGlWhy;                                           \
+        }                                                                           \
+    } while (false)

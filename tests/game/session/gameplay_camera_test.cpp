@@ -41,15 +41,9 @@ using Vec3 = std::array<float, 3>;
 constexpr const char* kCameraFile = "levels/levels/p/p_main.cam";
 constexpr const char* kPlayerLevelModel = "models/p/p.bfnmdl";
 constexpr float kDt = 1.0f / 30.0f;
-constexpr std::uint32_t kButtonL = 0x200;
-constexpr std::uint32_t kButtonR = 0x100;
-constexpr std::uint32_t kButtonY = 0x800;
-
-#define REQUIRE_GL()                                              \
-    do {                                                          \
-        std::string why;                                          \
-        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why; \
-    } while (false)
+using vorel::runtime::kButtonL;
+using vorel::runtime::kButtonR;
+using vorel::runtime::kButtonY;
 
 // The player level "p": the player start at `start` facing `yaw` degrees, with the extra
 // bounds and objects.

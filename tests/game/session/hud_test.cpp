@@ -12,6 +12,7 @@
 #include "runtime/player/camera_pose.hpp"
 #include "save/save_writer.hpp"
 #include "save/slot_layout.hpp"
+#include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/canvas_pixels.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
@@ -37,22 +38,9 @@ using vorel::frontend::Canvas;
 using vorel::runtime::PadState;
 
 constexpr float kDt = 1.0f / 30.0f;
-constexpr std::uint32_t kButtonA = 0x1;
-constexpr std::uint32_t kButtonB = 0x2;
-constexpr std::uint32_t kButtonL = 0x200;
-
-#define REQUIRE_GL()                                              \
-    do {                                                          \
-        std::string why;                                          \
-        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why; \
-    } while (false)
-
-assets::ScriptCall call(const std::string& command, std::vector<std::string> args) {
-    assets::ScriptCall c;
-    c.command = command;
-    c.args = std::move(args);
-    return c;
-}
+using vorel::runtime::kButtonA;
+using vorel::runtime::kButtonB;
+using vorel::runtime::kButtonL;
 
 // The player level "p" with its start at the origin, the extra bounds and a startup script.
 assets::Level playerLevel(std::vector<assets::LevelBound> bounds = {}, std::vector<assets::ScriptCall> startup = {}) {
@@ -61,12 +49,7 @@ assets::Level playerLevel(std::vector<assets::LevelBound> bounds = {}, std::vect
                                  {levelVec3Param("initialposition", {0, 0, 0}),
                                   levelVec3Param("initialorientation", {0, 0, 0})})};
     level.bounds = std::move(bounds);
-    if (!startup.empty()) {
-        assets::LevelScript script;
-        script.nameHash = assets::nameHash("startup");
-        script.calls = std::move(startup);
-        level.scripts = {script};
-    }
+    if (!startup.empty()) level.scripts = {levelScript("startup", std::move(startup))};
     return level;
 }
 
@@ -232,7 +215,7 @@ TEST(SessionScriptDialog, TheUpdateAnswersItAndLogsOneOpeningAndOneAnswer) {
         {"A", kButtonA, 2}, {"B", kButtonB, 1}, {"A and B together", kButtonA | kButtonB, 2}, {"nothing", 0, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HudRun run = playerRun(playerLevel({}, {call("warningdialogbox", {"answer"})}));
+        HudRun run = playerRun(playerLevel({}, {scriptCall("warningdialogbox", {"answer"})}));
         game_level::LevelSession& s = *run.session;
         ASSERT_TRUE(s.runner.dialogOpen);
         // Two updates with nothing pressed keep it open and still count.
@@ -303,10 +286,7 @@ TEST_F(SessionOverlayDraw, AnInformationBoxHasOneLabelAndAnyOtherDialogIsAWarnin
         HudRun run(gameRunFixture().with(
                     "level", kGameRunLevel, levelFile([&] {
                         assets::Level level = gameRunLevel();
-                        assets::LevelScript script;
-                        script.nameHash = assets::nameHash("startup");
-                        script.calls = {call(c.command, {std::to_string(kGameRunDialogKey)})};
-                        level.scripts = {script};
+                        level.scripts = {levelScript("startup", {scriptCall(c.command, {std::to_string(kGameRunDialogKey)})})};
                         return level;
                     }())),
                 kGameRunLevel);

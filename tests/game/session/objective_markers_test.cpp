@@ -5,6 +5,7 @@
 #include "game/session/level_session.hpp"
 
 #include "tests/render/scene_gl.hpp"
+#include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/canvas_pixels.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
@@ -91,13 +92,6 @@ constexpr Rgba kEnemyColour{20, 200, 40, 255};
 constexpr Rgba kCarryColour{40, 20, 200, 255};
 constexpr Pixel kClear{0, 0, 0, 255};
 
-assets::ScriptCall call(const std::string& command, std::vector<std::string> args) {
-    assets::ScriptCall c;
-    c.command = command;
-    c.args = std::move(args);
-    return c;
-}
-
 assets::LevelObject placed(const std::string& name, std::array<float, 3> at) {
     return levelObject(name, "props/start",
                        {levelVec3Param("initialposition", at), levelVec3Param("initialorientation", {0, 0, 0})});
@@ -108,12 +102,7 @@ assets::LevelObject placed(const std::string& name, std::array<float, 3> at) {
 assets::Level markerLevel(std::vector<assets::ScriptCall> startup) {
     assets::Level level;
     level.objects = {placed("Player1Start", {-2, 0, 0}), placed("Crate", {2, 0, 0})};
-    if (!startup.empty()) {
-        assets::LevelScript script;
-        script.nameHash = assets::nameHash("startup");
-        script.calls = std::move(startup);
-        level.scripts = {script};
-    }
+    if (!startup.empty()) level.scripts = {levelScript("startup", std::move(startup))};
     return level;
 }
 
@@ -142,12 +131,6 @@ struct MarkerRun {
     SessionInputs inputs;
     std::unique_ptr<game_level::LevelSession> session;
 };
-
-#define REQUIRE_GL()                                              \
-    do {                                                          \
-        std::string why;                                          \
-        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why; \
-    } while (false)
 
 // The view of the arrow tests, on a 64 x 64 target: an orthographic look down -z with the
 // level point (0, 2) at the centre and 8 pixels to the unit, so that the level point (x, y)
@@ -206,7 +189,7 @@ TEST(SessionObjectiveMarkers, TheClockRunsWithTheStepOnlyWithAPlayerAndACamera) 
 
 TEST(SessionObjectiveMarkers, AGroupAtThePlayerIsOnTheMapOnlyWhenTheLevelHasAMap) {
     REQUIRE_GL();
-    const assets::Level level = markerLevel({call("subobjectivegotoenable", {"g", "player1", "1"})});
+    const assets::Level level = markerLevel({scriptCall("subobjectivegotoenable", {"g", "player1", "1"})});
     for (const bool map : {false, true}) {
         SCOPED_TRACE(map);
         MarkerRun run(&level, [&](GameRunFixture& f) {
@@ -270,8 +253,8 @@ protected:
 TEST_F(SessionObjectiveArrows, ArrowsStandAboveTheBoxTheCharacterAndFollowACarriable) {
     // The script marks the crate (go to) and the player (enemy); the carriable "box" gets the
     // carry arrow by hand.
-    const assets::Level level = markerLevel({call("subobjectivearrowgotoenable", {"Crate", "1"}),
-                                             call("subobjectivearrowenemyenable", {"player1", "1"})});
+    const assets::Level level = markerLevel({scriptCall("subobjectivearrowgotoenable", {"Crate", "1"}),
+                                             scriptCall("subobjectivearrowenemyenable", {"player1", "1"})});
     MarkerRun run(&level);
     game_level::LevelSession& s = *run;
     assets::ObjectCollision box;
@@ -310,7 +293,7 @@ TEST_F(SessionObjectiveArrows, ArrowsStandAboveTheBoxTheCharacterAndFollowACarri
 }
 
 TEST_F(SessionObjectiveArrows, TheArrowBobsAFifthOfAUnitWithAPeriodOfFourTenthsPi) {
-    const assets::Level level = markerLevel({call("subobjectivearrowgotoenable", {"Crate", "1"})});
+    const assets::Level level = markerLevel({scriptCall("subobjectivearrowgotoenable", {"Crate", "1"})});
     MarkerRun run(&level);
     game_level::LevelSession& s = *run;
     s.updateObjectiveMarkers(0.6f);
@@ -331,7 +314,7 @@ TEST_F(SessionObjectiveArrows, TheArrowBobsAFifthOfAUnitWithAPeriodOfFourTenthsP
 }
 
 TEST_F(SessionObjectiveArrows, AnArrowOverAUseMarkerStandsOnItsUsePointWithItsAlpha) {
-    const assets::Level level = markerLevel({call("subobjectivearrowgotoenable", {"Crate", "1"})});
+    const assets::Level level = markerLevel({scriptCall("subobjectivearrowgotoenable", {"Crate", "1"})});
     MarkerRun run(&level);
     game_level::LevelSession& s = *run;
     s.updateObjectiveMarkers(0.6f);
@@ -452,7 +435,7 @@ TEST(SessionObjectiveMapIcons, TheDrawnMapShowsTheGroupsIconAtItsMembersMapPosit
     GlContext* gl = sharedGlContext(why);
     if (gl == nullptr) GTEST_SKIP() << why;
     constexpr Rgba kPointColour{30, 230, 220, 255};
-    const assets::Level level = markerLevel({call("subobjectivegotoenable", {"g", "Crate", "1"})});
+    const assets::Level level = markerLevel({scriptCall("subobjectivegotoenable", {"g", "Crate", "1"})});
     MarkerRun run(&level, [&](GameRunFixture& f) {
         SaveTables tables = sampleSaveTables();
         tables.levels[3].scene = "t";

@@ -37,12 +37,6 @@ using game_player::PlayerRig;
 using vorel::assets::Level;
 using vorel::runtime::SoundCall;
 
-#define REQUIRE_GL()                                         \
-    do {                                                     \
-        std::string why;                                     \
-        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why; \
-    } while (false)
-
 Level startLevel(std::array<float, 3> position, float yaw) {
     Level level;
     level.objects = {levelObject("Player1Start", "props/start",

@@ -33,12 +33,6 @@ namespace assets = vorel::assets;
 using vorel::runtime::RoomStreamer;
 using Vec3 = std::array<float, 3>;
 
-#define REQUIRE_GL()                                              \
-    do {                                                          \
-        std::string why;                                          \
-        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why; \
-    } while (false)
-
 constexpr const char* kWorld = "WorldLevel_P";
 constexpr int kRooms = 5;
 

@@ -31,12 +31,6 @@ using namespace vorel::testsupport;
 namespace assets = vorel::assets;
 using Vec3 = std::array<float, 3>;
 
-#define REQUIRE_GL()                                              \
-    do {                                                          \
-        std::string why;                                          \
-        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why; \
-    } while (false)
-
 constexpr Vec3 kCrate{4, 0.5f, -3};
 
 // The game-run level "t" with a crate placed at kCrate and the scripts given.
