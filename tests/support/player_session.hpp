@@ -30,9 +30,7 @@ public:
                            const std::function<void(SessionInputs&)>& prepare = {})
         : files_(fixture.writer()), inputs_(files_.archive()) {
         if (prepare) prepare(inputs_);
-        testing::internal::CaptureStdout();
-        session_ = std::make_unique<game_level::LevelSession>(inputs_.shared);
-        testing::internal::GetCapturedStdout();
+        session_ = quietSession(inputs_);
     }
 
     game_level::LevelSession& operator*() { return *session_; }

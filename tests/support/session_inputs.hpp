@@ -6,7 +6,11 @@
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -35,5 +39,30 @@ struct SessionInputs {
     game_save::Progress progress;
     game_level::Shared shared;
 };
+
+// How many times `part` stands in what a session printed (overlapping matches count).
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Builds a session from the inputs with its load report kept out of the test's output (in
+// `printed` when given, also when the load throws).
+inline std::unique_ptr<game_level::LevelSession> quietSession(const SessionInputs& inputs,
+                                                              std::string* printed = nullptr) {
+    testing::internal::CaptureStdout();
+    std::unique_ptr<game_level::LevelSession> session;
+    try {
+        session = std::make_unique<game_level::LevelSession>(inputs.shared);
+    } catch (...) {
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (printed != nullptr) *printed = out;
+        throw;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (printed != nullptr) *printed = out;
+    return session;
+}
 
 }  // namespace vorel::testsupport

@@ -47,9 +47,7 @@ TEST(SessionCats, TheCatsJoinTheAnimatedProps) {
     if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
     FixtureArchive files{catFixture().writer()};
     SessionInputs inputs{files.archive()};
-    testing::internal::CaptureStdout();
-    const auto session = std::make_unique<game_level::LevelSession>(inputs.shared);
-    testing::internal::GetCapturedStdout();
+    const auto session = quietSession(inputs);
     ASSERT_EQ(session->cats.spots.size(), 1u);
     EXPECT_EQ(session->cats.cats(), (std::vector<std::string>{"kitty"}));
     ASSERT_TRUE(session->propAnimations);

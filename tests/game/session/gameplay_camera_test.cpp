@@ -76,14 +76,7 @@ struct CameraRun {
         : files(fixture.writer()), inputs(files.archive()) {
         inputs.options.levelPath = kGameRunPlayerLevel;
         if (set) set(inputs.options);
-        testing::internal::CaptureStdout();
-        try {
-            session = std::make_unique<game_level::LevelSession>(inputs.shared);
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        testing::internal::GetCapturedStdout();
+        session = quietSession(inputs);
     }
     void run(int updates, const PadState& pad = {}) {
         testing::internal::CaptureStdout();

@@ -60,14 +60,7 @@ struct HudRun {
         : files(fixture.writer()), inputs(files.archive()) {
         inputs.options.levelPath = levelPath;
         if (prepare) prepare(inputs);
-        testing::internal::CaptureStdout();
-        try {
-            session = std::make_unique<game_level::LevelSession>(inputs.shared);
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        testing::internal::GetCapturedStdout();
+        session = quietSession(inputs);
     }
     // Updates with the pad; what they printed.
     std::string run(int updates, const PadState& pad = {}) {
@@ -94,12 +87,6 @@ PadState buttons(std::uint32_t bits) {
 std::uint32_t runnerStudType(const game_level::LevelSession& session) {
     const std::vector<std::uint8_t>& image = session.runner.progress.image;
     return vorel::save::slotStudType({image.data(), image.size()});
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 // ---------------------------------------------------------------------------------------------

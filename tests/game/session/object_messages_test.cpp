@@ -40,9 +40,7 @@ TEST(SessionObjectMessages, OnMessagesOfAScriptReachTheDetectiveRevealProps) {
     level.scripts.push_back(triggering("on", {{"Ghost", "1"}, {"Shadow", "1"}}));
     FixtureArchive files{gameRunFixture().with("level", kGameRunLevel, levelFile(level)).writer()};
     SessionInputs inputs{files.archive()};
-    testing::internal::CaptureStdout();
-    const auto session = std::make_unique<game_level::LevelSession>(inputs.shared);
-    testing::internal::GetCapturedStdout();
+    const auto session = quietSession(inputs);
 
     // Two reveal props (object kind 74), loaded by hand as the level's detective objects.
     LevelClasses classes;

@@ -42,9 +42,7 @@ TEST(SessionObjectiveUseMarker, TheSlottedSpotsUsePointThroughItsMatrixWithTheMa
     if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
     FixtureArchive files{gameRunFixture().writer()};
     SessionInputs inputs{files.archive()};
-    testing::internal::CaptureStdout();
-    const auto session = std::make_unique<game_level::LevelSession>(inputs.shared);
-    testing::internal::GetCapturedStdout();
+    const auto session = quietSession(inputs);
 
     // "lever": turned a quarter about y, stretched 2x along its own y, standing at (10, 2, -3),
     // with its use point at (1, 0.5, 2) in its own frame. Column-major: the columns are the
@@ -112,9 +110,7 @@ struct MarkerRun {
     explicit MarkerRun(const assets::Level* level, const std::function<void(GameRunFixture&)>& change = {})
         : files(fixture(level, change).writer()), inputs(files.archive()) {
         if (level != nullptr) inputs.options.levelPath = kGameRunPlayerLevel;
-        testing::internal::CaptureStdout();
-        session = std::make_unique<game_level::LevelSession>(inputs.shared);
-        testing::internal::GetCapturedStdout();
+        session = quietSession(inputs);
     }
     static GameRunFixture fixture(const assets::Level* level, const std::function<void(GameRunFixture&)>& change) {
         GameRunFixture f = gameRunFixture()

@@ -551,14 +551,7 @@ struct SessionRun {
                                                                                  inputs(files.archive()) {
         inputs.options.levelPath = kGameRunPlayerLevel;
         set(inputs.options);
-        testing::internal::CaptureStdout();
-        try {
-            session = std::make_unique<game_level::LevelSession>(inputs.shared);
-        } catch (...) {
-            out = testing::internal::GetCapturedStdout();
-            throw;
-        }
-        out = testing::internal::GetCapturedStdout();
+        session = quietSession(inputs, &out);
     }
     FixtureArchive files;
     SessionInputs inputs;

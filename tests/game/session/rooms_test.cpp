@@ -91,14 +91,7 @@ struct RoomsRun {
         inputs.options.levelPath = kGameRunPlayerLevel;
         if (world) inputs.hub.objects = {levelObject(kWorld, "levels/p/p_main")};
         if (more) more(inputs);
-        testing::internal::CaptureStdout();
-        try {
-            session = std::make_unique<game_level::LevelSession>(inputs.shared);
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        loaded = testing::internal::GetCapturedStdout();
+        session = quietSession(inputs, &loaded);
     }
 
     // One update; what it printed.
@@ -156,12 +149,6 @@ struct RoomsRun {
 };
 
 std::set<int> asInts(const std::set<std::int32_t>& rooms) { return {rooms.begin(), rooms.end()}; }
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Starting
@@ -319,7 +306,7 @@ TEST(RoomStreaming, RoomsLoadingInOneUpdateWriteOneCountAndTheirLinesInAscending
     for (int k = 0; k < 14 && loading.empty(); ++k) {
         before = s.roomStreamer->loaded;
         const std::string printed = run.step();
-        if (countOf(printed, " loaded at update ") >= 2) {
+        if (occurrences(printed, " loaded at update ") >= 2) {
             loading = printed;
             for (std::int32_t room : s.roomStreamer->loaded) {
                 if (!before.count(room)) added.insert(room);
@@ -327,9 +314,9 @@ TEST(RoomStreaming, RoomsLoadingInOneUpdateWriteOneCountAndTheirLinesInAscending
         }
     }
     ASSERT_FALSE(loading.empty());
-    EXPECT_EQ(countOf(loading, "rooms loaded: " + std::to_string(s.roomStreamer->loaded.size()) + " at update "), 1u)
+    EXPECT_EQ(occurrences(loading, "rooms loaded: " + std::to_string(s.roomStreamer->loaded.size()) + " at update "), 1u)
         << loading;
-    EXPECT_EQ(countOf(loading, " loaded at update "), added.size()) << loading;
+    EXPECT_EQ(occurrences(loading, " loaded at update "), added.size()) << loading;
     std::size_t last = loading.find("rooms loaded: ");
     for (std::int32_t room : added) {
         const std::size_t at = loading.find("room " + std::to_string(room) + " loaded at update ");

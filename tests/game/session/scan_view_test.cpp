@@ -31,9 +31,7 @@ TEST(SessionScanView, OnlyTheActiveScannerTintsTheSceneAndTheTintEndsWithIt) {
     if (gl == nullptr) GTEST_SKIP() << why;
     FixtureArchive files{gameRunFixture().writer()};
     SessionInputs inputs{files.archive()};
-    testing::internal::CaptureStdout();
-    const auto session = std::make_unique<game_level::LevelSession>(inputs.shared);
-    testing::internal::GetCapturedStdout();
+    const auto session = quietSession(inputs);
 
     const int w = gl->width(), h = gl->height();
     const auto frame = [&](ScannerPhase phase) {
