@@ -106,6 +106,15 @@ assets::Level gameRunLevel() {
     return level;
 }
 
+GameRunFixture& GameRunFixture::withPlayerLevelMap(const std::array<float, 16>& worldToMap) {
+    SaveTables tables = sampleSaveTables();
+    tables.levels[3].scene = "t";
+    tables.levels[4].scene = "p";
+    return without("tables/tableslevels.bxls")
+        .with("tables", "tables/tableslevels.bxls", tables.levelsTable())
+        .with("hud", "sprites/ui_bottomscreen/maps/p.txt", mapFile(worldToMap, {}, 1024, 1024));
+}
+
 GameRunFixture gameRunFixture() {
     GameRunFixture fixture;
     fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));

@@ -64,6 +64,9 @@ struct GameRunFixture {
     // Leaves out a whole part, or one entry of it by archive name.
     GameRunFixture& without(const std::string& partOrEntry);
     GameRunFixture& with(const std::string& part, const std::string& name, const Bytes& bytes);
+    // Gives the player level "p" a bottom-screen map with this world-to-map matrix: the levels
+    // table names it (as level 4) and the map file is added.
+    GameRunFixture& withPlayerLevelMap(const std::array<float, 16>& worldToMap);
     ArchiveWriter writer() const;
 };
 

@@ -435,14 +435,7 @@ TEST(SessionMapMarkers, TheMarkerAnimationsRunOnlyWhenTheLevelHasAMap) {
         SCOPED_TRACE(map);
         GameRunFixture fixture = gameRunFixture().with("level", kGameRunPlayerLevel, levelFile(playerLevel()));
         if (map) {
-            // The levels table names the player level, and the level has a map file.
-            SaveTables tables = sampleSaveTables();
-            tables.levels[3].scene = "t";
-            tables.levels[4].scene = "p";
-            fixture.without("tables/tableslevels.bxls")
-                .with("tables", "tables/tableslevels.bxls", tables.levelsTable())
-                .with("hud", "sprites/ui_bottomscreen/maps/p.txt",
-                      mapFile({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {}, 1024, 1024));
+            fixture.withPlayerLevelMap({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
         }
         HudRun run(fixture, kGameRunPlayerLevel);
         EXPECT_EQ(run.session->minimap.present, map);

@@ -190,14 +190,7 @@ TEST(SessionObjectiveMarkers, AGroupAtThePlayerIsOnTheMapOnlyWhenTheLevelHasAMap
         SCOPED_TRACE(map);
         MarkerRun run(&level, [&](GameRunFixture& f) {
             if (!map) return;
-            // The levels table names the player level, and the level has a map file.
-            SaveTables tables = sampleSaveTables();
-            tables.levels[3].scene = "t";
-            tables.levels[4].scene = "p";
-            f.without("tables/tableslevels.bxls")
-                .with("tables", "tables/tableslevels.bxls", tables.levelsTable())
-                .with("hud", "sprites/ui_bottomscreen/maps/p.txt",
-                      mapFile({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {}, 1024, 1024));
+            f.withPlayerLevelMap({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
         });
         game_level::LevelSession& s = *run;
         ASSERT_EQ(s.minimap.present, map);
@@ -433,13 +426,7 @@ TEST(SessionObjectiveMapIcons, TheDrawnMapShowsTheGroupsIconAtItsMembersMapPosit
     constexpr Rgba kPointColour{30, 230, 220, 255};
     const assets::Level level = markerLevel({scriptCall("subobjectivegotoenable", {"g", "Crate", "1"})});
     MarkerRun run(&level, [&](GameRunFixture& f) {
-        SaveTables tables = sampleSaveTables();
-        tables.levels[3].scene = "t";
-        tables.levels[4].scene = "p";
-        f.without("tables/tableslevels.bxls")
-            .with("tables", "tables/tableslevels.bxls", tables.levelsTable())
-            .with("hud", "sprites/ui_bottomscreen/maps/p.txt",
-                  mapFile({0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 1}, {}, 1024, 1024))
+        f.withPlayerLevelMap({0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 1})
             .with("hud", "sprites/ui_bottomscreen/maps/subobjectivepoint.btga", solidTexture(kPointColour, 16))
             .with("hud", "sprites/ui_bottomscreen/maps/waypointoffscreenblue.btga", solidTexture({0, 0, 0, 0}, 8));
     });
