@@ -256,6 +256,18 @@ const VaskEntry* VaskArchive::find(const std::string& name) const {
     return &entries_[byCrc->second];
 }
 
+std::vector<std::uint8_t> VaskArchive::readRequired(const std::string& name) {
+    const VaskEntry* entry = find(name);
+    if (entry == nullptr) throw std::runtime_error("not in archive: " + name);
+    return read(*entry);
+}
+
+std::optional<std::vector<std::uint8_t>> VaskArchive::readIfPresent(const std::string& name) {
+    const VaskEntry* entry = find(name);
+    if (entry == nullptr) return std::nullopt;
+    return read(*entry);
+}
+
 std::vector<std::string> VaskArchive::names() const {
     std::vector<std::string> result;
     result.reserve(crcByName_.size());

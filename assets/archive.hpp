@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     void loadNames(const std::string& path);
     const VaskEntry* find(const std::string& name) const;
     std::vector<std::uint8_t> read(const VaskEntry& entry, std::uint64_t* stored = nullptr);
+    // The bytes of a named entry that must be there: "not in archive: " + name when it is not.
+    std::vector<std::uint8_t> readRequired(const std::string& name);
+    // The bytes of a named entry the caller can do without; none when it is not there.
+    std::optional<std::vector<std::uint8_t>> readIfPresent(const std::string& name);
     std::vector<std::uint8_t> readAt(std::uint64_t offset, std::uint64_t length);
     std::vector<std::string> names() const;
 

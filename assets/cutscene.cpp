@@ -27,12 +27,6 @@ std::string afterLastSlash(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::uint8_t> readEntry(VaskArchive& archive, const std::string& path) {
-    const VaskEntry* entry = archive.find(path);
-    if (!entry) throw std::runtime_error("not in archive: " + path);
-    return archive.read(*entry);
-}
-
 // Sub-animation track ids of the camera and of actor placement.
 constexpr std::uint32_t kCameraPosition = 0x191A8DF3;
 constexpr std::uint32_t kCameraRotation = 0x66C4D914;
@@ -154,14 +148,14 @@ std::uint32_t cutsceneClipStart(const std::string& actorName, const std::string&
 
 CutsceneContent loadCutscene(VaskArchive& archive, const std::string& name) {
     const std::string folder = lowerAscii("csdata/models/" + name);
-    const std::vector<CutsceneActor> actors = cutsceneActors(parseManifest(readEntry(archive, folder + "/manifest.bstxt")), folder);
+    const std::vector<CutsceneActor> actors = cutsceneActors(parseManifest(archive.readRequired(folder + "/manifest.bstxt")), folder);
 
     CutsceneContent content;
     for (const CutsceneActor& actor : actors) {
         if (actor.animations.empty()) continue;
         if (actor.model.empty()) {
             // The camera actor; only its first animation drives the camera.
-            content.camera = parseAnimation(readEntry(archive, actor.animations.front()));
+            content.camera = parseAnimation(archive.readRequired(actor.animations.front()));
             continue;
         }
         CutsceneCast cast;
@@ -172,7 +166,7 @@ CutsceneContent loadCutscene(VaskArchive& archive, const std::string& name) {
             const std::uint32_t start = cutsceneClipStart(actor.name, path);
             cast.clips.push_back(CutsceneClip{start, parseAnimation(archive.read(*entry))});
         }
-        Model model = parseModel(readEntry(archive, actor.model));
+        Model model = parseModel(archive.readRequired(actor.model));
         cast.nodeNames = std::move(model.nodeNames);
         cast.nodeMeshes = std::move(model.nodeMeshes);
         if (!actor.skeleton.empty()) {

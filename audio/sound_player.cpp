@@ -20,12 +20,6 @@ constexpr std::size_t kInnerValue = 5;        // column 14
 constexpr std::size_t kOuterValue = 6;        // column 15
 constexpr std::size_t kStopFadeValue = 7;     // column 16, a float
 
-std::vector<std::uint8_t> readEntry(assets::VaskArchive& archive, const std::string& path) {
-    const assets::VaskEntry* entry = archive.find(path);
-    if (!entry) throw std::runtime_error("not in archive: " + path);
-    return archive.read(*entry);
-}
-
 }  // namespace
 
 std::uint32_t effectFlags(const assets::SoundEffect& effect) { return effect.values[kFlagsValue]; }
@@ -88,7 +82,7 @@ SoundPlayer::SoundPlayer(assets::VaskArchive& archive, Mixer& mixer)
 std::shared_ptr<const assets::Sound> SoundPlayer::sound(const assets::SoundEffect& effect) {
     const auto key = static_cast<std::uint32_t>(effect.id);
     if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
-    auto decoded = std::make_shared<const assets::Sound>(assets::decodeSound(readEntry(archive_, assets::soundEffectPath(effect))));
+    auto decoded = std::make_shared<const assets::Sound>(assets::decodeSound(archive_.readRequired(assets::soundEffectPath(effect))));
     cache_.emplace(key, decoded);
     return decoded;
 }

@@ -26,9 +26,7 @@ bool Resources::has(const std::string& path) const {
 }
 
 std::vector<std::uint8_t> Resources::bytes(const std::string& path) {
-    const assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
-    return archive.read(*entry);
+    return archive.readRequired(path);
 }
 
 const assets::Image& Resources::image(const std::string& path) {

@@ -12,12 +12,6 @@ namespace vorel::render {
 
 namespace detail {
 
-const assets::VaskEntry& require(assets::VaskArchive& archive, const std::string& path) {
-    const assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
-    return *entry;
-}
-
 std::optional<std::uint64_t> jointIndex(const assets::Skeleton& skeleton, const std::string& name) {
     for (std::size_t i = 0; i < skeleton.joints.size(); ++i) {
         if (lower(skeleton.joints[i].name) == name) return static_cast<std::uint64_t>(i);
@@ -60,11 +54,11 @@ bool inside(const std::optional<std::uint64_t>& joint, const std::vector<std::ar
 }  // namespace
 
 assets::Animation loadAnimation(assets::VaskArchive& archive, const std::string& path) {
-    return assets::parseAnimation(archive.read(detail::require(archive, path)));
+    return assets::parseAnimation(archive.readRequired(path));
 }
 
 assets::CharacterAppearance readBaseAppearance(assets::VaskArchive& archive) {
-    const assets::Level level = assets::parseLevel(archive.read(detail::require(archive, kBaseAppearanceLevel)));
+    const assets::Level level = assets::parseLevel(archive.readRequired(kBaseAppearanceLevel));
     return assets::characterAppearance(level);
 }
 
@@ -77,7 +71,7 @@ std::string levelCharacterAnimationPath(assets::VaskArchive& archive, const std:
 
 CharacterRig loadCharacterRig(assets::VaskArchive& archive, const std::string& modelPath) {
     CharacterRig rig;
-    rig.skeleton = assets::parseSkeleton(archive.read(detail::require(archive, skeletonPath(modelPath))));
+    rig.skeleton = assets::parseSkeleton(archive.readRequired(skeletonPath(modelPath)));
     rig.headJoint = detail::jointIndex(rig.skeleton, "head");
     rig.hatJoint = detail::jointIndex(rig.skeleton, "hat");
     return rig;

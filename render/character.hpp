@@ -83,7 +83,6 @@ std::uint64_t addLevelCharacters(Scene& scene, assets::VaskArchive& archive,
                                  const std::vector<assets::CharacterObject>& objects);
 
 namespace detail {
-const assets::VaskEntry& require(assets::VaskArchive& archive, const std::string& path);
 std::optional<std::uint64_t> jointIndex(const assets::Skeleton& skeleton, const std::string& name);
 // Lower-cased, then cut before its last ".".
 std::string lowerStem(const std::string& name);

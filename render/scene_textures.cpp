@@ -115,9 +115,7 @@ const TextureInfo& SceneImpl::texture(const std::string& name, const std::string
         if (startsWith(candidate, ownFolder)) chosen = candidate;
     }
 
-    const assets::VaskEntry* entry = archive.find(chosen);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + chosen);
-    const assets::Image image = assets::decodeTexture(archive.read(*entry));
+    const assets::Image image = assets::decodeTexture(archive.readRequired(chosen));
 
     TextureInfo info;
     if (image.faces == 6) {

@@ -81,12 +81,6 @@ std::uint8_t byteCell(const assets::TableSheet& sheet, std::uint64_t row, std::u
     return static_cast<std::uint8_t>(value.raw);
 }
 
-assets::Table readTable(assets::VaskArchive& archive, const std::string& path) {
-    const assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
-    return assets::parseTable(archive.read(*entry));
-}
-
 }  // namespace
 
 std::optional<CompletionCount> completionCounts(SlotView slot, const CompletionTotals& totals) {
@@ -114,9 +108,9 @@ std::optional<std::uint16_t> completionPermille(SlotView slot, const CompletionT
 }
 
 CompletionTotals completionTotals(assets::VaskArchive& archive) {
-    const assets::Table characters = readTable(archive, "tables/tablescharacters.bxls");
-    const assets::Table superCounters = readTable(archive, "tables/tablessupercounters.bxls");
-    const assets::Table levels = readTable(archive, "tables/tableslevels.bxls");
+    const assets::Table characters = assets::parseTable(archive.readRequired("tables/tablescharacters.bxls"));
+    const assets::Table superCounters = assets::parseTable(archive.readRequired("tables/tablessupercounters.bxls"));
+    const assets::Table levels = assets::parseTable(archive.readRequired("tables/tableslevels.bxls"));
     return completionTotals(levels, superCounters, characters);
 }
 

@@ -46,12 +46,6 @@ private:
     const assets::TableSheet* sheet_ = nullptr;
 };
 
-assets::Table readTable(assets::VaskArchive& archive, const std::string& path) {
-    const assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
-    return assets::parseTable(archive.read(*entry));
-}
-
 // The two bit sets a chain changes, worked on apart from the slot so that a chain that fails
 // half-way changes nothing.
 struct CharacterBits {
@@ -121,8 +115,8 @@ constexpr PartyRecord kPartyRecords[8] = {
 }  // namespace
 
 NewGameTables newGameTables(assets::VaskArchive& archive) {
-    const assets::Table characters = readTable(archive, "tables/tablescharacters.bxls");
-    const assets::Table levels = readTable(archive, "tables/tableslevels.bxls");
+    const assets::Table characters = assets::parseTable(archive.readRequired("tables/tablescharacters.bxls"));
+    const assets::Table levels = assets::parseTable(archive.readRequired("tables/tableslevels.bxls"));
     return newGameTables(levels, characters);
 }
 

@@ -19,12 +19,6 @@
 namespace game_level {
 namespace {
 
-std::vector<std::uint8_t> readEntry(vorel::assets::VaskArchive& archive, const std::string& path) {
-    const vorel::assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
-    return archive.read(*entry);
-}
-
 std::vector<vorel::runtime::StudSpawn> studSpawns(const std::vector<vorel::assets::StudObject>& objects) {
     std::vector<vorel::runtime::StudSpawn> spawns;
     for (const vorel::assets::StudObject& stud : objects) {
@@ -64,7 +58,7 @@ LevelSession::LevelSession(const Shared& shared)
       progress(*shared.progress),
       storesPorts(shared.stores),
       scene(makeScene(archive, options.levelPath)),
-      level(vorel::assets::parseLevel(readEntry(archive, options.levelPath))),
+      level(vorel::assets::parseLevel(archive.readRequired(options.levelPath))),
       drawables(vorel::assets::drawableObjects(archive, level)),
       studs(studSpawns(drawables.studs)),
       classLookup(vorel::assets::archiveClassLookup(archive)),

@@ -49,16 +49,8 @@ constexpr int kPoliceOverrides[] = {21, 22, 23};
 
 std::string clipPath(const char* folder, const std::string& name) { return folder + name + "_pelmin.bfnanm"; }
 
-std::optional<std::vector<std::uint8_t>> readIfPresent(VaskArchive& archive, const std::string& path) {
-    const vorel::assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) return std::nullopt;
-    return archive.read(*entry);
-}
-
 vorel::assets::CharacterAppearance readCharacter(VaskArchive& archive, const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> bytes = readIfPresent(archive, path);
-    if (!bytes) throw std::runtime_error("not in archive: " + path);
-    return vorel::assets::characterAppearance(vorel::assets::parseLevel(*bytes));
+    return vorel::assets::characterAppearance(vorel::assets::parseLevel(archive.readRequired(path)));
 }
 
 // Walk, run and sprint share one stride, so a change between them keeps the stride's phase.
@@ -68,7 +60,7 @@ void queueSound(PlayerRig& rig, std::uint16_t sound) { rig.soundCalls.push_back(
 
 void loadSounds(PlayerRig& rig, VaskArchive& archive, std::uint32_t character,
                 const std::optional<vorel::assets::Table>& characters) {
-    const std::optional<std::vector<std::uint8_t>> soundBytes = readIfPresent(archive, kSoundTable);
+    const std::optional<std::vector<std::uint8_t>> soundBytes = archive.readIfPresent(kSoundTable);
     if (!soundBytes || !characters) return;
     const vorel::assets::Table soundTable = vorel::assets::parseTable(*soundBytes);
     const vorel::assets::SoundTables tables = vorel::assets::parseSoundTables(soundTable);
@@ -82,7 +74,7 @@ void loadSounds(PlayerRig& rig, VaskArchive& archive, std::uint32_t character,
 }
 
 void loadCarryClips(PlayerRig& rig, VaskArchive& archive) {
-    const std::optional<std::vector<std::uint8_t>> bytes = readIfPresent(archive, kAnimationTable);
+    const std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(kAnimationTable);
     if (!bytes) return;
     rig.carryAnimations.emplace(vorel::assets::parseTable(*bytes));
     const vorel::runtime::CarryAnimations& table = *rig.carryAnimations;
@@ -189,7 +181,7 @@ std::optional<PlayerRig> placePlayer(VaskArchive& archive, vorel::render::Scene&
                                      const vorel::assets::Level& level) {
     const std::optional<vorel::assets::Placement> start = vorel::assets::playerStart(level);
     if (!start) return std::nullopt;
-    const vorel::assets::CharacterAppearance base = readCharacter(archive, vorel::render::kBaseAppearanceLevel);
+    const vorel::assets::CharacterAppearance base = vorel::render::readBaseAppearance(archive);
     const vorel::assets::CharacterAppearance police = playerAppearance(archive);
 
     std::optional<PlayerRig> made(std::in_place);
@@ -206,9 +198,9 @@ std::optional<PlayerRig> placePlayer(VaskArchive& archive, vorel::render::Scene&
     rig.vertical.hardLanding = landing.hard;
 
     std::optional<vorel::assets::Table> characters;
-    if (auto bytes = readIfPresent(archive, kCharacterTable)) characters = vorel::assets::parseTable(*bytes);
+    if (auto bytes = archive.readIfPresent(kCharacterTable)) characters = vorel::assets::parseTable(*bytes);
     loadSounds(rig, archive, police.characterEnum, characters);
-    if (auto weapons = readIfPresent(archive, kWeaponTable); weapons && characters) {
+    if (auto weapons = archive.readIfPresent(kWeaponTable); weapons && characters) {
         rig.attackSounds =
             vorel::runtime::attackSoundsOf(*characters, vorel::assets::parseTable(*weapons), police.characterEnum);
     }

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <random>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -106,6 +107,16 @@ TEST(VaskArchive, NamesFindEntriesCaseInsensitivelyThroughTheIndexOnly) {
     EXPECT_EQ(archive.find("unlisted.bin"), nullptr);
     EXPECT_EQ(archive.find("tables\\levels.bxls"), nullptr);  // no separator conversion
     EXPECT_EQ(archive.names(), std::vector<std::string>{"tables/levels.bxls"});
+    // Reading by name: the same lookup, with a missing entry either refused by name or absent.
+    EXPECT_EQ(archive.readRequired("Tables/levels.BXLS"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(archive.readIfPresent("tables/levels.bxls"), std::optional<Bytes>(Bytes{1, 2, 3}));
+    EXPECT_EQ(archive.readIfPresent("unlisted.bin"), std::nullopt);
+    try {
+        archive.readRequired("unlisted.bin");
+        ADD_FAILURE() << "no throw";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "not in archive: unlisted.bin");
+    }
 }
 
 TEST(VaskArchive, IndexLinesAreTrimmedAndTheLastNameWins) {

@@ -89,12 +89,6 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     return bytes;
 }
 
-std::vector<std::uint8_t> archiveBytes(vorel::assets::VaskArchive& archive, const std::string& name) {
-    const vorel::assets::VaskEntry* entry = archive.find(name);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + name);
-    return archive.read(*entry);
-}
-
 // The movie's name: the path after its last "/" and before its last ".".
 std::string movieBaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -152,9 +146,9 @@ struct AudioDevice {
 class SubtitleRenderer {
 public:
     SubtitleRenderer(SDL_Renderer* renderer, vorel::assets::VaskArchive& archive, const std::string& fontName)
-        : extended_(vorel::assets::extendedCharacters(archiveBytes(archive, "localisation/extended_chars_utf8.txt"))),
-          font_(vorel::assets::parseFont(archiveBytes(archive, "fonts/" + fontName + ".tnf"))) {
-        const vorel::assets::Image image = vorel::assets::decodeTexture(archiveBytes(archive, "fonts/" + fontName + ".btga"));
+        : extended_(vorel::assets::extendedCharacters(archive.readRequired("localisation/extended_chars_utf8.txt"))),
+          font_(vorel::assets::parseFont(archive.readRequired("fonts/" + fontName + ".tnf"))) {
+        const vorel::assets::Image image = vorel::assets::decodeTexture(archive.readRequired("fonts/" + fontName + ".btga"));
         SurfacePointer surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()),
                                                                   image.width, image.height, 32, image.width * 4,
                                                                   SDL_PIXELFORMAT_ABGR8888));

@@ -144,9 +144,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 UiLayout readLayout(vorel::assets::VaskArchive& archive, const std::string& name) {
-    const vorel::assets::VaskEntry* entry = archive.find(name);
-    if (!entry) throw std::runtime_error("not in archive: " + name);
-    return vorel::assets::parseLayout(archive.read(*entry));
+    return vorel::assets::parseLayout(archive.readRequired(name));
 }
 
 void run(int argc, char** argv) {

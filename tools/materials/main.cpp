@@ -48,9 +48,7 @@ std::string partDescription(const vorel::assets::ModelPart& part, const vorel::a
 }
 
 vorel::assets::Model readModel(vorel::assets::VaskArchive& archive, const std::string& path) {
-    const vorel::assets::VaskEntry* entry = archive.find(path);
-    if (!entry) throw std::runtime_error("not in archive: " + path);
-    return vorel::assets::parseModel(archive.read(*entry));
+    return vorel::assets::parseModel(archive.readRequired(path));
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {

@@ -73,16 +73,10 @@ Options parseArguments(int argc, char** argv) {
     return options;
 }
 
-std::vector<std::uint8_t> readEntry(vorel::assets::VaskArchive& archive, const std::string& path) {
-    const vorel::assets::VaskEntry* entry = archive.find(path);
-    if (!entry) throw std::runtime_error("not in archive: " + path);
-    return archive.read(*entry);
-}
-
 // One line per index, all printed before any sound is loaded.
 void addEffects(vorel::assets::VaskArchive& archive, const std::vector<std::uint32_t>& ids,
                 std::vector<PlayEntry>& list) {
-    const vorel::assets::Table table = vorel::assets::parseTable(readEntry(archive, "tables/tablessoundfx.bxls"));
+    const vorel::assets::Table table = vorel::assets::parseTable(archive.readRequired("tables/tablessoundfx.bxls"));
     const std::vector<vorel::assets::SoundEffect> effects = vorel::assets::parseSoundEffects(table);
     for (const std::uint32_t id : ids) {
         const vorel::assets::SoundEffect* effect = vorel::assets::findSoundEffect(effects, id);
@@ -162,7 +156,7 @@ void run(int argc, char** argv) {
     // Decoding happens outside the lock; only the start of each voice holds it.
     double longest = 0.0;
     for (const PlayEntry& entry : list) {
-        const auto sound = std::make_shared<const vorel::assets::Sound>(vorel::assets::decodeSound(readEntry(archive, entry.path)));
+        const auto sound = std::make_shared<const vorel::assets::Sound>(vorel::assets::decodeSound(archive.readRequired(entry.path)));
         const auto rate = static_cast<std::int32_t>(sound->sampleRate);
         const double duration = rate > 0 ? static_cast<double>(sound->frames) / static_cast<double>(rate) : 0.0;
         std::cout << describe(entry.path, *sound, duration) << std::flush;

@@ -84,9 +84,7 @@ void run(int argc, char** argv) {
     vorel::assets::VaskArchive archive(options.qar);
     archive.loadNames(options.names);
     for (const std::string& path : options.tables) {
-        const vorel::assets::VaskEntry* entry = archive.find(path);
-        if (!entry) throw std::runtime_error("not in archive: " + path);
-        const vorel::assets::Table table = vorel::assets::parseTable(archive.read(*entry));
+        const vorel::assets::Table table = vorel::assets::parseTable(archive.readRequired(path));
         std::cout << dumpTable(path, table) << std::flush;
     }
 }

@@ -216,12 +216,6 @@ struct Actor {
     vorel::assets::CutsceneCast cast;
 };
 
-std::vector<std::uint8_t> readEntry(vorel::assets::VaskArchive& archive, const std::string& path) {
-    const vorel::assets::VaskEntry* entry = archive.find(path);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + path);
-    return archive.read(*entry);
-}
-
 bool inRoom(const std::string& roomName, const std::string& room) {
     return room.empty() || vorel::render::lower(roomName) == room;
 }
@@ -282,7 +276,7 @@ void run(const Options& options) {
     std::uint64_t unresolved = 0;
     std::vector<vorel::assets::LightObject> lights;
     for (const std::string& levelPath : options.levels) {
-        const vorel::assets::Level level = vorel::assets::parseLevel(readEntry(archive, levelPath));
+        const vorel::assets::Level level = vorel::assets::parseLevel(archive.readRequired(levelPath));
         const std::vector<vorel::assets::LightObject> levelLights = vorel::assets::lightObjects(level, lookup);
         lights.insert(lights.end(), levelLights.begin(), levelLights.end());
         vorel::assets::DrawableObjects drawables = vorel::assets::drawableObjects(archive, level, lookup);
@@ -347,7 +341,7 @@ void run(const Options& options) {
         printLine("cutscene: " + std::to_string(actors.size()) + " actor(s), " + std::to_string(camera.frames) +
                   " camera frames");
         if (!content.audio.empty() && options.screenshot.empty() && options.frame < 0) {
-            sound = std::make_shared<const vorel::assets::Sound>(vorel::assets::decodeSound(readEntry(archive, content.audio)));
+            sound = std::make_shared<const vorel::assets::Sound>(vorel::assets::decodeSound(archive.readRequired(content.audio)));
             if (const std::optional<std::string> failure = openAudio(audio)) printLine("no audio device: " + *failure);
         }
         cutsceneRate = options.fps ? *options.fps : vorel::assets::animationFramesPerSecond(camera);
@@ -360,7 +354,7 @@ void run(const Options& options) {
     // The navigation cells of each level's rooms, from the file beside the level.
     if (options.nav) {
         for (const std::string& levelPath : options.levels) {
-            const vorel::assets::Level level = vorel::assets::parseLevel(readEntry(archive, levelPath));
+            const vorel::assets::Level level = vorel::assets::parseLevel(archive.readRequired(levelPath));
             const std::string stem = levelPath.size() < 5 ? levelPath : levelPath.substr(0, levelPath.size() - 5);
             for (const vorel::assets::NavRoom& room : level.navRooms) {
                 const std::string name = vorel::render::lower(room.name);
