@@ -40,7 +40,7 @@ std::string optionsRowText(int row, const OptionsTexts& texts, const std::uint8_
                    std::to_string(slot ? options[kOptionMusicBase + *slot] : volumes.music);
         case 2:
             return texts.invertLabel + separator +
-                   ((options[kOptionBits] & kOptionInvertCamera) != 0 ? texts.onText : texts.offText);
+                   (cameraInverted(options) ? texts.onText : texts.offText);
         case 3:
             return texts.languageLabel;
         default:

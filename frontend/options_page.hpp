@@ -22,6 +22,9 @@ inline constexpr std::size_t kOptionSoundBase = 4;  // + slot
 inline constexpr std::size_t kOptionMusicBase = 6;  // + slot
 inline constexpr std::uint8_t kOptionInvertCamera = 0x02;
 
+// Whether an options block (at least kOptionBits + 1 bytes) has the camera inverted.
+inline bool cameraInverted(const std::uint8_t* options) { return (options[kOptionBits] & kOptionInvertCamera) != 0; }
+
 inline constexpr int kOptionsSoundBack = 17;
 inline constexpr int kOptionsSoundSelect = 20;
 inline constexpr int kOptionsSoundStep = 18;

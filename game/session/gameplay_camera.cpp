@@ -23,8 +23,7 @@ std::string cameraFilePath(const std::string& levelPath) {
 
 // The options block's camera inversion switch; an options block too short to hold it is off.
 bool cameraInverted(const std::vector<std::uint8_t>& options) {
-    return options.size() > vorel::runtime::kOptionBits &&
-           (options[vorel::runtime::kOptionBits] & vorel::runtime::kOptionInvertCamera) != 0;
+    return options.size() > vorel::runtime::kOptionBits && vorel::runtime::cameraInverted(options.data());
 }
 
 }  // namespace
@@ -33,9 +32,8 @@ void LevelSession::loadCamera() {
     if (!player) return;
     const std::string path = cameraFilePath(options.levelPath);
     std::string text;
-    if (const vorel::assets::VaskEntry* entry = archive.find(path)) {
-        const std::vector<std::uint8_t> bytes = archive.read(*entry);
-        text.assign(bytes.begin(), bytes.end());
+    if (const std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(path)) {
+        text.assign(bytes->begin(), bytes->end());
     }
     try {
         cameraRig.emplace(level, text);

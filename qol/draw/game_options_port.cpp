@@ -21,7 +21,7 @@ int QolGameOptions::current(int row) const {
 
 int QolGameOptions::sfxVolume() const { return current(0); }
 int QolGameOptions::musicVolume() const { return current(1); }
-bool QolGameOptions::invertCamera() const { return (options_[kOptionBits] & kOptionInvertCamera) != 0; }
+bool QolGameOptions::invertCamera() const { return cameraInverted(options_); }
 
 int QolGameOptions::language() const {
     const int id = options_[kOptionLanguage];
