@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +52,24 @@ struct AnimationTarget {
 };
 
 // Joint channel data stays packed; decodeChannels reads one frame of one block on demand.
+namespace detail {
+struct PoseTable;
+// The joint poses skinning has decoded from an animation's frames, kept so that a later call
+// needing the same frame finds it. It is no part of the animation's value: a copy or an
+// assignment starts without it, and a block whose bytes or frame count are no longer those
+// its poses were made from has them made again.
+class FramePoseCache {
+public:
+    FramePoseCache();
+    FramePoseCache(const FramePoseCache&);
+    FramePoseCache& operator=(const FramePoseCache&);
+    ~FramePoseCache();
+
+    std::mutex mutex;
+    std::unique_ptr<PoseTable> table;
+};
+}  // namespace detail
+
 struct Animation {
     std::uint32_t frames = 0;
     std::vector<std::vector<std::uint8_t>> jointBlocks;
@@ -66,6 +86,7 @@ struct Animation {
     std::vector<std::uint32_t> subAspects;
     std::vector<std::vector<std::uint8_t>> subBlocks;
     std::vector<std::vector<AnimationTarget>> subTargets;
+    mutable detail::FramePoseCache poseCache;
 };
 
 // Bits of the channel mask (JointChannels::mask, JointPose::mask), channel k = 3 x group + axis.

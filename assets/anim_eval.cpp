@@ -91,8 +91,7 @@ inline JointPose poseOf(const JointChannels& channels) {
     return pose;
 }
 
-inline JointPose orientedPoseOf(const JointChannels& channels, const Joint& joint) {
-    JointPose p = poseOf(channels);
+inline JointPose oriented(JointPose p, const Joint& joint) {
     const std::array<float, 4>& j = joint.orientation;
     // An orientation with w = 1 or -1 (or not a number) counts as none.
     if (j[3] < 1.0f && j[3] > -1.0f) {
@@ -102,6 +101,10 @@ inline JointPose orientedPoseOf(const JointChannels& channels, const Joint& join
                       pw * j[2] + pz * j[3] + px * j[1] - py * j[0], pw * j[3] - px * j[0] - py * j[1] - pz * j[2]};
     }
     return p;
+}
+
+inline JointPose orientedPoseOf(const JointChannels& channels, const Joint& joint) {
+    return oriented(poseOf(channels), joint);
 }
 
 inline Matrix matrixOfPose(const JointPose& pose) {
@@ -132,6 +135,65 @@ inline Matrix product(const Matrix& a, const Matrix& b) {
         }
     }
     return out;
+}
+
+// A clip longer than this is decoded afresh each time rather than kept: a long cutscene's
+// every frame of every joint would hold megabytes for frames shown once.
+constexpr std::uint32_t kMostCachedFrames = 512;
+
+}  // namespace
+
+namespace detail {
+
+struct BlockPoses {
+    std::vector<std::uint8_t> bytes;  // the block the poses were decoded from
+    std::uint32_t frames = 0;
+    std::vector<JointPose> poses;
+    std::vector<std::uint8_t> made;
+};
+
+struct PoseTable {
+    std::vector<BlockPoses> blocks;
+};
+
+FramePoseCache::FramePoseCache() = default;
+FramePoseCache::FramePoseCache(const FramePoseCache&) {}
+FramePoseCache& FramePoseCache::operator=(const FramePoseCache&) {
+    table.reset();
+    return *this;
+}
+FramePoseCache::~FramePoseCache() = default;
+
+}  // namespace detail
+
+namespace {
+
+// The kept poses of joint block i, made empty when the block's bytes or frame count are not
+// those they were decoded from; none for a clip too long to keep. The caller holds the lock.
+detail::BlockPoses* blockPoses(detail::PoseTable& table, std::size_t i, const std::vector<std::uint8_t>& block,
+                               std::uint32_t frames) {
+    if (frames > kMostCachedFrames) return nullptr;
+    if (table.blocks.size() <= i) table.blocks.resize(i + 1);
+    detail::BlockPoses& b = table.blocks[i];
+    if (b.frames != frames || b.bytes.size() != block.size() ||
+        (!block.empty() && std::memcmp(b.bytes.data(), block.data(), block.size()) != 0)) {
+        b.bytes = block;
+        b.frames = frames;
+        b.poses.assign(frames, JointPose{});
+        b.made.assign(frames, 0);
+    }
+    return &b;
+}
+
+// The unoriented pose of one frame of a joint block, kept once decoded.
+JointPose framePose(detail::BlockPoses* kept, const std::vector<std::uint8_t>& block, std::uint32_t frame,
+                    std::uint32_t frames) {
+    if (!kept || frame >= frames) return poseOf(decodeChannels(block, frame, frames));
+    if (!kept->made[frame]) {
+        kept->poses[frame] = poseOf(decodeChannels(block, frame, frames));
+        kept->made[frame] = 1;
+    }
+    return kept->poses[frame];
 }
 
 float clampTangent(float v) {
@@ -302,31 +364,22 @@ std::vector<Matrix> skinMatrices(const std::vector<Joint>& joints, const Animati
 
     std::vector<Matrix> globals(joints.size());
     std::vector<Matrix> out(joints.size());
+    const std::lock_guard<std::mutex> lock(animation.poseCache.mutex);
+    if (!animation.poseCache.table) animation.poseCache.table = std::make_unique<detail::PoseTable>();
+    detail::PoseTable& table = *animation.poseCache.table;
     for (std::size_t i = 0; i < joints.size(); ++i) {
         const Joint& joint = joints[i];
         Matrix local = joint.bindLocal;
         if (i < animation.jointBlocks.size()) {
             const std::uint32_t frames = animation.frames + (static_cast<std::int64_t>(i) == animation.extraFrameBlock ? 1 : 0);
             const std::vector<std::uint8_t>& block = animation.jointBlocks[i];
+            detail::BlockPoses* kept = blockPoses(table, i, block, frames);
+            const JointPose p0 = oriented(framePose(kept, block, fa, frames), joint);
             if (h != 0) {
-                const std::uint32_t both[2] = {fa, fb};
-                JointChannels c[2];
-                detail::decodeFrames(block, both, 2, frames, c);
-                const JointPose p0 = orientedPoseOf(c[0], joint);
-                // A joint whose angles do not change between the two frames (bit for bit: -0
-                // and 0 give different signs) has the same quaternion in both; reuse it
-                // rather than take the sines again.
-                JointPose p1 = p0;
-                if (std::memcmp(c[1].rotation.data(), c[0].rotation.data(), sizeof(c[0].rotation)) == 0) {
-                    p1.scale = c[1].scale;
-                    p1.shear = c[1].shear;
-                    p1.translation = c[1].translation;
-                } else {
-                    p1 = orientedPoseOf(c[1], joint);
-                }
+                const JointPose p1 = oriented(framePose(kept, block, fb, frames), joint);
                 local = matrixOfPose(blendTwo(p0, 1 - h, p1, h));
             } else {
-                local = matrixOfPose(orientedPoseOf(decodeChannels(block, fa, frames), joint));
+                local = matrixOfPose(p0);
             }
         }
         // Parsed skeletons list parents first; a hand-built joint list may not, and must not

@@ -2,6 +2,7 @@
 
 #include "assets/path_name_hash.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -117,7 +118,7 @@ std::vector<std::uint8_t> decompressRefPack(const std::uint8_t* data, std::size_
     return out;
 }
 
-VaskArchive::VaskArchive(const std::string& path) {
+VaskArchive::VaskArchive(const std::string& path) : path_(path) {
     file_.open(path, std::ios::binary);
     if (!file_) throw std::runtime_error("cannot open archive: " + path);
     file_.seekg(0, std::ios::end);
@@ -163,6 +164,25 @@ std::vector<std::uint8_t> VaskArchive::readAt(std::uint64_t offset, std::uint64_
 }
 
 std::vector<std::uint8_t> VaskArchive::read(const VaskEntry& entry, std::uint64_t* stored) {
+    try {
+        return readEntry(entry, stored);
+    } catch (const std::runtime_error& error) {
+        // A cut-short or damaged archive shows only when an entry is read, often long after it
+        // opened: the message says which file and which entry.
+        throw std::runtime_error("cannot read " + entryLabel(entry) + " from " + path_ + ": " + error.what());
+    }
+}
+
+std::string VaskArchive::entryLabel(const VaskEntry& entry) const {
+    for (const auto& [name, key] : crcByName_) {
+        if (key == entry.crc) return name;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", entry.crc);
+    return std::string("entry 0x") + hex;
+}
+
+std::vector<std::uint8_t> VaskArchive::readEntry(const VaskEntry& entry, std::uint64_t* stored) {
     if (entry.size > kVaskMaxEntrySize) throw std::runtime_error("entry exceeds size cap");
     const std::uint32_t codec = entry.flags & 3;
     if (codec == 0) {

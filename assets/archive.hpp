@@ -53,6 +53,8 @@ public:
 
     void loadNames(const std::string& path);
     const VaskEntry* find(const std::string& name) const;
+    // The decoded bytes of an entry. A failure names the entry (by name when the index has
+    // it) and the archive: "cannot read NAME from PATH: REASON".
     std::vector<std::uint8_t> read(const VaskEntry& entry, std::uint64_t* stored = nullptr);
     // The bytes of a named entry that must be there: "not in archive: " + name when it is not.
     std::vector<std::uint8_t> readRequired(const std::string& name);
@@ -65,6 +67,10 @@ public:
     std::uint64_t fileSize() const { return fileSize_; }
 
 private:
+    std::vector<std::uint8_t> readEntry(const VaskEntry& entry, std::uint64_t* stored);
+    std::string entryLabel(const VaskEntry& entry) const;
+
+    std::string path_;
     std::ifstream file_;
     std::uint64_t fileSize_ = 0;
     std::vector<VaskEntry> entries_;

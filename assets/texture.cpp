@@ -2,10 +2,15 @@
 
 #include "assets/archive.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorel::assets {
 namespace {
@@ -170,45 +175,79 @@ constexpr int kEtcTable[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {
 
 constexpr unsigned clampByte(int v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<unsigned>(v); }
 
-// Decodes one ETC1 colour block (its little-endian 64-bit word) into 16 pixels indexed
-// k = 4x + y, y counted up from the block's bottom row like the rest of the data. A null
-// alpha source gives opaque pixels; otherwise alpha k is the 4-bit field at bit 4k.
-void decodeEtcBlock(std::uint64_t block, const std::uint64_t* alpha, std::uint32_t (&out)[16]) {
+// The block's two base colours, each as R, G, B bytes of a pixel word with alpha 0.
+inline void etcBaseColours(std::uint64_t block, std::uint32_t (&base)[2]) {
     const auto field = [block](unsigned shift, unsigned mask) { return static_cast<unsigned>(block >> shift) & mask; };
-    unsigned colour[2][3];
     if (field(33, 1) == 0) {
-        for (unsigned c = 0; c < 3; ++c) {
-            colour[0][c] = widen4(field(60 - 8 * c, 15));
-            colour[1][c] = widen4(field(56 - 8 * c, 15));
-        }
-    } else {
-        for (unsigned c = 0; c < 3; ++c) {
-            unsigned base = field(59 - 8 * c, 31);
-            unsigned delta = field(56 - 8 * c, 7);  // 3-bit two's complement; the sum wraps mod 32
-            colour[0][c] = widen5(base);
-            colour[1][c] = widen5((base + delta + (delta >= 4 ? 32u - 8u : 0u)) & 31);
-        }
+        base[0] = pack(widen4(field(60, 15)), widen4(field(52, 15)), widen4(field(44, 15)), 0);
+        base[1] = pack(widen4(field(56, 15)), widen4(field(48, 15)), widen4(field(40, 15)), 0);
+        return;
     }
-    // The four candidate colours of each sub-block, indexed by (negate << 1) | large.
-    std::uint32_t candidates[2][4];
-    const unsigned codeword[2] = {field(37, 7), field(34, 7)};
-    for (unsigned s = 0; s < 2; ++s) {
-        for (unsigned pick = 0; pick < 4; ++pick) {
-            int modifier = kEtcTable[codeword[s]][pick & 1];
-            if (pick & 2) modifier = -modifier;
-            candidates[s][pick] = pack(clampByte(static_cast<int>(colour[s][0]) + modifier),
-                                       clampByte(static_cast<int>(colour[s][1]) + modifier),
-                                       clampByte(static_cast<int>(colour[s][2]) + modifier), 0);
-        }
+    unsigned first[3];
+    unsigned second[3];
+    for (unsigned c = 0; c < 3; ++c) {
+        const unsigned b = field(59 - 8 * c, 31);
+        const unsigned delta = field(56 - 8 * c, 7);  // 3-bit two's complement; the sum wraps mod 32
+        first[c] = widen5(b);
+        second[c] = widen5((b + delta + (delta >= 4 ? 32u - 8u : 0u)) & 31);
     }
-    const bool flip = field(32, 1) != 0;
-    for (unsigned k = 0; k < 16; ++k) {
-        unsigned x = k >> 2;
-        unsigned y = k & 3;
-        unsigned sub = flip ? (y >= 2) : (x >= 2);
-        unsigned pick = (field(k, 1)) | (field(k + 16, 1) << 1);
-        unsigned a = alpha ? widen4(static_cast<unsigned>(*alpha >> (4 * k)) & 15) : 255;
-        out[k] = candidates[sub][pick] | (a << 24);
+    base[0] = pack(first[0], first[1], first[2], 0);
+    base[1] = pack(second[0], second[1], second[2], 0);
+}
+
+// Writes a sub-block's four candidates, indexed (negate << 1) | large: the table modifier
+// added to or taken from each colour byte of its base, clamped to 0..255 -- a saturating byte
+// add or subtract, done for all four at once where the vector unit has it.
+inline void etcCandidates(std::uint32_t base, const int (&modifiers)[2], std::uint32_t alpha, std::uint32_t* out) {
+    const std::uint32_t small = static_cast<std::uint32_t>(modifiers[0]) * 0x010101u;
+    const std::uint32_t large = static_cast<std::uint32_t>(modifiers[1]) * 0x010101u;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(base));
+    const __m128i mods = _mm_setr_epi32(static_cast<int>(small), static_cast<int>(large), 0, 0);
+    const __m128i picks = _mm_unpacklo_epi64(_mm_adds_epu8(colour, mods), _mm_subs_epu8(colour, mods));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(picks, _mm_set1_epi32(static_cast<int>(alpha))));
+#else
+    const std::uint32_t mods[2] = {small, large};
+    for (unsigned pick = 0; pick < 4; ++pick) {
+        std::uint32_t value = alpha;
+        for (unsigned shift = 0; shift < 24; shift += 8) {
+            const unsigned c = (base >> shift) & 255;
+            const unsigned m = (mods[pick & 1] >> shift) & 255;
+            value |= ((pick & 2) ? (c > m ? c - m : 0u) : std::min(c + m, 255u)) << shift;
+        }
+        out[pick] = value;
+    }
+#endif
+}
+
+// Decodes one ETC1 colour block (its little-endian 64-bit word) straight into the output:
+// pixel k = 4x + y, y counted up from the block's bottom row like the rest of the data, lands
+// at bottom - y * stride + 4x. Without alpha the pixels are opaque; otherwise alpha k is the
+// 4-bit field at bit 4k of the alpha word.
+template <bool WithAlpha>
+inline void decodeEtcBlock(std::uint64_t block, std::uint64_t alpha, std::uint8_t* bottom, std::size_t stride) {
+    std::uint32_t base[2];
+    etcBaseColours(block, base);
+    // The eight candidate colours, indexed by (sub-block << 2) | (negate << 1) | large.
+    std::uint32_t candidates[8];
+    constexpr std::uint32_t opaque = WithAlpha ? 0u : 0xFF000000u;
+    etcCandidates(base[0], kEtcTable[(block >> 37) & 7], opaque, candidates);
+    etcCandidates(base[1], kEtcTable[(block >> 34) & 7], opaque, candidates + 4);
+    // Pixel k's sub-block: the upper two rows when flipped, else the right two columns.
+    const unsigned subBits = (static_cast<unsigned>(block >> 32) & 1) ? 0xCCCCu : 0xFF00u;
+    const unsigned low = static_cast<unsigned>(block);
+    const unsigned high = low >> 16;
+#pragma GCC unroll 4
+    for (unsigned y = 0; y < 4; ++y) {
+        std::uint8_t* out = bottom - y * stride;
+#pragma GCC unroll 4
+        for (unsigned x = 0; x < 4; ++x) {
+            const unsigned k = 4 * x + y;
+            const unsigned index = ((low >> k) & 1) | (((high >> k) & 1) << 1) | (((subBits >> k) & 1) << 2);
+            std::uint32_t pixel = candidates[index];
+            if constexpr (WithAlpha) pixel |= widen4(static_cast<unsigned>(alpha >> (4 * k)) & 15) << 24;
+            store(out + 4 * x, pixel);
+        }
     }
 }
 
@@ -218,21 +257,16 @@ template <bool WithAlpha>
 void decodeEtcTiles(const std::uint8_t* src, std::uint8_t* band, std::size_t w, std::size_t h) {
     constexpr std::size_t blockBytes = WithAlpha ? 16 : 8;
     const std::size_t stride = w * 4;
-    std::uint32_t pixels[16];
     for (std::size_t ty = 0; ty < h / 8; ++ty) {
         for (std::size_t tx = 0; tx < w / 8; ++tx) {
             for (unsigned b = 0; b < 4; ++b, src += blockBytes) {
-                if constexpr (WithAlpha) {
-                    const std::uint64_t alpha = load64(src);
-                    decodeEtcBlock(load64(src + 8), &alpha, pixels);
-                } else {
-                    decodeEtcBlock(load64(src), nullptr, pixels);
-                }
                 const std::size_t x0 = tx * 8 + (b & 1) * 4;
                 const std::size_t y0 = ty * 8 + (b >> 1) * 4;
-                for (unsigned y = 0; y < 4; ++y) {
-                    std::uint8_t* out = band + (h - 1 - (y0 + y)) * stride + x0 * 4;
-                    for (unsigned x = 0; x < 4; ++x) store(out + 4 * x, pixels[4 * x + y]);
+                std::uint8_t* bottom = band + (h - 1 - y0) * stride + x0 * 4;
+                if constexpr (WithAlpha) {
+                    decodeEtcBlock<true>(load64(src + 8), load64(src), bottom, stride);
+                } else {
+                    decodeEtcBlock<false>(load64(src), 0, bottom, stride);
                 }
             }
         }

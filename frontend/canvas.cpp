@@ -1,12 +1,12 @@
 #include "frontend/canvas.hpp"
 
 #include "frontend/canvas_lanes.hpp"
+#include "save/save_folder.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -518,12 +518,7 @@ void Canvas::writeBmp(const std::string& path) const {
             to[2] = from[0];
         }
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    // A full disk must not pass for a written screenshot.
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    vorel::save::writeOutputFile(path, file.data(), file.size());
 }
 
 Canvas composeScreens(const Canvas& top, const Canvas& bottom) {

@@ -55,8 +55,8 @@ public:
     // Copies src's bytes unblended.
     void blit(const Canvas& src, int x, int y);
 
-    // An uncompressed 24-bit BMP, rows bottom-up, alpha dropped; replaces an existing file.
-    // Throws "cannot write <path>" when the file cannot be opened or written.
+    // An uncompressed 24-bit BMP, rows bottom-up, alpha dropped; replaces an existing file only
+    // once the new one is whole. Throws "cannot write <path>: <cause>" when it cannot.
     void writeBmp(const std::string& path) const;
 
     int width = 0;

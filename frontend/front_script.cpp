@@ -1,7 +1,7 @@
 #include "frontend/front_script.hpp"
 
 #include "frontend/front_end.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <map>
 #include <stdexcept>

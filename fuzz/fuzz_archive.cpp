@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (write(fd, data, size) == static_cast<ssize_t>(size)) {
         try {
             vorel::assets::VaskArchive archive("/proc/self/fd/" + std::to_string(fd));
-            for (std::size_t i = 0; i < archive.entries().size() && i < 64; ++i) {
+            for (std::size_t i = 0; i < archive.entries().size() && i < 16; ++i) {
                 try {
                     const vorel::assets::VaskEntry entry = archive.entries()[i];
+                    // The reader's own cap is 64 MiB; larger sizes only make each run slower.
+                    if (entry.size > (1u << 20)) continue;
                     std::uint64_t stored = 0;
                     const std::vector<std::uint8_t> bytes = archive.read(entry, &stored);
                     if (bytes.size() != entry.size) __builtin_trap();

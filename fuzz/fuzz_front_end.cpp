@@ -26,7 +26,9 @@ struct Data {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Data fixture;
-    if (size < 4 || size > 1024) return 0;
+    // 252 updates at most and a draw for one stream in eight: long streams only repeat what
+    // short ones reach, and drawing every pixel is most of a run's cost.
+    if (size < 4 || size > 256) return 0;
     frontend::FlowConfig config;
     config.askLanguage = data[0] & 1;
     config.language = static_cast<std::int8_t>(data[1]);
@@ -35,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.slotCount = data[2] & 7;
     for (int k = 0; k < (data[3] & 3); ++k) config.slots.push_back({(data[3] >> (2 + k) & 1) != 0, "1:00", "1%", 0});
     frontend::FrontEnd front(*fixture.resources, nullptr, config);
-    frontend::Canvas top(400, 240);
-    frontend::Canvas bottom(320, 240);
+    static frontend::Canvas top(400, 240);
+    static frontend::Canvas bottom(320, 240);
     const float steps[4] = {1.0f / 30.0f, 0.0f, 0.7f, 3.5f};
     const std::uint32_t bits[8] = {0x1, 0x2, 0x8, 0x40, 0x80, 0x400, 0x800, 0};
     try {
@@ -47,10 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             input.pointed = (b & 8) != 0;
             input.row = static_cast<std::int32_t>(b >> 4) - 4;
             front.update(steps[b >> 6], input);
-            if (i % 256 == 0) front.draw(top, bottom);
             (void)front.flow.takeSounds();
         }
-        front.draw(top, bottom);
+        if ((data[size - 1] & 7) == 0) front.draw(top, bottom);
         (void)front.targets();
         (void)front.subtitleLines();
     } catch (const std::exception&) {

@@ -29,7 +29,9 @@ struct Data {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Data fixture;
-    if (size < 2 || size > 2048) return 0;
+    // 31 updates and one draw at most: long streams only repeat what short ones reach, and a
+    // fuzz run should see thousands of inputs a second.
+    if (size < 2 || size > 64) return 0;
     frontend::PauseMenu menu(fixture.setup);
     std::array<std::uint8_t, 540> options{};
     options[1] = 1;
@@ -40,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 0x80) menu.bindOptions(options.data(), &volumes, 1 + data[1] % 9);
     menu.open();
     menu.ticker = "News";
-    frontend::Canvas top(400, 240);
-    frontend::Canvas bottom(320, 240);
+    // The canvases outlive the input: making and clearing them costs more than the menu's updates.
+    static frontend::Canvas top(400, 240);
+    static frontend::Canvas bottom(320, 240);
     for (std::size_t i = 2; i + 1 < size; i += 2) {
         const std::uint8_t b = data[i];
         const std::uint8_t p = data[i + 1];
@@ -64,11 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)menu.takeLanguageChange();
         if (menu.takeSaveRequest()) menu.saveDone();
         if (menu.finished) menu.open();
-        if (i % 128 == 2) {
-            menu.drawTop(top, *fixture.resources);
-            menu.drawBottom(bottom, *fixture.resources);
-        }
     }
-    menu.drawBottom(bottom, *fixture.resources);
+    // The screen a stream ends on is drawn for one stream in eight, the top one, or in sixteen,
+    // the bottom one (the last byte says which): drawing every pixel is most of a run's cost.
+    switch (data[size - 1] & 0x0F) {
+    case 0:
+        menu.drawBottom(bottom, *fixture.resources);
+        break;
+    case 1:
+    case 2:
+        menu.drawTop(top, *fixture.resources);
+        break;
+    default:
+        break;
+    }
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // 256 room links are more than any graph needs to show a fault, and keep runs quick.
+    if (size > 512) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const vorel::runtime::ProcessMemory memory = vorel::runtime::parseProcessStatus(text);
     if (memory.valid && (text.find("VmRSS:") == std::string::npos || text.find("VmHWM:") == std::string::npos)) {
@@ -32,13 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         links.links.push_back({static_cast<std::uint32_t>(neighbour), 0, 0});
         level.roomLinks.push_back(links);
     }
-    RoomBoxes boxes;
-    for (std::int32_t n = 1; n <= 200; ++n) {
-        if (n % 7 == 0) continue;
-        const float x = static_cast<float>(n % 15) * 10.0f;
-        const float z = static_cast<float>(n / 15) * 10.0f;
-        boxes[n] = RoomBox{{x, 0.0f, z}, {x + 10.0f, 5.0f + static_cast<float>(n % 3), z + 10.0f}};
-    }
+    // The same boxes for every input: only the graph is fuzzed.
+    static const RoomBoxes boxes = [] {
+        RoomBoxes made;
+        for (std::int32_t n = 1; n <= 200; ++n) {
+            if (n % 7 == 0) continue;
+            const float x = static_cast<float>(n % 15) * 10.0f;
+            const float z = static_cast<float>(n / 15) * 10.0f;
+            made[n] = RoomBox{{x, 0.0f, z}, {x + 10.0f, 5.0f + static_cast<float>(n % 3), z + 10.0f}};
+        }
+        return made;
+    }();
     StreamRooms rooms = streamRoomsOf(level, "World", boxes);
     for (std::size_t i = 0; i + 1 < size && i < 64; i += 2) {
         rooms[data[i] % 210].neighbours.push_back(static_cast<std::int8_t>(data[i + 1]));

@@ -5,12 +5,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <array>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 
 namespace vorel::movie {
@@ -63,6 +65,14 @@ bool hasEyePairHeader(const std::string& path) {
     file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
     if (static_cast<std::size_t>(file.gcount()) != header.size()) return false;
     return header[0] == 0x4C && header[1] == 0x32 && header[14] == 3 && header[15] == 0x0D && header[28] == 0;
+}
+
+// FFmpeg writes its own notes to standard error (a container guessed from a clip whose name
+// suggests another, a damaged packet it skipped); every failure that matters reaches the
+// caller as an exception, so the library's log stays off. Set before the first open.
+void quietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 CodecPointer openDecoder(AVFormatContext* input, int index) {
@@ -125,6 +135,7 @@ Decoder::Decoder(const std::string& path, PixelFormat format) : impl_(std::make_
     d.format = format;
     d.eyePairs = hasEyePairHeader(path);
 
+    quietLibraryLog();
     AVFormatContext* opened = nullptr;
     int result = avformat_open_input(&opened, path.c_str(), nullptr, nullptr);
     if (result < 0) fail("cannot open " + path, result);

@@ -45,7 +45,8 @@ DebugOverlay::DebugOverlay() : impl_(makeImpl()) {}
 
 DebugOverlay::~DebugOverlay() = default;
 
-void DebugOverlay::draw(const std::vector<std::string>& lines, int windowWidth, int windowHeight) {
+void DebugOverlay::draw(const std::vector<std::string>& lines, int windowWidth, int windowHeight, int left,
+                        int down) {
     // No window to draw into; the quad's corners would divide by zero.
     if (windowWidth <= 0 || windowHeight <= 0) return;
     const DebugTextPicture picture = rasteriseDebugText(lines, debugTextScale(windowHeight));
@@ -64,9 +65,13 @@ void DebugOverlay::draw(const std::vector<std::string>& lines, int windowWidth, 
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  picture.pixels.data());
 
-    const float r = 2.0f * static_cast<float>(picture.width) / static_cast<float>(windowWidth) - 1.0f;
-    const float b = 1.0f - 2.0f * static_cast<float>(picture.height) / static_cast<float>(windowHeight);
-    const OverlayQuad quad{OverlayVertex{-1, 1, 0, 0}, OverlayVertex{r, 1, 1, 0}, OverlayVertex{-1, b, 0, 1},
+    const float w = static_cast<float>(windowWidth);
+    const float h = static_cast<float>(windowHeight);
+    const float l = 2.0f * static_cast<float>(left) / w - 1.0f;
+    const float t = 1.0f - 2.0f * static_cast<float>(down) / h;
+    const float r = 2.0f * static_cast<float>(static_cast<double>(left) + picture.width) / w - 1.0f;
+    const float b = 1.0f - 2.0f * static_cast<float>(static_cast<double>(down) + picture.height) / h;
+    const OverlayQuad quad{OverlayVertex{l, t, 0, 0}, OverlayVertex{r, t, 1, 0}, OverlayVertex{l, b, 0, 1},
                            OverlayVertex{r, b, 1, 1}};
     glBindVertexArray(impl_->vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, impl_->buffer);

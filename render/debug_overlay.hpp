@@ -24,9 +24,11 @@ public:
     DebugOverlay(const DebugOverlay&) = delete;
     DebugOverlay& operator=(const DebugOverlay&) = delete;
 
-    // Draws the lines at scale 1 in a window below 600 pixels high, else at scale 2. Not a
-    // counted draw call, so the overlay does not change the figures it shows.
-    void draw(const std::vector<std::string>& lines, int windowWidth, int windowHeight);
+    // Draws the lines at scale 1 in a window below 600 pixels high, else at scale 2, with the
+    // picture's top-left corner `left` pixels from the window's left edge and `down` pixels
+    // below its top edge (the window's corner by default; the level puts it at the top
+    // screen's). Not a counted draw call, so the overlay does not change the figures it shows.
+    void draw(const std::vector<std::string>& lines, int windowWidth, int windowHeight, int left = 0, int down = 0);
 
     GpuFrameTimer frameTimer;
 };

@@ -4,6 +4,11 @@
 #include "assets/path_name_hash.hpp"
 
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace vorel::render {
 
@@ -11,7 +16,28 @@ std::array<float, 16> identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
+// Each element is 0 + a(r,0)·b(0,c) + a(r,1)·b(1,c) + … summed in that order, each product
+// and sum rounded on its own; the four-wide form does the same operations per lane, so both
+// give the same bits.
 std::array<float, 16> multiply(const std::array<float, 16>& a, const std::array<float, 16>& b) {
+#if defined(__SSE__)
+    std::array<float, 16> out;
+    const __m128 a0 = _mm_loadu_ps(&a[0]);
+    const __m128 a1 = _mm_loadu_ps(&a[4]);
+    const __m128 a2 = _mm_loadu_ps(&a[8]);
+    const __m128 a3 = _mm_loadu_ps(&a[12]);
+    const auto column = [&](std::size_t c) {
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(a0, _mm_set1_ps(b[4 * c])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_set1_ps(b[4 * c + 1])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_set1_ps(b[4 * c + 2])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a3, _mm_set1_ps(b[4 * c + 3])));
+        _mm_storeu_ps(&out[4 * c], sum);
+    };
+    column(0);
+    column(1);
+    column(2);
+    column(3);
+#else
     std::array<float, 16> out{};
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
@@ -20,6 +46,7 @@ std::array<float, 16> multiply(const std::array<float, 16>& a, const std::array<
             out[4 * c + r] = sum;
         }
     }
+#endif
     return out;
 }
 

@@ -23,6 +23,11 @@ namespace {
 constexpr std::size_t kMaterialSize = 96;
 constexpr std::uint64_t kNoInstance = ~std::uint64_t{0};
 constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// Room of a vertex store (1.4 MB of vertices); a larger part gets a store of its own size.
+constexpr std::size_t kStoreVertices = 32768;
+constexpr std::size_t kStoreIndices = 3 * kStoreVertices;
+constexpr std::size_t kStoreVertexLimit = std::size_t{1} << 30;
+constexpr std::size_t kStoreIndexLimit = std::size_t{1} << 30;
 
 // The vertex buffer layout the scene program reads (attribute locations 0-4).
 struct GpuVertex {
@@ -121,29 +126,56 @@ void SceneImpl::upload(const assets::ModelPart& part, const std::array<float, 16
         out.materialFlag = ((m[11] >> 5) & 1u) != 0;
         out.blend = {m[8], m[9]};
     }
+    out.fullFadeBlend = partBlend(out, 255);
     out.hasNormals = (part.vertexFlags & assets::kVertexNormal) != 0;
     out.hasSecondUv = (part.vertexFlags & assets::kVertexUv1) != 0;
     out.indexCount = static_cast<std::uint32_t>(part.indices.size());
 
-    GLuint vao = 0;
+    VertexStore& store = vertexStore(vertices.size(), part.indices.size());
+    out.vertexArray = store.vertexArray;
+    out.vertexBuffer = store.vertexBuffer;
+    out.indexBuffer = store.indexBuffer;
+    out.baseVertex = static_cast<std::int32_t>(store.vertices);
+    out.firstIndex = store.indices;
+    // Written through the copy target, so that no vertex array's element binding changes.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, store.vertexBuffer);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(std::size_t{store.vertices} * sizeof(GpuVertex)),
+                    static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, store.indexBuffer);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(std::size_t{store.indices} * sizeof(std::uint16_t)),
+                    static_cast<GLsizeiptr>(part.indices.size() * sizeof(std::uint16_t)), part.indices.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    store.vertices += static_cast<std::uint32_t>(vertices.size());
+    store.indices += static_cast<std::uint32_t>(part.indices.size());
+}
+
+VertexStore& SceneImpl::vertexStore(std::size_t vertices, std::size_t indices) {
+    if (!vertexStores.empty()) {
+        VertexStore& last = vertexStores.back();
+        if (vertices <= last.vertexCapacity - last.vertices && indices <= last.indexCapacity - last.indices) return last;
+    }
+    // Base vertices are signed ints; the stores of one scene stay well below that.
+    if (vertices > kStoreVertexLimit || indices > kStoreIndexLimit) throw std::invalid_argument("part too large");
+    VertexStore store;
+    store.vertexCapacity = static_cast<std::uint32_t>(std::max<std::size_t>(vertices, kStoreVertices));
+    store.indexCapacity = static_cast<std::uint32_t>(std::max<std::size_t>(indices, kStoreIndices));
     GLuint buffers[2] = {0, 0};
-    glGenVertexArrays(1, &vao);
-    ownedVertexArrays.push_back(vao);
+    glGenVertexArrays(1, &store.vertexArray);
+    ownedVertexArrays.push_back(store.vertexArray);
     glGenBuffers(2, buffers);
     ownedBuffers.push_back(buffers[0]);
     ownedBuffers.push_back(buffers[1]);
-    out.vertexArray = vao;
-    out.vertexBuffer = buffers[0];
-    out.indexBuffer = buffers[1];
+    store.vertexBuffer = buffers[0];
+    store.indexBuffer = buffers[1];
 
-    const bool skinned = (part.vertexFlags & assets::kVertexSkin) != 0;
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data(),
-                 skinned ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(part.indices.size() * sizeof(std::uint16_t)),
-                 part.indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(store.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{store.vertexCapacity} * sizeof(GpuVertex)),
+                 nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(std::size_t{store.indexCapacity} * sizeof(std::uint16_t)), nullptr,
+                 GL_STATIC_DRAW);
     const auto attribute = [](GLuint location, GLint size, GLenum type, GLboolean normalised, std::size_t offset) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, type, normalised, sizeof(GpuVertex),
@@ -154,8 +186,10 @@ void SceneImpl::upload(const assets::ModelPart& part, const std::array<float, 16
     attribute(2, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
     attribute(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, colour));
     attribute(4, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv1));
-    // Unbound again so that no later element-buffer binding can land in this part's array.
+    // Unbound again so that no later element-buffer binding can land in this store's array.
     glBindVertexArray(0);
+    vertexStores.push_back(store);
+    return vertexStores.back();
 }
 
 std::uint64_t SceneImpl::partSortKey(const assets::ModelPart& part) {
@@ -366,6 +400,13 @@ void Scene::setNodeMatrix(std::uint64_t id, int node, const std::array<float, 16
     impl_->instance(id).nodeMatrices[node] = matrix;
 }
 
+std::optional<std::array<float, 16>> Scene::nodeMatrix(std::uint64_t id, int node) const {
+    const Instance& instance = impl_->instance(id);
+    const auto found = instance.nodeMatrices.find(node);
+    if (found == instance.nodeMatrices.end()) return std::nullopt;
+    return found->second;
+}
+
 void Scene::setInstanceNodeShown(std::uint64_t id, int node, bool shown, std::uint8_t alpha) {
     impl_->instance(id).nodeShows[node] = NodeShow{!shown, alpha};
 }
@@ -426,9 +467,10 @@ void Scene::pose(const std::string& key, const std::vector<std::array<float, 16>
             std::memcpy(g.normal, normal.data(), sizeof g.normal);
             vertices.push_back(g);
         }
-        glBindBuffer(GL_ARRAY_BUFFER, model.parts[static_cast<std::size_t>(skinned.part)].vertexBuffer);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
-                        vertices.data());
+        const DrawPart& drawn = model.parts[static_cast<std::size_t>(skinned.part)];
+        glBindBuffer(GL_ARRAY_BUFFER, drawn.vertexBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(static_cast<std::size_t>(drawn.baseVertex) * sizeof(GpuVertex)),
+                        static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data());
     }
 }
 
@@ -460,7 +502,8 @@ std::vector<ShadowPart> Scene::shadowParts(bool casters) const {
                 if (blendedPass(part.colour[3], part.blend[1], fadeByte(partFade(i, part)))) continue;
                 if (part.state.reflection || part.state.stages.size() > 4) continue;
             }
-            result.push_back(ShadowPart{part.vertexArray, part.indexCount, partWorld(i, part)});
+            result.push_back(
+                ShadowPart{part.vertexArray, part.indexCount, partWorld(i, part), part.firstIndex, part.baseVertex});
         }
     }
     return result;

@@ -22,11 +22,14 @@ namespace vorel::render {
 
 struct SceneImpl;
 
-// One part the shadow pass draws: its vertex array, its 16-bit index count and where it stands.
+// One part the shadow pass draws: its vertex array, its 16-bit indices (indexCount of them from
+// firstIndex on in the array's element buffer, each counted from baseVertex) and where it stands.
 struct ShadowPart {
     unsigned vertexArray = 0;
     std::uint32_t indexCount = 0;
     std::array<float, 16> world{};
+    std::uint32_t firstIndex = 0;
+    std::int32_t baseVertex = 0;
 };
 
 // Every call that makes GL objects (adding, posing, drawing) needs the GL context current.
@@ -78,6 +81,8 @@ public:
     void setInstanceShadow(std::uint64_t id, bool caster, bool receiver);
     // Replaces the node's draw matrix for this instance.
     void setNodeMatrix(std::uint64_t id, int node, const std::array<float, 16>& matrix);
+    // The draw matrix last set for the node of this instance; empty while none was set.
+    std::optional<std::array<float, 16>> nodeMatrix(std::uint64_t id, int node) const;
     // Hides the node's parts when not shown; an alpha below 255 scales their fade.
     void setInstanceNodeShown(std::uint64_t id, int node, bool shown, std::uint8_t alpha);
     const std::string& instanceModel(std::uint64_t id) const;

@@ -10,11 +10,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace vorel::render {
 
 namespace {
+
+// Puts the bytes at the start of the buffer bound to the target, whose storage holds `capacity`
+// bytes; storage is made anew only when it must grow, so that a draw like the last one reuses it.
+void uploadStream(GLenum target, std::size_t& capacity, const void* data, std::size_t size) {
+    if (size > capacity) {
+        capacity = std::max(size, capacity * 2);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(size), data);
+}
 
 // Blend factors of the material state (the handheld's factor numbering).
 constexpr GLenum picaFactors[] = {GL_ZERO,      GL_ONE,           GL_SRC_COLOR,          GL_ONE_MINUS_SRC_COLOR,
@@ -70,39 +82,83 @@ struct Last {
     }
 };
 
-struct Blend {
-    bool on = false;
-    GLenum equation = GL_FUNC_ADD;
-    GLenum source = GL_ONE;
-    GLenum destination = GL_ZERO;
-};
-
 // What selects a lit part's lighting terms; the light set and eye stay fixed during a draw.
 struct LightingKey {
     std::uint32_t configuration = 0;
-    std::array<std::uint8_t, 4> colour{};
-    std::array<std::uint8_t, 4> secondColour{};
-    bool materialFlag = false;
+    std::uint32_t colour = 0;
+    std::uint32_t secondColour = 0;
+    std::int32_t materialFlag = 0;
 
     bool operator==(const LightingKey&) const = default;
 };
 
-// Kept small: the sorted draw visits these in key order, not in memory order.
-struct Queued {
-    const Instance* instance = nullptr;
-    DrawPart* part = nullptr;
-};
+std::uint32_t packColour(const std::array<std::uint8_t, 4>& c) {
+    return std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 | std::uint32_t{c[3]} << 24;
+}
+
+std::array<std::uint8_t, 4> unpackColour(std::uint32_t c) {
+    return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
+            static_cast<std::uint8_t>(c >> 24)};
+}
+
+MaterialBlock makeMaterialBlock(const DrawPart& part, const assets::MaterialState& state, bool white) {
+    MaterialBlock b;
+    b.hasMaterial = part.hasMaterial ? 1 : 0;
+    b.hasNormals = part.hasNormals ? 1 : 0;
+    b.stageCount = part.hasMaterial ? static_cast<int>(std::min<std::size_t>(state.stages.size(), kStages)) : 0;
+    b.alphaReference = state.alphaTest ? static_cast<float>(state.alphaReference) / 255.0f : -1.0f;
+    b.fog = part.hasMaterial && state.fog ? 1 : 0;
+    if (part.hasMaterial && runtime::lightMask(state.lighting) != 0) {
+        b.lit = 1;
+        b.lightingConfiguration = state.lighting;
+        b.lightingColour =
+            packColour(white ? std::array<std::uint8_t, 4>{255, 255, 255, part.colour[3]} : part.colour);
+        b.lightingSecondColour = packColour(part.secondColour);
+        b.lightingMaterialFlag = part.materialFlag ? 1 : 0;
+    }
+    if (!part.hasMaterial) return b;
+    for (int s = 0; s < b.stageCount; ++s) {
+        const assets::TevStage& stage = state.stages[static_cast<std::size_t>(s)];
+        const std::size_t at = static_cast<std::size_t>(s) * 4;
+        b.stageWords[at] = static_cast<GLint>(stage.source);
+        b.stageWords[at + 1] = static_cast<GLint>(stage.operand);
+        b.stageWords[at + 2] = static_cast<GLint>(stage.combiner);
+        b.stageWords[at + 3] = static_cast<GLint>(stage.scale);
+        for (int c = 0; c < 4; ++c) {
+            b.stageConstants[at + static_cast<std::size_t>(c)] =
+                static_cast<float>((stage.constant >> (8 * c)) & 0xFFu) / 255.0f;
+        }
+    }
+    b.bufferBits = static_cast<GLint>(state.bufferBits);
+    for (int u = 0; u < 3; ++u) {
+        const std::size_t un = static_cast<std::size_t>(u);
+        b.unitUv[un] = unitUvSet(u, state.reflection, part.hasSecondUv);
+        const std::int32_t slot = state.units[un];
+        if (slot >= 0 && static_cast<std::size_t>(slot) < part.textures.size()) {
+            const unsigned t = part.textures[static_cast<std::size_t>(slot)];
+            b.unitMode[un] = unitSampling(u, state.reflection, t != 0, part.cubeSlots[static_cast<std::size_t>(slot)]);
+            if (b.unitMode[un] == 1) b.textures[un] = t;
+            if (b.unitMode[un] == 2) b.cube = t;
+        }
+    }
+    b.reflection = state.reflection ? 1 : 0;
+    b.depthFunction = state.depthTest ? pick(functions, state.depthFunction) : GLenum{GL_ALWAYS};
+    b.depthWrite = state.depthWrite ? 1 : 0;
+    b.cull = state.cull;
+    return b;
+}
 
 // One draw of the scene: the program's uniform locations, looked up by name once per draw
 // rather than once per part, and the state already handed to GL, so that parts sharing a
 // material do not set it again.
 class PartDrawer {
 public:
-    PartDrawer(SceneImpl& scene, unsigned program, bool cullingWasOn, bool sky)
-        : scene_(scene), program_(program), cullingWasOn_(cullingWasOn), sky_(sky) {
+    PartDrawer(SceneImpl& scene, std::vector<DrawRun>& runs, unsigned program, bool cullingWasOn, bool sky)
+        : scene_(scene), runs_(runs), program_(program), cullingWasOn_(cullingWasOn), sky_(sky) {
+        runs_.clear();
+        scene_.drawCommands.clear();
         const auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
-        mvp_ = at("mvp");
-        model_ = at("model");
+        partMatricesOn_ = at("partMatricesOn");
         instanceFade_ = at("instanceFade");
         instanceTint_ = at("instanceTint");
         stageCount_ = at("stageCount");
@@ -117,41 +173,99 @@ public:
         cubeOn_ = at("cubeOn");
         eyePosition_ = at("eyePosition");
         lightingOn_ = at("lightingOn");
+        fogSet_ = currentFog() != nullptr;
     }
 
-    void draw(const Queued& q, const std::array<float, 16>& viewProjection) {
+    // Reads the parts' matrices from the buffer bound by the caller from here on.
+    void begin() { glUniform1i(partMatricesOn_, 1); }
+
+    // Adds the part's draw to the command list, to the run before it when it is drawn in the
+    // same state.
+    void queue(const QueuedPart& q) {
         const Instance& instance = *q.instance;
         DrawPart& part = *q.part;
-        const std::array<float, 16> world = partWorld(instance, part);
-        const std::array<float, 16> mvp = multiply(viewProjection, world);
-        glUniformMatrix4fv(mvp_, 1, GL_FALSE, mvp.data());
-        glUniformMatrix4fv(model_, 1, GL_FALSE, world.data());
-        const float fade = partFade(instance, part);
-        if (fadeValue_.change(fade)) glUniform1f(instanceFade_, fade);
-        if (tint_.change(instance.tint)) glUniform3fv(instanceTint_, 1, instance.tint.data());
-
-        setBlend(part, fade);
-
-        bool white = false;
+        std::uint32_t* block = &part.ownBlock;
         const assets::MaterialState* state = &part.state;
+        bool white = false;
         if (part.hasMaterial) {
             if (scene_.materialOverride) {
                 if (instance.whiteMaterials && part.whiteState.supported) {
                     state = &part.whiteState;
+                    block = &part.whiteBlock;
                     white = true;
                 } else {
                     const assets::MaterialState& overridden = scene_.overriddenState(part);
-                    if (overridden.supported) state = &overridden;
+                    if (overridden.supported) {
+                        state = &overridden;
+                        block = &part.overriddenBlock;
+                    }
                 }
             } else if (instance.whiteMaterials && part.whiteState.supported) {
                 state = &part.whiteState;
+                block = &part.whiteBlock;
                 white = true;
             }
         }
-        drawPart(part, *state, white);
+        if (*block == kNoMaterialBlock) *block = scene_.materialBlock(part, *state, white);
+
+        DrawRun next;
+        next.block = *block;
+        next.blend = q.fadeByte == 255 ? part.fullFadeBlend : partBlend(part, q.fadeByte);
+        next.fade = q.fade;
+        next.tint = instance.tint;
+        next.vertexArray = part.vertexArray;
+        std::vector<DrawCommand>& commands = scene_.drawCommands;
+        if (runs_.empty() || !sameRun(runs_.back(), next)) {
+            next.first = static_cast<std::uint32_t>(commands.size());
+            runs_.push_back(next);
+        }
+        ++runs_.back().count;
+        commands.push_back(DrawCommand{part.indexCount, 1, part.firstIndex, part.baseVertex, q.slot});
+    }
+
+    // Sets each run's state and draws it: a run of one part with one draw, a longer run with
+    // one multi-draw whose commands name each part's vertices and matrix slot.
+    void issue() {
+        const std::vector<DrawCommand>& commands = scene_.drawCommands;
+        const bool multi = std::any_of(runs_.begin(), runs_.end(), [](const DrawRun& r) { return r.count > 1; });
+        if (multi) {
+            if (scene_.drawCommandBuffer == 0) {
+                glGenBuffers(1, &scene_.drawCommandBuffer);
+                scene_.ownedBuffers.push_back(scene_.drawCommandBuffer);
+            }
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, scene_.drawCommandBuffer);
+            uploadStream(GL_DRAW_INDIRECT_BUFFER, scene_.drawCommandCapacity, commands.data(),
+                         commands.size() * sizeof(DrawCommand));
+        }
+        for (const DrawRun& run : runs_) {
+            if (fadeValue_.change(run.fade)) glUniform1f(instanceFade_, run.fade);
+            if (tint_.change(run.tint)) glUniform3fv(instanceTint_, 1, run.tint.data());
+            setBlend(run.blend);
+            if (run.block != lastBlock_) {
+                setMaterial(scene_.materialBlocks[run.block]);
+                lastBlock_ = run.block;
+            }
+            if (vertexArray_.change(run.vertexArray)) glBindVertexArray(run.vertexArray);
+            countDrawCall();
+            if (run.count == 1) {
+                // One instance whose base instance picks the part's matrices; the vertex arrays
+                // have no per-instance attributes, so the base instance moves nothing else.
+                const DrawCommand& c = commands[run.first];
+                glDrawElementsInstancedBaseVertexBaseInstance(
+                    GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_SHORT,
+                    reinterpret_cast<const void*>(std::uintptr_t{c.firstIndex} * sizeof(std::uint16_t)), 1,
+                    c.baseVertex, c.baseInstance);
+            } else {
+                glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                                            reinterpret_cast<const void*>(std::uintptr_t{run.first} * sizeof(DrawCommand)),
+                                            static_cast<GLsizei>(run.count), 0);
+            }
+        }
+        if (multi) glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     }
 
     void reset() {
+        glUniform1i(partMatricesOn_, 0);
         glDisable(GL_BLEND);
         glUniform1f(instanceFade_, 1.0f);
         glUniform3f(instanceTint_, 1.0f, 1.0f, 1.0f);
@@ -169,23 +283,13 @@ public:
     }
 
 private:
-    void setBlend(const DrawPart& part, float fade) {
-        Blend blend;
-        if (part.hasMaterial) {
-            const std::uint8_t fadeByteValue = fadeByte(fade);
-            const std::uint8_t alpha = drawAlpha(part.colour[3], fadeByteValue);
-            const auto [src, dst] = drawBlendIndices(part.blend[0], part.blend[1], alpha);
-            const assets::MaterialState& own = part.state;
-            if (fadeByteValue < 255) {
-                // The shader has multiplied the colour by the fade already.
-                blend = {true, GL_FUNC_ADD, GL_ONE, dst == 1 ? GLenum{GL_ONE} : GLenum{GL_ONE_MINUS_SRC_ALPHA}};
-            } else if (src != part.blend[0] || dst != part.blend[1]) {
-                blend = {true, pick(equations, own.blendEquation), pick(factors, src), pick(factors, dst)};
-            } else if (own.blendSource != 1 || own.blendDestination != 0 || own.blendEquation != 0) {
-                blend = {true, pick(equations, own.blendEquation), pick(picaFactors, own.blendSource),
-                         pick(picaFactors, own.blendDestination)};
-            }
-        }
+    // Draws in one run share every state the draw sets per part.
+    static bool sameRun(const DrawRun& a, const DrawRun& b) {
+        return a.block == b.block && a.blend == b.blend && same(a.fade, b.fade) && same(a.tint, b.tint) &&
+               a.vertexArray == b.vertexArray;
+    }
+
+    void setBlend(const DrawBlend& blend) {
         if (blendOn_.change(blend.on)) {
             if (blend.on) {
                 glEnable(GL_BLEND);
@@ -204,19 +308,17 @@ private:
 
     // Lighting terms are uploaded when a lit part needs other terms than the last lit part;
     // unlit parts in between only switch "lightingOn", which leaves those terms in place.
-    void setLighting(const DrawPart& part, const assets::MaterialState& state, bool white) {
-        if (!part.hasMaterial || runtime::lightMask(state.lighting) == 0) {
+    void setLighting(const MaterialBlock& b) {
+        if (b.lit == 0) {
             if (lightingOnValue_.change(false)) glUniform1i(lightingOn_, 0);
             return;
         }
-        LightingKey key;
-        key.configuration = state.lighting;
-        key.colour = white ? std::array<std::uint8_t, 4>{255, 255, 255, part.colour[3]} : part.colour;
-        key.secondColour = part.secondColour;
-        key.materialFlag = part.materialFlag;
+        const LightingKey key{b.lightingConfiguration, b.lightingColour, b.lightingSecondColour,
+                              b.lightingMaterialFlag};
         if (litTerms_.change(key)) {
-            const runtime::FragmentLighting terms = runtime::fragmentLighting(
-                scene_.lights, key.configuration, key.colour, key.secondColour, key.materialFlag);
+            const runtime::FragmentLighting terms =
+                runtime::fragmentLighting(scene_.lights, key.configuration, unpackColour(key.colour),
+                                          unpackColour(key.secondColour), key.materialFlag != 0);
             uploadLighting(program_, terms, scene_.eye);
             lightingOnValue_.known = true;
             lightingOnValue_.value = true;
@@ -226,7 +328,7 @@ private:
     }
 
     // Units 2, 1 and 0 in that order, leaving unit 0 active.
-    void bindTextures(const std::array<unsigned, 3>& units) {
+    void bindTextures(const std::array<std::uint32_t, 3>& units) {
         for (int u = 2; u >= 0; --u) {
             const unsigned texture = units[static_cast<std::size_t>(u)];
             if (!bound_[static_cast<std::size_t>(u)].change(texture)) continue;
@@ -236,84 +338,36 @@ private:
         activate(0);
     }
 
-    void drawPart(const DrawPart& part, const assets::MaterialState& state, bool white) {
-        // Instances of one model follow each other in the sorted order; a part drawn again in
-        // the same state needs nothing but its place and fade.
-        if (&part != lastPart_ || &state != lastState_ || white != lastWhite_) {
-            setMaterial(part, state, white);
-            lastPart_ = &part;
-            lastState_ = &state;
-            lastWhite_ = white;
-        }
-        glBindVertexArray(part.vertexArray);
-        countDrawCall();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT, nullptr);
-    }
+    void setMaterial(const MaterialBlock& b) {
+        if (stageCountValue_.change(b.stageCount)) glUniform1i(stageCount_, b.stageCount);
+        if (hasNormalValue_.change(b.hasNormals != 0)) glUniform1i(hasNormal_, b.hasNormals);
 
-    void setMaterial(const DrawPart& part, const assets::MaterialState& state, bool white) {
-        const int stageCount = part.hasMaterial ? static_cast<int>(std::min<std::size_t>(state.stages.size(), kStages)) : 0;
-        if (stageCountValue_.change(stageCount)) glUniform1i(stageCount_, stageCount);
-        if (hasNormalValue_.change(part.hasNormals)) glUniform1i(hasNormal_, part.hasNormals ? 1 : 0);
+        setLighting(b);
 
-        setLighting(part, state, white);
-
-        const float reference = state.alphaTest ? static_cast<float>(state.alphaReference) / 255.0f : -1.0f;
-        if (alphaReferenceValue_.change(reference)) glUniform1f(alphaReference_, reference);
-        const bool fog = part.hasMaterial && state.fog && currentFog() != nullptr;
+        if (alphaReferenceValue_.change(b.alphaReference)) glUniform1f(alphaReference_, b.alphaReference);
+        const bool fog = b.fog != 0 && fogSet_;
         if (fogValue_.change(fog)) glUniform1i(fogOn_, fog ? 1 : 0);
 
-        if (part.hasMaterial) {
-            std::array<GLint, kStages * 4> words{};
-            std::array<GLfloat, kStages * 4> constants{};
-            for (int s = 0; s < stageCount; ++s) {
-                const assets::TevStage& stage = state.stages[static_cast<std::size_t>(s)];
-                const std::size_t at = static_cast<std::size_t>(s) * 4;
-                words[at] = static_cast<GLint>(stage.source);
-                words[at + 1] = static_cast<GLint>(stage.operand);
-                words[at + 2] = static_cast<GLint>(stage.combiner);
-                words[at + 3] = static_cast<GLint>(stage.scale);
-                for (int c = 0; c < 4; ++c) {
-                    constants[at + static_cast<std::size_t>(c)] =
-                        static_cast<float>((stage.constant >> (8 * c)) & 0xFFu) / 255.0f;
-                }
-            }
-            if (wordsValue_.change(words)) glUniform4iv(stageWords_, kStages, words.data());
-            if (constantsValue_.change(constants)) glUniform4fv(stageConstant_, kStages, constants.data());
-            const GLint bufferBits = static_cast<GLint>(state.bufferBits);
-            if (bufferBitsValue_.change(bufferBits)) glUniform1i(bufferBits_, bufferBits);
-
-            std::array<GLint, 3> uv{};
-            std::array<GLint, 3> mode{};
-            std::array<unsigned, 3> textures{};
-            unsigned cube = 0;
-            for (int u = 0; u < 3; ++u) {
-                const std::size_t un = static_cast<std::size_t>(u);
-                uv[un] = unitUvSet(u, state.reflection, part.hasSecondUv);
-                const std::int32_t slot = state.units[un];
-                if (slot >= 0 && static_cast<std::size_t>(slot) < part.textures.size()) {
-                    const unsigned t = part.textures[static_cast<std::size_t>(slot)];
-                    mode[un] = unitSampling(u, state.reflection, t != 0, part.cubeSlots[static_cast<std::size_t>(slot)]);
-                    if (mode[un] == 1) textures[un] = t;
-                    if (mode[un] == 2) cube = t;
-                }
-            }
-            if (uvValue_.change(uv)) glUniform1iv(unitUv_, 3, uv.data());
-            if (modeValue_.change(mode)) glUniform1iv(unitMode_, 3, mode.data());
-            if (cubeOnValue_.change(state.reflection)) glUniform1i(cubeOn_, state.reflection ? 1 : 0);
+        if (b.hasMaterial != 0) {
+            if (wordsValue_.change(b.stageWords)) glUniform4iv(stageWords_, kStages, b.stageWords.data());
+            if (constantsValue_.change(b.stageConstants)) glUniform4fv(stageConstant_, kStages, b.stageConstants.data());
+            if (bufferBitsValue_.change(b.bufferBits)) glUniform1i(bufferBits_, b.bufferBits);
+            if (uvValue_.change(b.unitUv)) glUniform1iv(unitUv_, 3, b.unitUv.data());
+            if (modeValue_.change(b.unitMode)) glUniform1iv(unitMode_, 3, b.unitMode.data());
+            if (cubeOnValue_.change(b.reflection != 0)) glUniform1i(cubeOn_, b.reflection);
             if (eyeValue_.change(scene_.eye)) glUniform3fv(eyePosition_, 1, scene_.eye.data());
-            if (cubeTexture_.change(cube)) {
-                bindCubeTexture(program_, cube);
+            if (cubeTexture_.change(b.cube)) {
+                bindCubeTexture(program_, b.cube);
                 active_.change(0);
             }
-            bindTextures(textures);
+            bindTextures(b.textures);
 
-            const GLenum function = sky_ ? GLenum{GL_ALWAYS}
-                                         : state.depthTest ? pick(functions, state.depthFunction) : GLenum{GL_ALWAYS};
+            const GLenum function = sky_ ? GLenum{GL_ALWAYS} : GLenum{b.depthFunction};
             if (depthFunction_.change(function)) glDepthFunc(function);
-            const bool depthWrite = !sky_ && state.depthWrite;
+            const bool depthWrite = !sky_ && b.depthWrite != 0;
             if (depthWrite_.change(depthWrite)) glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
             if (cullingWasOn_) {
-                const bool culling = state.cull != 0;
+                const bool culling = b.cull != 0;
                 if (cullOn_.change(culling)) {
                     if (culling) {
                         glEnable(GL_CULL_FACE);
@@ -321,7 +375,7 @@ private:
                         glDisable(GL_CULL_FACE);
                     }
                 }
-                const GLenum face = state.cull == 1 ? GLenum{GL_BACK} : GLenum{GL_FRONT};
+                const GLenum face = b.cull == 1 ? GLenum{GL_BACK} : GLenum{GL_FRONT};
                 if (culling && cullFace_.change(face)) glCullFace(face);
             }
         } else {
@@ -334,23 +388,24 @@ private:
     }
 
     SceneImpl& scene_;
-    const DrawPart* lastPart_ = nullptr;
-    const assets::MaterialState* lastState_ = nullptr;
-    bool lastWhite_ = false;
+    std::vector<DrawRun>& runs_;
+    std::uint32_t lastBlock_ = kNoMaterialBlock;
     unsigned program_;
     bool cullingWasOn_;
     bool sky_;
+    bool fogSet_ = false;
 
-    GLint mvp_ = -1, model_ = -1, instanceFade_ = -1, instanceTint_ = -1, stageCount_ = -1, hasNormal_ = -1,
+    GLint partMatricesOn_ = -1, instanceFade_ = -1, instanceTint_ = -1, stageCount_ = -1, hasNormal_ = -1,
           alphaReference_ = -1, fogOn_ = -1, stageWords_ = -1, stageConstant_ = -1, bufferBits_ = -1, unitUv_ = -1,
           unitMode_ = -1, cubeOn_ = -1, eyePosition_ = -1, lightingOn_ = -1;
 
+    Last<unsigned> vertexArray_;
     Last<float> fadeValue_;
     Last<std::array<float, 3>> tint_;
     Last<bool> blendOn_;
     Last<int> active_;
-    Last<GLenum> equation_;
-    Last<std::pair<GLenum, GLenum>> factors_;
+    Last<std::uint32_t> equation_;
+    Last<std::pair<std::uint32_t, std::uint32_t>> factors_;
     Last<LightingKey> litTerms_;
     Last<bool> lightingOnValue_;
     Last<int> stageCountValue_;
@@ -374,6 +429,25 @@ private:
 
 }  // namespace
 
+DrawBlend partBlend(const DrawPart& part, std::uint8_t fadeByteValue) {
+    DrawBlend blend;
+    if (part.hasMaterial) {
+        const std::uint8_t alpha = drawAlpha(part.colour[3], fadeByteValue);
+        const auto [src, dst] = drawBlendIndices(part.blend[0], part.blend[1], alpha);
+        const assets::MaterialState& own = part.state;
+        if (fadeByteValue < 255) {
+            // The shader has multiplied the colour by the fade already.
+            blend = {true, GL_FUNC_ADD, GL_ONE, dst == 1 ? GLenum{GL_ONE} : GLenum{GL_ONE_MINUS_SRC_ALPHA}};
+        } else if (src != part.blend[0] || dst != part.blend[1]) {
+            blend = {true, pick(equations, own.blendEquation), pick(factors, src), pick(factors, dst)};
+        } else if (own.blendSource != 1 || own.blendDestination != 0 || own.blendEquation != 0) {
+            blend = {true, pick(equations, own.blendEquation), pick(picaFactors, own.blendSource),
+                     pick(picaFactors, own.blendDestination)};
+        }
+    }
+    return blend;
+}
+
 const assets::MaterialState& SceneImpl::overriddenState(DrawPart& part) {
     const assets::MaterialOverride& o = *materialOverride;
     // Bit 6 of the flags only hides additive parts, so it takes no part in the key.
@@ -384,8 +458,20 @@ const assets::MaterialState& SceneImpl::overriddenState(DrawPart& part) {
     if (key != part.overrideKey) {
         part.overriddenState = assets::materialState(part.materialPart, o);
         part.overrideKey = key;
+        part.overriddenBlock = kNoMaterialBlock;
     }
     return part.overriddenState;
+}
+
+std::uint32_t SceneImpl::materialBlock(const DrawPart& part, const assets::MaterialState& state, bool white) {
+    const MaterialBlock block = makeMaterialBlock(part, state, white);
+    static_assert(sizeof(MaterialBlock) % 4 == 0 && alignof(MaterialBlock) == 4, "a block is four-byte words only");
+    std::string bytes(sizeof block, '\0');
+    std::memcpy(bytes.data(), &block, sizeof block);
+    const auto [at, added] =
+        materialBlockNumbers.try_emplace(std::move(bytes), static_cast<std::uint32_t>(materialBlocks.size()));
+    if (added) materialBlocks.push_back(block);
+    return at->second;
 }
 
 void SceneImpl::drawInstances(const std::array<float, 16>& viewProjection, bool sky) {
@@ -394,48 +480,90 @@ void SceneImpl::drawInstances(const std::array<float, 16>& viewProjection, bool 
     const bool cullingWasOn = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
     const bool hideAdditive = materialOverride && (materialOverride->flags & 0x40u) != 0;
 
-    std::vector<Queued> queued;
-    std::vector<Queued> skyBlended;
-    DrawList items;
+    // Every part's matrices go up in one buffer, model-view-projection then world at the part's
+    // slot, so that each draw names its slot instead of setting two matrix uniforms.
+    // Sized once for every part that may be drawn and filled by index, so that a draw like the
+    // last one neither grows nor shrinks them.
+    std::size_t most = 0;
+    for (const Instance& instance : instances) {
+        if (instance.visible && instance.sky == sky) most += instance.model->parts.size();
+    }
+    if (partMatrices.size() < 2 * most) partMatrices.resize(2 * most);
+    queued.resize(most);
+    skyBlended.resize(sky ? most : 0);
+    items.opaque.resize(sky ? 0 : most);
+    items.blended.resize(sky ? 0 : most);
+    std::size_t slots = 0;
+    std::size_t queuedCount = 0;
+    std::size_t skyBlendedCount = 0;
+    std::size_t opaqueCount = 0;
+    std::size_t blendedCount = 0;
     for (const Instance& instance : instances) {
         if (!instance.visible || instance.sky != sky) continue;
         for (DrawPart& part : instance.model->parts) {
             if (partHidden(instance, part)) continue;
             if (hideAdditive && part.hasMaterial && part.state.additive) continue;
             const float fade = partFade(instance, part);
-            const bool blended = part.hasMaterial && blendedPass(part.colour[3], part.blend[1], fadeByte(fade));
-            const Queued q{&instance, &part};
+            const std::uint8_t fadeByteValue = fadeByte(fade);
+            const bool blended = part.hasMaterial && blendedPass(part.colour[3], part.blend[1], fadeByteValue);
+            const QueuedPart q{&instance, &part, static_cast<std::uint32_t>(slots), fade, fadeByteValue};
+            const std::array<float, 16> world = partWorld(instance, part);
+            const std::array<float, 16> toClip = multiply(viewProjection, world);
+            partMatrices[2 * slots] = toClip;
+            partMatrices[2 * slots + 1] = world;
+            ++slots;
             if (sky) {
-                (blended ? skyBlended : queued).push_back(q);
+                if (blended) {
+                    skyBlended[skyBlendedCount++] = q;
+                } else {
+                    queued[queuedCount++] = q;
+                }
                 continue;
             }
-            // Row 4 of view-projection times world (summed as multiply sums it), applied to the
-            // centre; the rest of the product is only needed when the part is drawn.
-            const std::array<float, 16> world = partWorld(instance, part);
-            std::array<float, 4> row{};
-            for (std::size_t c = 0; c < 4; ++c) {
-                float sum = 0.0f;
-                for (std::size_t k = 0; k < 4; ++k) sum += viewProjection[4 * k + 3] * world[4 * c + k];
-                row[c] = sum;
-            }
-            const float w = row[0] * part.centre[0] + row[1] * part.centre[1] + row[2] * part.centre[2] + row[3];
+            // Row 4 of view-projection times world, applied to the centre.
+            const float w = toClip[3] * part.centre[0] + toClip[7] * part.centre[1] + toClip[11] * part.centre[2] +
+                            toClip[15];
             const std::uint32_t depthKey = depthSortKey(w, depthRange[0], depthRange[1]);
-            const DrawItem item{blended ? blendedItemKey(part.sortKey, part.unsortedDepth ? 0 : depthKey)
-                                        : opaqueItemKey(part.sortKey, depthKey),
-                                queued.size()};
-            (blended ? items.blended : items.opaque).push_back(item);
-            queued.push_back(q);
+            if (blended) {
+                items.blended[blendedCount++] =
+                    DrawItem{blendedItemKey(part.sortKey, part.unsortedDepth ? 0 : depthKey), queuedCount};
+            } else {
+                items.opaque[opaqueCount++] = DrawItem{opaqueItemKey(part.sortKey, depthKey), queuedCount};
+            }
+            queued[queuedCount++] = q;
         }
     }
+    queued.resize(queuedCount);
+    skyBlended.resize(skyBlendedCount);
+    items.opaque.resize(opaqueCount);
+    items.blended.resize(blendedCount);
 
-    PartDrawer drawer(*this, program, cullingWasOn, sky);
-    if (sky) {
-        for (const Queued& q : queued) drawer.draw(q, viewProjection);
-        for (const Queued& q : skyBlended) drawer.draw(q, viewProjection);
-    } else {
-        for (const DrawItem& item : items.sortedOpaque()) drawer.draw(queued[static_cast<std::size_t>(item.index)], viewProjection);
-        for (const DrawItem& item : items.sortedBlended()) drawer.draw(queued[static_cast<std::size_t>(item.index)], viewProjection);
+    if (slots != 0) {
+        if (partMatrixBuffer == 0) {
+            glGenBuffers(1, &partMatrixBuffer);
+            ownedBuffers.push_back(partMatrixBuffer);
+        }
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, partMatrixBuffer);
+        uploadStream(GL_SHADER_STORAGE_BUFFER, partMatrixCapacity, partMatrices.data(),
+                     2 * slots * sizeof(partMatrices[0]));
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, partMatrixBuffer);
     }
+
+    PartDrawer drawer(*this, drawRuns, program, cullingWasOn, sky);
+    drawer.begin();
+    if (sky) {
+        for (const QueuedPart& q : queued) drawer.queue(q);
+        for (const QueuedPart& q : skyBlended) drawer.queue(q);
+    } else {
+        // Sorted where they lie; the blended items are sorted taken in reverse order, as
+        // DrawList::sortedBlended does.
+        sortDrawItems(items.opaque);
+        std::reverse(items.blended.begin(), items.blended.end());
+        sortDrawItems(items.blended);
+        for (const DrawItem& item : items.opaque) drawer.queue(queued[static_cast<std::size_t>(item.index)]);
+        for (const DrawItem& item : items.blended) drawer.queue(queued[static_cast<std::size_t>(item.index)]);
+    }
+    drawer.issue();
     drawer.reset();
 }
 

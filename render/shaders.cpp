@@ -16,6 +16,12 @@ uniform mat4 mvp;
 uniform mat4 model;
 uniform vec3 eyePosition;
 uniform bool cubeOn;
+// A scene draw uploads every part's matrices in one buffer, in draw order, model-view-projection
+// then model, and draws part i as instance i; other users of the program set the two uniforms.
+uniform bool partMatricesOn;
+layout(std430, binding = 0) readonly buffer PartMatrices {
+    mat4 partMatrices[];
+};
 
 out vec2 vUv;
 out vec2 vUv1;
@@ -31,14 +37,20 @@ void main() {
     vUv1 = uv1;
     vNormal = normal;
     vColour = colour;
-    mat3 turn = mat3(model);
+    mat4 toWorld = model;
+    mat4 toClip = mvp;
+    if (partMatricesOn) {
+        toClip = partMatrices[2 * gl_BaseInstance];
+        toWorld = partMatrices[2 * gl_BaseInstance + 1];
+    }
+    mat3 turn = mat3(toWorld);
     vWorldNormal = turn * normal;
-    vWorldPosition = (model * vec4(position, 1.0)).xyz;
-    gl_Position = mvp * vec4(position, 1.0);
+    vWorldPosition = (toWorld * vec4(position, 1.0)).xyz;
+    gl_Position = toClip * vec4(position, 1.0);
     vViewDepth = gl_Position.w;
     vCube = vec3(0.0);
     if (cubeOn) {
-        vec3 eyeInModel = transpose(turn) * (eyePosition - model[3].xyz);
+        vec3 eyeInModel = transpose(turn) * (eyePosition - toWorld[3].xyz);
         vec3 n = normalize(normal);
         vec3 v = normalize(eyeInModel - position);
         vCube = turn * (2.0 * dot(v, n) * n - v);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vorel::runtime {
 
@@ -160,7 +161,9 @@ void drawParts(const std::vector<ShadowPart>& parts, GLuint program, const std::
         glUniformMatrix4fv(shadowMvp, 1, GL_FALSE, mapped.data());
         glBindVertexArray(part.vertexArray);
         countDrawCall();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT, nullptr);
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(std::uintptr_t{part.firstIndex} * sizeof(std::uint16_t)),
+                                 part.baseVertex);
     }
     glBindVertexArray(0);
 }

@@ -20,8 +20,10 @@ constexpr std::size_t kMaxChunk = 1073741824;
 constexpr int kNameAttempts = 100;
 constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-std::runtime_error systemError(const std::string& what, const std::string& path, int code) {
-    return std::runtime_error(what + " " + path + ": " + std::system_category().message(code));
+// The text reads "WHAT PATH: CAUSE"; the code stays with the error for callers that name the
+// file differently.
+std::system_error systemError(const std::string& what, const std::string& path, int code) {
+    return std::system_error(code, std::system_category(), what + " " + path);
 }
 
 int posixCreateNew(const std::string& path, int& handle) {
@@ -117,6 +119,24 @@ void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t 
     } catch (...) {
         calls.remove(temporary);
         throw;
+    }
+}
+
+void writeOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    // Renaming over a device or a folder would replace the node itself (or fail only after
+    // the whole image was written); such a target is refused up front.
+    std::error_code ignored;
+    const fs::file_status status = fs::status(path, ignored);
+    if (fs::is_directory(status)) {
+        throw std::runtime_error("cannot write " + path + ": " + std::system_category().message(EISDIR));
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        throw std::runtime_error("cannot write " + path + ": not a regular file");
+    }
+    try {
+        replaceFile(path, data, size);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot write " + path + ": " + error.code().message());
     }
 }
 

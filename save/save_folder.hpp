@@ -26,9 +26,15 @@ FileCalls posixFileCalls();
 
 // Replaces the file at the path with the bytes so that a crash or a full disk leaves either the
 // old file or the new one: the bytes go to a fresh temporary file beside it, reach the disk,
-// and the temporary file then takes the target's name in one step. Throws std::runtime_error.
+// and the temporary file then takes the target's name in one step. Throws std::system_error
+// ("cannot write TEMP: CAUSE" and the like, with the system's error code).
 void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size, const FileCalls& calls);
+
+// Writes a file a person asked for by name (a screenshot, say) as replaceFile does, so a full
+// disk or a missing folder never leaves a half-written file or harms an older one. Throws
+// std::runtime_error "cannot write PATH: CAUSE", naming the file asked for, not the temporary.
+void writeOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // The per-user save folder: $APPDATA/vorel. Not created here.
 std::string saveDirectory();

@@ -10,9 +10,11 @@ namespace vorel::runtime {
 namespace {
 
 constexpr int kMaxCost = 65535;
-// Loops over data-driven links end here even on a table that never settles.
-constexpr std::size_t kMaxGridSteps = std::size_t{1} << 24;
-constexpr std::size_t kMaxCellSteps = std::size_t{1} << 20;
+// The searches' steps are bounded by what they can visit, so that a table that never
+// settles ends the search at once rather than after millions of steps: a fresh search
+// settles each grid once; a repair, or the cell search behind the line to the exit, may
+// raise a node and lower it again.
+constexpr std::size_t kRepairVisits = 2;
 constexpr int kMaxRelinks = 64;
 
 int saturate(int value) { return std::clamp(value, 0, kMaxCost); }
@@ -249,10 +251,13 @@ bool navGridStep(NavWorld& world, NavPathRecord& record) {
     const assets::NavGrid* grid = navGridById(world, x);
     if (!grid) return !record.gridOpen.empty();
     const int kOld = node.k;
+    // A grid linked to itself is no neighbour: the goal would raise its own cost through the
+    // link, hand its back pointer to a grid that leads back to it, and the search would pass
+    // the same costs round that loop for good.
     if (kOld < node.h) {
         forEachLink(*grid, [&](int, std::uint16_t y) {
             const NavGridNode* other = navGridNode(record, y);
-            if (!other || other->tag == kNavNew || other->h >= kOld) return;
+            if (y == x || !other || other->tag == kNavNew || other->h >= kOld) return;
             const int sum = saturate(other->h + navEdgeCost(world, record, x, y));
             if (sum < node.h) {
                 node.back = y;
@@ -264,7 +269,7 @@ bool navGridStep(NavWorld& world, NavPathRecord& record) {
         const bool lower = kOld == node.h;
         forEachLink(*grid, [&](int, std::uint16_t y) {
             NavGridNode* other = navGridNode(record, y);
-            if (!other) return;
+            if (y == x || !other) return;
             const int c = navEdgeCost(world, record, y, x);
             const int t = saturate(node.h + c);
             const auto reopen = [&](int h) {
@@ -517,7 +522,7 @@ bool navBuildLegs(NavWorld& world, NavPathRecord& record) {
         if (NavGridNode* backNode = navGridNode(record, back); backNode && backNode->tag == kNavClosed) {
             navInsertGridNode(record, back, backNode->h);
         }
-        for (std::size_t steps = 0; !record.gridOpen.empty() && steps < kMaxGridSteps; ++steps) {
+        for (std::size_t steps = 0; !record.gridOpen.empty() && steps < kRepairVisits * navTotalGrids(world); ++steps) {
             if (start->tag == kNavClosed && record.gridNodes[record.gridOpen.front()].k >= start->h) break;
             if (!navGridStep(world, record)) break;
         }
@@ -574,7 +579,7 @@ bool navBuildLegs(NavWorld& world, NavPathRecord& record) {
     // Nothing left open after the line means the search has no seed to grow from: no leg.
     if (record.cellOpen.empty()) return false;
     NavCellNode& startNode = record.cellNodes[static_cast<std::size_t>(startCell)];
-    for (std::size_t steps = 0; !record.cellOpen.empty() && steps < kMaxCellSteps; ++steps) {
+    for (std::size_t steps = 0; !record.cellOpen.empty() && steps < kRepairVisits * grid->cells.size(); ++steps) {
         if (startNode.tag == kNavClosed && record.cellNodes[record.cellOpen.front()].f >= startNode.h) break;
         navCellStep(world, record);
     }
@@ -593,7 +598,7 @@ bool navSearchGrids(NavWorld& world, NavPathRecord& record) {
     if (!goal || !start) return false;
     goal->back = record.goalGrid;
     navInsertGridNode(record, record.goalGrid, 0);
-    for (std::size_t steps = 0; start->tag != kNavClosed && steps < kMaxGridSteps; ++steps) {
+    for (std::size_t steps = 0; start->tag != kNavClosed && steps < total; ++steps) {
         if (!navGridStep(world, record)) break;
     }
     if (NavGridState* state = navGridStateById(world, record.startGrid)) state->stamp = 0;

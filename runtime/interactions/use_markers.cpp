@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace vorel::runtime {
 namespace {
@@ -113,15 +115,18 @@ void UseMarkers::step(Slot& slot, float dt) {
 }
 
 void UseMarkers::update(const std::vector<UseMarkerCandidate>& candidates, const float* pointA, const float* pointB,
-                        float dt) {
+                        float dt, const Ground& ground) {
     clock += 60.0f * dt;
     for (Slot& slot : slots) {
         if (slot.used) step(slot, dt);
     }
+    // The slots in use by name: a busy level offers hundreds of candidates a frame.
+    std::unordered_map<std::string_view, Slot*> byName;
+    for (Slot& slot : slots) {
+        if (slot.used) byName.emplace(slot.name, &slot);
+    }
     for (const UseMarkerCandidate& c : candidates) {
-        for (Slot& slot : slots) {
-            if (slot.used && slot.name == c.name) slot.texture = c.texture;
-        }
+        if (const auto found = byName.find(c.name); found != byName.end()) found->second->texture = c.texture;
     }
     const auto near = [](const std::array<float, 16>& m, const float* p) {
         const float dx = m[12] - p[0];
@@ -129,25 +134,22 @@ void UseMarkers::update(const std::vector<UseMarkerCandidate>& candidates, const
         const float dz = m[14] - p[2];
         return std::sqrt(dx * dx + dy * dy + dz * dz) < kNear;
     };
-    for (const UseMarkerCandidate& c : candidates) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const UseMarkerCandidate& c = candidates[i];
         if (!c.visible || !(near(c.matrix, pointA) || near(c.matrix, pointB))) continue;
-        Slot* slot = nullptr;
-        for (Slot& s : slots) {
-            if (s.used && s.name == c.name) {
-                slot = &s;
-                break;
-            }
-        }
+        const auto found = byName.find(c.name);
+        Slot* slot = found != byName.end() ? found->second : nullptr;
         if (slot == nullptr) {
             for (Slot& s : slots) {
                 if (s.used) continue;
                 s.used = true;
                 s.name = c.name;
                 s.matrix = c.matrix;
-                s.ground = c.ground;
+                s.ground = ground ? ground(i) : c.ground;
                 s.visible = c.visible;
                 s.texture = c.texture;
                 slot = &s;
+                byName.emplace(s.name, &s);
                 break;
             }
         }

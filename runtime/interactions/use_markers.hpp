@@ -7,7 +7,9 @@
 #include "runtime/world/collision_world.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,11 @@ struct UseMarkers {
     std::array<Slot, 32> slots{};
     float clock = 0.0f;  // 60 per second; turns the quads
 
-    void update(const std::vector<UseMarkerCandidate>& candidates, const float* pointA, const float* pointB, float dt);
+    // A candidate's ground is read only when it takes a slot: `ground`, when given, measures it
+    // then (by the candidate's index) in place of the candidate's own.
+    using Ground = std::function<std::array<float, 3>(std::size_t candidate)>;
+    void update(const std::vector<UseMarkerCandidate>& candidates, const float* pointA, const float* pointB, float dt,
+                const Ground& ground = {});
     std::vector<UseMarkerQuad> quads() const;
     float alpha(const std::string& name) const;
     bool slotted(const std::string& name) const;

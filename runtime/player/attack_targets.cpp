@@ -2,6 +2,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "runtime/player/camera_sweep.hpp"
+#include "runtime/props/wobbly_props.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -309,7 +310,7 @@ CharacterBox characterEntityBox(const assets::Level& level, bool flag) {
 std::vector<AttackTargetObject> attackTargetObjects(const std::vector<assets::ObjectCollision>& collisions) {
     std::vector<AttackTargetObject> targets;
     for (const assets::ObjectCollision& collision : collisions) {
-        if (collision.modelPath != "koprops/koprop_wobblydestructible") continue;
+        if (collision.className != kWobblyPropClass) continue;
         AttackTargetObject target;
         target.name = collision.name;
         target.collisionEnabled = collision.enabledByDefault;

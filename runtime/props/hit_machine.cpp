@@ -21,7 +21,7 @@ std::int32_t takeDamage(HitMachineProp& prop, const HitMessage& m) {
     const auto left = static_cast<std::int8_t>(static_cast<std::uint8_t>(prop.health) - static_cast<std::uint8_t>(m.damage));
     if (left > 0) {
         prop.health = left;
-        return kHitDamaged;
+        return kHitMachineDamaged;
     }
     prop.health = 0;
     return kHitSpent;
@@ -29,7 +29,7 @@ std::int32_t takeDamage(HitMachineProp& prop, const HitMessage& m) {
 
 std::int32_t projectileRule(HitMachineProp& prop, const HitMessage& m) {
     if (prop.projectileType == 255 || prop.projectileType == m.projectile) return takeDamage(prop, m);
-    return kHitNothing;
+    return kHitMachineNothing;
 }
 
 }  // namespace
@@ -51,10 +51,10 @@ HitMachineProp hitMachineProp(const assets::LevelObject& object, const assets::L
 }
 
 std::int32_t hitMachineMessage0(HitMachineProp& prop, const HitMessage& m) {
-    if (m.projectile >= 1 && m.projectile <= 6) return kHitNothing;
+    if (m.projectile >= 1 && m.projectile <= 6) return kHitMachineNothing;
     if (m.direct != 0) {
-        if (prop.ignorePlayerDamage && m.playerDamage != 0) return kHitNothing;
-        if (prop.abilityDestructable != 0) return m.ability != 0 ? kHitTriggered : kHitNothing;
+        if (prop.ignorePlayerDamage && m.playerDamage != 0) return kHitMachineNothing;
+        if (prop.abilityDestructable != 0) return m.ability != 0 ? kHitTriggered : kHitMachineNothing;
         if (m.attackerType == 27 && prop.destructable == 50) return takeDamage(prop, m);
         if (m.attackerType != 27 && m.hitKind == 2 && prop.destructable == 52) return takeDamage(prop, m);
     }
@@ -69,13 +69,13 @@ std::int32_t hitMachineMessage0(HitMachineProp& prop, const HitMessage& m) {
             prop.health = 0;
             return kHitSpent;
         }
-        return kHitNothing;
+        return kHitMachineNothing;
     case 7:
-        return m.sourceWord != 0 ? kHitNothing : projectileRule(prop, m);
+        return m.sourceWord != 0 ? kHitMachineNothing : projectileRule(prop, m);
     case 11:
-        return m.target == 255 || m.damage > 0 ? kHitTriggered : kHitNothing;
+        return m.target == 255 || m.damage > 0 ? kHitTriggered : kHitMachineNothing;
     default:
-        return kHitNothing;
+        return kHitMachineNothing;
     }
 }
 

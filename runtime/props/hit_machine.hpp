@@ -30,8 +30,8 @@ struct HitMessage {
 };
 
 // Answers: 0 nothing, 1 damaged with health left, 2 health ran out, 3 triggered or broken.
-inline constexpr std::int32_t kHitNothing = 0;
-inline constexpr std::int32_t kHitDamaged = 1;
+inline constexpr std::int32_t kHitMachineNothing = 0;
+inline constexpr std::int32_t kHitMachineDamaged = 1;
 inline constexpr std::int32_t kHitSpent = 2;
 inline constexpr std::int32_t kHitTriggered = 3;
 

@@ -224,6 +224,9 @@ bool alive(const Particle& p) { return p.age > -1; }
 
 }  // namespace
 
+float particleDuration(const assets::ParticleDef& definition) { return duration(definition); }
+float particleLifeMax(const assets::ParticleDef& definition) { return lifeMax(definition); }
+
 std::uint16_t particleUvWord(float coordinate) {
     if (std::isnan(coordinate)) return 0;
     if (coordinate >= 1) return 65528;

@@ -132,6 +132,11 @@ private:
     void notify(ParticleEmitter& emitter, int event);
 };
 
+// A definition's emitter duration (98 or more runs until stopped) and its longest particle
+// life, in seconds: what the particle-emitting objects time their effects by.
+float particleDuration(const assets::ParticleDef& definition);
+float particleLifeMax(const assets::ParticleDef& definition);
+
 // The emission axes of a direction: the third is the direction itself.
 std::array<ParticleVector, 3> particleBasis(const ParticleVector& direction);
 

@@ -17,6 +17,9 @@ using StudKind = std::uint8_t;  // 0..3
 inline constexpr std::array<std::uint32_t, 4> kStudValues{10, 100, 1000, 10000};
 inline constexpr std::array<std::int16_t, 4> kStudCollectSounds{64, 64, 63, 63};
 inline constexpr std::uint64_t kStudTotalLimit = 4200000000u;
+// The sprite colour of each kind: bytes red, green, blue, alpha in memory order (little-endian
+// words), shared by the placed studs, the dropped studs and the HUD's counter icon.
+inline constexpr std::array<std::uint32_t, 4> kStudTint{0xFFEEEEEEu, 0xFF24BCFFu, 0xFFFF4240u, 0xD0FF42A0u};
 
 enum class StudState : std::uint8_t { hidden = 0, waiting = 1, flying = 2, banked = 3 };
 

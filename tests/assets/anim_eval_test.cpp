@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -628,6 +629,40 @@ TEST(SkinMatrices, BitForBitTheStepsOfTheDefinition) {
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i][e]), std::bit_cast<std::uint32_t>(want[i][e]))
                     << "time " << t << " joint " << i << " element " << e;
             }
+        }
+    }
+}
+
+// Skinning keeps the poses it has decoded; an animation changed after it was skinned (a block
+// rewritten in place, blocks swapped, the frame count cut) and a changed copy are skinned
+// from their new frames all the same.
+TEST(SkinMatrices, AnAnimationChangedAfterSkinningIsSkinnedFromItsNewFrames) {
+    const auto expectSame = [](const std::vector<Matrix>& got, const std::vector<Matrix>& want, const char* what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            for (int e = 0; e < 16; ++e)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i][e]), std::bit_cast<std::uint32_t>(want[i][e]))
+                    << what << " joint " << i << " element " << e;
+    };
+    const std::vector<std::function<void(Animation&)>> changes = {
+        [](Animation& a) {
+            // The same size, so the block keeps its storage: only its bytes differ.
+            std::vector<std::uint8_t>& block = a.jointBlocks[1];
+            for (std::size_t b = block.size() / 2; b < block.size(); ++b) block[b] ^= 0x5A;
+        },
+        [](Animation& a) { std::swap(a.jointBlocks[0], a.jointBlocks[1]); },
+        [](Animation& a) { a.frames = 4; },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        Rig rig = chainRig();
+        for (double t : {2.0, 3.5}) (void)vorel::assets::skinMatrices(rig.skeleton, rig.animation, t);
+        Animation copy = rig.animation;
+        changes[c](rig.animation);
+        changes[c](copy);
+        for (double t : {2.0, 3.5}) {
+            const auto want = skinByHand(rig.skeleton, rig.animation, t);
+            expectSame(vorel::assets::skinMatrices(rig.skeleton, rig.animation, t), want, "changed");
+            expectSame(vorel::assets::skinMatrices(rig.skeleton, copy, t), want, "changed copy");
         }
     }
 }

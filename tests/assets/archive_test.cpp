@@ -247,11 +247,35 @@ TEST(VaskArchive, EntryFaults) {
         {"stored past the end", 3 << 5, {1, 2}, "range outside archive"},
     };
     for (const Case& c : cases) {
-        VaskArchive archive(oneEntry(dir, std::string(c.what) + ".qar", c.packed, c.stored));
-        EXPECT_EQ(errorText([&] { archive.read(archive.entries().at(0)); }), c.error) << c.what;
+        const std::string path = oneEntry(dir, std::string(c.what) + ".qar", c.packed, c.stored);
+        VaskArchive archive(path);
+        // Without a name index the entry is named by its key.
+        EXPECT_EQ(errorText([&] { archive.read(archive.entries().at(0)); }),
+                  "cannot read entry 0x00000001 from " + path + ": " + c.error)
+            << c.what;
         // A failed read leaves the archive usable.
         EXPECT_EQ(archive.readAt(0, 4), (Bytes{'V', 'A', 'S', 'K'})) << c.what;
     }
+}
+
+// An archive cut short opens (its table is whole) and fails only when a lost entry is read:
+// the failure names the archive and the entry, by name for every way of reading it.
+TEST(VaskArchive, AReadPastACutNamesTheArchiveAndTheEntry) {
+    TempDir dir;
+    Bytes bytes = header(1, 0, 20);
+    putU32(bytes, 0x2A);
+    putU32(bytes, 32);
+    putU32(bytes, 8 << 5);
+    putBytes(bytes, {1, 2, 3});  // five of its eight bytes lost
+    const std::string path = dir.write("cut.qar", bytes);
+    const std::string names = dir.write("cut.csv", Bytes{'k', ',', 'n', '\n', '2', 'a', ',', 'L', 'e', 'v', 'e', 'l', 's',
+                                                         '/', 'a', '.', 'b', 'l', 'v', 'l', '\n'});
+    VaskArchive archive(path);
+    archive.loadNames(names);
+    const std::string expected = "cannot read levels/a.blvl from " + path + ": range outside archive";
+    EXPECT_EQ(errorText([&] { archive.read(archive.entries().at(0)); }), expected);
+    EXPECT_EQ(errorText([&] { archive.readRequired("levels/a.blvl"); }), expected);
+    EXPECT_EQ(errorText([&] { archive.readIfPresent("LEVELS/A.BLVL"); }), expected);
 }
 
 TEST(VaskArchive, AnEntryOfExactlyTheCapIsRead) {

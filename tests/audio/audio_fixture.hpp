@@ -40,6 +40,10 @@ struct OpenArchive {
     }
     // Later reads of the open archive fail, so a test can tell what was read before.
     void truncate() const { std::filesystem::resize_file(qar, 0); }
+    // What a read of the named entry says once the archive is cut short.
+    std::string cutShort(const std::string& entry) const {
+        return "cannot read " + entry + " from " + qar + ": truncated archive";
+    }
 
     TempDir dir;
     std::string qar;

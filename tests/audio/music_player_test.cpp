@@ -121,7 +121,7 @@ TEST_F(Music, DamagedTracksThrowWithNothingPlaying) {
         EXPECT_EQ(mixer.activeVoices(), 0u);
     }
     files.truncate();
-    EXPECT_EQ(errorText([&] { music.start(0, 1.0f); }), "truncated archive");
+    EXPECT_EQ(errorText([&] { music.start(0, 1.0f); }), files.cutShort("music/theme.bwav"));
     EXPECT_EQ(music.voice(), -1);
 }
 

@@ -195,7 +195,7 @@ TEST_F(Player, InaudibleStartLoadsNothing) {
     EXPECT_EQ(player.effectVoices.find(kSpot, 0), -1);
     // The sound was never read: with the archive gone the flat start has to read it and fails.
     files.truncate();
-    EXPECT_EQ(errorText([&] { player.play(kSpot, nullptr, 0); }), "truncated archive");
+    EXPECT_EQ(errorText([&] { player.play(kSpot, nullptr, 0); }), files.cutShort("sounds/spot.bwav"));
 }
 
 TEST_F(Player, InaudibleStartLoadsNothingButAFlatStartPlays) {
@@ -214,7 +214,7 @@ TEST_F(Player, EachSoundIsReadOnce) {
     EXPECT_EQ(player.sound(player.effects()[kBeep]), cached);
     EXPECT_EQ(mixer.activeVoices(), 2u);
     // A sound not yet loaded would have to be read.
-    EXPECT_EQ(errorText([&] { player.play(kSpot, nullptr, 0); }), "truncated archive");
+    EXPECT_EQ(errorText([&] { player.play(kSpot, nullptr, 0); }), files.cutShort("sounds/spot.bwav"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <numbers>
 #include <random>
@@ -702,20 +707,49 @@ TEST(CanvasBmp, PillowReadsTheSameRgbPixels) {
     EXPECT_EQ(result.out, want.str());
 }
 
-TEST(CanvasBmp, UnwritableFilesAreErrors) {
+TEST(CanvasBmp, UnwritableFilesAreErrorsThatNameTheFileAndTheCause) {
     testsupport::TempDir dir;
     const Canvas canvas(4, 4);
     const std::string missingFolder = (dir.path() / "no" / "such" / "shot.bmp").string();
-    EXPECT_EQ(errorText([&] { canvas.writeBmp(missingFolder); }), "cannot write " + missingFolder);
-    EXPECT_EQ(errorText([&] { canvas.writeBmp(dir.path().string()); }), "cannot write " + dir.path().string());
-    // Opening succeeds but the bytes never land: this is not a written screenshot either.
+    EXPECT_EQ(errorText([&] { canvas.writeBmp(missingFolder); }),
+              "cannot write " + missingFolder + ": No such file or directory");
+    EXPECT_EQ(errorText([&] { canvas.writeBmp(dir.path().string()); }),
+              "cannot write " + dir.path().string() + ": Is a directory");
+    // A device is never replaced by a file, nor taken for a written screenshot.
     if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(errorText([&] { canvas.writeBmp("/dev/full"); }), "cannot write /dev/full");
+        EXPECT_EQ(errorText([&] { canvas.writeBmp("/dev/full"); }), "cannot write /dev/full: not a regular file");
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
     // An existing, longer file is replaced.
     const std::string path = dir.write("old.bmp", testsupport::Bytes(500, 0xEE));
     canvas.writeBmp(path);
     EXPECT_EQ(testsupport::readFileBytes(path).size(), 54u + 12 * 4);
+}
+
+// The disk fills up half-way (the file-size limit of a child process stands in for it): the
+// error names the screenshot and the cause, the older screenshot stays whole and no temporary
+// file is left beside it.
+TEST(CanvasBmp, AFullDiskLeavesTheOlderScreenshotWhole) {
+    testsupport::TempDir dir;
+    const testsupport::Bytes old(100, 0xEE);
+    const std::string path = dir.write("shot.bmp", old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error = errorText([&] { Canvas(400, 240).writeBmp(path); });
+        _exit(error == "cannot write " + path + ": File too large" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::readFileBytes(path), old);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "render/scene.hpp"
 #include "tests/render/scene_gl.hpp"
 #include "tests/support/anim_writer.hpp"
+#include "tests/support/character_fixture.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/matrix_oracle.hpp"
@@ -25,78 +26,6 @@ Matrix translation(double x, double y, double z) { return columnMajor(affine(kNo
 
 // The translation column of a column-major matrix.
 std::array<float, 3> origin(const Matrix& m) { return {m[12], m[13], m[14]}; }
-
-// Joints root (0,0,0), Spine (0,1,0), HEAD (0,2,0), Hat (0,3,0) in a chain, and a second joint
-// named "head" that must never be chosen.
-std::vector<assets::Joint> bodyJoints() {
-    return {translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0}), translatedJoint("Spine", 0, {0, 1, 0}, {0, 1, 0}),
-            translatedJoint("HEAD", 1, {0, 2, 0}, {0, 1, 0}), translatedJoint("Hat", 2, {0, 3, 0}, {0, 1, 0}),
-            translatedJoint("head", 3, {0, 4, 0}, {0, 1, 0})};
-}
-
-// One frame: the root moved to x = rootX, the spine keeps its rest height and moves 0.5 in z,
-// so every joint from the spine on is skinned by a translation of (rootX, 0, 0.5).
-Bytes idleClip(std::int64_t rootQuanta) {
-    assets::Animation a;
-    PackedBlockSpec root;
-    root.channels[9].quanta = {rootQuanta};
-    PackedBlockSpec spine;
-    spine.channels[9].quanta = {0};
-    spine.channels[10].quanta = {100};
-    spine.channels[11].quanta = {50};
-    a.frames = 1;
-    a.hasJointTable = true;
-    a.jointFlags = jointFlagsWord(2, 1, 0, false, false);
-    a.jointBlocks = {packedBlock(root, 1), packedBlock(spine, 1)};
-    return animationFile(a);
-}
-
-assets::CharacterAppearance baseLook() {
-    return {"char_base", "head_base", "Base_Face.btga", "Base_Legs.tga", "Base_Torso.btga", 0};
-}
-
-assets::CharacterAppearance wornLook() {
-    return {"char_body", "head_a", "face_green.btga", "legs_red.btga", "torso_blue.btga", 0};
-}
-
-// The body is two halves of the clip square below y = 0.5, the left textured with the base's
-// lower texture and the right with its upper one; head and hat are small squares in the corners
-// above it.
-ArchiveWriter characterArchive(bool withBase = true, bool withGenericIdle = true) {
-    ArchiveWriter w;
-    const MaterialValues m = plainTextureMaterial();
-    if (withBase) {
-        assets::Level base;
-        base.params = {levelTextParam("meshname", "char_base"), levelTextParam("HeadModel", "head_base"),
-                       levelTextParam("FaceTexture", "Base_Face.btga"), levelTextParam("LowerTexture", "Base_Legs.tga"),
-                       levelTextParam("UpperTexture", "Base_Torso.btga")};
-        w.add(kBaseAppearanceLevel, levelFile(base));
-    }
-    w.add("models/char_body/char_body.bfnmdl",
-          modelFile(meshModel({{quadPart(m, {"base_legs.btga"}, {-1, -1, 0, 0.5f}), quadPart(m, {"base_torso.btga"}, {0, -1, 1, 0.5f})}})));
-    w.add("models/char_body/char_body.bfnskl", skeletonFile(bodyJoints()));
-    w.add("models/char_body/textures/base_legs.btga", solidTexture({90, 90, 90, 255}));
-    w.add("models/char_body/textures/base_torso.btga", solidTexture({90, 90, 90, 255}));
-    w.add("models/char_body/textures/legs_red.btga", solidTexture({220, 0, 0, 255}));
-    w.add("models/char_body/textures/torso_blue.btga", solidTexture({0, 0, 220, 255}));
-    w.add("models/head_a/head_a.bfnmdl", modelFile(meshModel({{quadPart(m, {"base_face.btga"}, {0.8f, 0.8f, 1, 1})}})));
-    w.add("models/head_a/textures/base_face.btga", solidTexture({90, 90, 90, 255}));
-    w.add("models/head_a/textures/face_green.btga", solidTexture({0, 220, 0, 255}));
-    w.add("models/hat_top/hat_top.bfnmdl", modelFile(meshModel({{quadPart(m, {"base_face.btga"}, {-1, 0.8f, -0.8f, 1})}})));
-    w.add("models/hat_top/textures/base_face.btga", solidTexture({90, 90, 90, 255}));
-    // A skinned body: a square left of the centre bound wholly to the root joint.
-    MaterialValues skinned = m;
-    skinned.skinning = 1;
-    w.add("models/char_skin/char_skin.bfnmdl", modelFile(meshModel({{quadPart(skinned, {"base_legs.btga"}, {-1, -0.25f, -0.5f, 0.25f})}})));
-    w.add("models/char_skin/char_skin.bfnskl", skeletonFile(bodyJoints()));
-    w.add("models/char_skin/textures/legs_red.btga", solidTexture({220, 0, 0, 255}));
-    // A body whose skeleton has neither a head nor a hat joint.
-    w.add("models/char_plain/char_plain.bfnmdl", modelFile(meshModel({{quadPart(m, {"base_legs.btga"})}})));
-    w.add("models/char_plain/char_plain.bfnskl", skeletonFile({translatedJoint("root", -1, {0, 0, 0}, {0, 0, 0})}));
-    if (withGenericIdle) w.add("models/char_pelmin/class_generic/idle_pelmin.bfnanm", idleClip(150));
-    w.add("models/char_pelmin/class_hero/idle_pelmin.bfnanm", idleClip(300));
-    return w;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Archive side
@@ -226,7 +155,7 @@ TEST(CharacterScene, AddingTexturesBodyHeadAndHat) {
     ASSERT_TRUE(target.complete());
     Scene scene(fixture.archive(), {});
 
-    const CharacterInstance plain = addCharacter(scene, baseLook(), wornLook(), "", "guard", kIdentity);
+    const CharacterInstance plain = addCharacter(scene, characterBaseLook(), characterWornLook(), "", "guard", kIdentity);
     EXPECT_EQ(plain.bodyKey, "guard|models/char_body/char_body.bfnmdl|torso_blue.btga|legs_red.btga");
     EXPECT_EQ(plain.body, 0u);
     EXPECT_EQ(plain.head, 1u);
@@ -240,7 +169,7 @@ TEST(CharacterScene, AddingTexturesBodyHeadAndHat) {
     EXPECT_TRUE(nearRgb(drawn.right, {0, 0, 220, 255})) << rgbText(drawn.right);
     EXPECT_TRUE(nearRgb(target.pixel(31, 31), {0, 220, 0, 255})) << rgbText(target.pixel(31, 31));
 
-    const CharacterInstance hatted = addCharacter(scene, baseLook(), wornLook(), "hat_top", "other", translation(0, 0, 0));
+    const CharacterInstance hatted = addCharacter(scene, characterBaseLook(), characterWornLook(), "hat_top", "other", translation(0, 0, 0));
     EXPECT_EQ(hatted.body, 2u);
     EXPECT_EQ(hatted.head, 3u);
     EXPECT_EQ(hatted.hat, std::optional<std::uint64_t>(4));
@@ -256,10 +185,10 @@ TEST(CharacterScene, EqualBaseStemsKeepTheLowerReplacement) {
     Scene scene(fixture.archive(), {});
     // Both base textures have the stem "base_legs": the left half (base_legs) gets the lower
     // texture; the right half (base_torso) is not replaced at all.
-    assets::CharacterAppearance base = baseLook();
+    assets::CharacterAppearance base = characterBaseLook();
     base.lowerTexture = "Base_Legs.btga";
     base.upperTexture = "BASE_LEGS.tga";
-    addCharacter(scene, base, wornLook(), "", "k", kIdentity);
+    addCharacter(scene, base, characterWornLook(), "", "k", kIdentity);
     const Drawn drawn = drawScene(scene, target);
     EXPECT_TRUE(nearRgb(drawn.left, {220, 0, 0, 255})) << rgbText(drawn.left);
     EXPECT_TRUE(nearRgb(drawn.right, {90, 90, 90, 255})) << rgbText(drawn.right);
@@ -280,10 +209,10 @@ TEST(CharacterScene, MissingModelsFailAndKeepWhatWasAdded) {
     };
     for (const Case& c : cases) {
         Scene scene(fixture.archive(), {});
-        assets::CharacterAppearance look = wornLook();
+        assets::CharacterAppearance look = characterWornLook();
         look.model = c.body;
         look.headModel = c.head;
-        EXPECT_EQ(errorText([&] { addCharacter(scene, baseLook(), look, c.hat, "k", kIdentity); }), c.error);
+        EXPECT_EQ(errorText([&] { addCharacter(scene, characterBaseLook(), look, c.hat, "k", kIdentity); }), c.error);
         EXPECT_EQ(scene.instances(), c.instances) << c.error;
     }
 }
@@ -298,7 +227,7 @@ TEST(CharacterScene, PlacingPutsHeadAndHatOnTheirJoints) {
     const Matrix root = columnMajor(affine(rotationY(1.0), {10, 0, 5}));
     const Rows4 onJoint = product(rowsOf(root), affine(kNoTurn, {1.5, 0, 0.5}));
 
-    const CharacterInstance c = addCharacter(scene, baseLook(), wornLook(), "hat_top", "k", kIdentity);
+    const CharacterInstance c = addCharacter(scene, characterBaseLook(), characterWornLook(), "hat_top", "k", kIdentity);
     const std::vector<Matrix> pose = poseBody(scene, rig, c, idle, 0.0);
     ASSERT_EQ(pose.size(), 5u);
     // The head joint's skinning matrix: moved by the root's x and the spine's z.
@@ -323,7 +252,7 @@ TEST(CharacterScene, PlacingPutsHeadAndHatOnTheirJoints) {
     }
 
     // Without a hat only body and head move; the next instance keeps its own transform.
-    const CharacterInstance bare = addCharacter(scene, baseLook(), wornLook(), "", "b", kIdentity);
+    const CharacterInstance bare = addCharacter(scene, characterBaseLook(), characterWornLook(), "", "b", kIdentity);
     const Matrix before = scene.instanceTransform(*c.hat);
     placeCharacter(scene, rig, bare, pose, translation(1, 2, 3));
     EXPECT_EQ(origin(scene.instanceTransform(bare.body)), (std::array<float, 3>{1, 2, 3}));
@@ -336,9 +265,9 @@ TEST(CharacterScene, PosingSkinsTheBodyUnderItsKey) {
     FixtureArchive fixture(characterArchive());
     OffscreenTarget target;
     Scene scene(fixture.archive(), {});
-    assets::CharacterAppearance look = wornLook();
+    assets::CharacterAppearance look = characterWornLook();
     look.model = "char_skin";
-    const CharacterInstance c = addCharacter(scene, baseLook(), look, "", "k", kIdentity);
+    const CharacterInstance c = addCharacter(scene, characterBaseLook(), look, "", "k", kIdentity);
     EXPECT_EQ(scene.skinnedParts(c.bodyKey), 1u);
     const CharacterRig rig = loadCharacterRig(fixture.archive(), "models/char_skin/char_skin.bfnmdl");
     const assets::Animation idle = loadAnimation(fixture.archive(), "models/char_pelmin/class_generic/idle_pelmin.bfnanm");
@@ -351,19 +280,6 @@ TEST(CharacterScene, PosingSkinsTheBodyUnderItsKey) {
     drawScene(scene, target);
     EXPECT_TRUE(nearRgb(target.pixel(4, 16), {0, 0, 0, 255})) << rgbText(target.pixel(4, 16));
     EXPECT_TRUE(nearRgb(target.pixel(28, 16), {220, 0, 0, 255})) << rgbText(target.pixel(28, 16));
-}
-
-assets::CharacterObject levelCharacter(const std::string& name, const std::string& model, const std::string& animationClass,
-                                       std::array<float, 3> position, const std::string& hat = "") {
-    assets::CharacterObject o;
-    o.placement.name = name;
-    o.placement.meshName = model;
-    o.placement.position = position;
-    o.appearance = wornLook();
-    o.appearance.model = model;
-    o.hatModel = hat;
-    o.animationClass = animationClass;
-    return o;
 }
 
 TEST(CharacterLevel, CharactersArePlacedInTheirIdleClip) {

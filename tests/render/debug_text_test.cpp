@@ -168,49 +168,60 @@ TEST(DebugText, ScaleFollowsTheWindowHeight) {
 
 // ---- the overlay drawn into the shared 64x64 test window ----
 
-TEST(DebugOverlayGl, TextIsDrawnUnscaledOverTheTopLeftCorner) {
+// At the window's corner by default, and wherever the caller puts the picture's corner (the
+// level puts it at the top screen's): text and its dark panel move together.
+TEST(DebugOverlayGl, TextIsDrawnUnscaledAtItsCorner) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     std::string why;
     if (testsupport::sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
     constexpr int kSize = 64;
     const std::array<int, 3> background{200, 100, 50};
-    setScissorTest(false);
-    setViewport({0, 0, kSize, kSize});
-    clearWindow(ClearColour{200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1}, true);
-
     DebugOverlay overlay;
     const std::vector<std::string> lines = {"GM 9%", "a/z"};
-    overlay.frameTimer.begin();
-    setScissorTest(true);
-    overlay.draw(lines, kSize, kSize);
-    const FrameStats stats = overlay.frameTimer.end();
-    EXPECT_EQ(stats.drawCalls, 0);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    const struct Corner {
+        int left, down;
+    } corners[] = {{0, 0}, {10, 5}, {27, 40}};
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.down);
+        setScissorTest(false);
+        setViewport({0, 0, kSize, kSize});
+        clearWindow(ClearColour{200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1}, true);
+        overlay.frameTimer.begin();
+        setScissorTest(true);
+        if (c.left == 0 && c.down == 0) overlay.draw(lines, kSize, kSize);
+        else overlay.draw(lines, kSize, kSize, c.left, c.down);
+        const FrameStats stats = overlay.frameTimer.end();
+        EXPECT_EQ(stats.drawCalls, 0);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 
-    const std::vector<std::uint8_t> window = readWindowPixels(kSize, kSize);
-    const int width = 6 * 6, height = 9 * 2 + 6;  // 36 x 24 at scale 1
-    int faults = 0;
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            std::array<int, 3> want = background;
-            if (x < width && y < height) {
-                const auto p = expectedPixel(lines, 1, x, y);
-                const double a = p[3] / 255.0;
-                for (int k = 0; k < 3; ++k) want[static_cast<std::size_t>(k)] = static_cast<int>(std::lround(p[static_cast<std::size_t>(k)] * a + background[static_cast<std::size_t>(k)] * (1 - a)));
-            }
-            const std::size_t i = (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
-            for (int k = 0; k < 3; ++k) {
-                if (std::abs(window[i + static_cast<std::size_t>(k)] - want[static_cast<std::size_t>(k)]) > 1) {
-                    ++faults;
-                    break;
+        const std::vector<std::uint8_t> window = readWindowPixels(kSize, kSize);
+        const int width = 6 * 6, height = 9 * 2 + 6;  // 36 x 24 at scale 1
+        int faults = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                std::array<int, 3> want = background;
+                const int px = x - c.left, py = y - c.down;
+                if (px >= 0 && py >= 0 && px < width && py < height) {
+                    const auto p = expectedPixel(lines, 1, px, py);
+                    const double a = p[3] / 255.0;
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        want[k] = static_cast<int>(std::lround(p[k] * a + background[k] * (1 - a)));
+                    }
+                }
+                const std::size_t i = (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (std::abs(window[i + k] - want[k]) > 1) {
+                        ++faults;
+                        break;
+                    }
                 }
             }
         }
+        EXPECT_EQ(faults, 0);
     }
-    EXPECT_EQ(faults, 0);
 
     // A window with no pixels draws nothing and leaves the state alone.
     overlay.draw(lines, 0, 0);

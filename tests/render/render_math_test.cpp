@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vorel::render {
 namespace {
@@ -57,6 +59,55 @@ TEST(RenderMatrices, IdentityIsExactOnBothSides) {
     for (const Matrix& m : sampleMatrices()) {
         EXPECT_EQ(multiply(identity(), m), m);
         EXPECT_EQ(multiply(m, identity()), m);
+    }
+}
+
+// The product's bits are part of what is drawn (matrices go to the shader as they are): every
+// element is the plain left-to-right sum of its four products, with signed zeros, infinities
+// and NaNs where they fall. Which of two NaNs an addition passes on is the compiler's choice
+// (it may swap the operands, and does in the sanitizer build), so any NaN stands for any other.
+TEST(RenderMatrices, ProductsAreTheOrderedSumsBitForBit) {
+    std::vector<Matrix> inputs = sampleMatrices();
+    std::uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(seed >> 8) - (1 << 23)) / 8192.0f;
+    };
+    for (int n = 0; n < 40; ++n) {
+        Matrix m{};
+        for (float& v : m) v = next();
+        inputs.push_back(m);
+    }
+    Matrix special{};
+    special.fill(-0.0f);
+    special[1] = INFINITY;
+    special[6] = NAN;
+    special[11] = 1e-40f;
+    special[15] = 3.0e38f;
+    inputs.push_back(special);
+    const auto bits = [](const Matrix& m) {
+        std::array<std::uint32_t, 16> out{};
+        for (std::size_t i = 0; i < 16; ++i) {
+            std::memcpy(&out[i], &m[i], 4);
+            if (std::isnan(m[i])) out[i] = 0x7FC00000u;
+        }
+        return out;
+    };
+    for (const Matrix& a : inputs) {
+        for (const Matrix& b : inputs) {
+            Matrix expected{};
+            for (std::size_t c = 0; c < 4; ++c) {
+                for (std::size_t r = 0; r < 4; ++r) {
+                    volatile float sum = 0.0f;
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        volatile float term = a[4 * k + r] * b[4 * c + k];
+                        sum = sum + term;
+                    }
+                    expected[4 * c + r] = sum;
+                }
+            }
+            ASSERT_EQ(bits(multiply(a, b)), bits(expected));
+        }
     }
 }
 

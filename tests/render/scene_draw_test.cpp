@@ -2,6 +2,7 @@
 
 #include "assets/archive.hpp"
 #include "render/frame_state.hpp"
+#include "render/frame_stats.hpp"
 #include "render/program.hpp"
 #include "render/render_math.hpp"
 #include "tests/render/scene_gl.hpp"
@@ -417,6 +418,113 @@ TEST(SceneDraw, OverridesAndWhiteMaterials) {
         EXPECT_TRUE(nearRgb(own, c.model == "brick" ? Pixel{200, 100, 50, 255} : Pixel{210, 110, 60, 255}, 3))
             << c.what << " cleared: " << rgbText(own);
     }
+}
+
+// The part's overridden material is worked out again when the override changes between draws.
+TEST(SceneDraw, AChangedOverrideIsDrawnAtTheNextDraw) {
+    REQUIRE_GL();
+    FixtureArchive fixture(drawArchive({{"brick", plainTextureMaterial(), "brick.btga"}}));
+    OffscreenTarget target;
+    Scene scene(fixture.archive(), {});
+    ASSERT_TRUE(scene.addModel(path("brick"), kIdentityMatrix));
+    const struct {
+        std::uint32_t colour;
+        Pixel expected;
+    } steps[] = {{0xCC6633, {51, 102, 204, 255}}, {0x3366CC, {204, 102, 51, 255}}, {0xCC6633, {51, 102, 204, 255}}};
+    for (const auto& step : steps) {
+        scene.setMaterialOverride(assets::MaterialOverride{0x01, 3, 0, 0, 0, 0, step.colour});
+        const Pixel centre = drawnCentre(scene, target);
+        EXPECT_TRUE(nearRgb(centre, step.expected, 3)) << std::hex << step.colour << ": " << rgbText(centre);
+    }
+}
+
+// Parts of one state across instances go to GL as one multi-draw; drawn one instance at a time
+// they go as single draws. Instances that do not overlap on screen must come out the same,
+// pixel for pixel, either way.
+TEST(SceneDraw, RunsOfPartsInOneStateDrawAsSingleDrawsWould) {
+    REQUIRE_GL();
+    MaterialValues culled = plainTextureMaterial();  // the plain part's sort key, another state
+    culled.cull = 2;
+    MaterialValues lit = plainTextureMaterial();
+    lit.lighting = 2;
+    MaterialValues translucent = blendedMaterial(1, 0);
+    translucent.alphaValue = 128;
+    ArchiveWriter w;
+    w.add("models/t/textures/white.btga", solidTexture({255, 255, 255, 255}));
+    w.add("models/t/textures/brick.btga", solidTexture({200, 100, 50, 255}));
+    w.add("models/t/textures/moss.btga", solidTexture({40, 160, 90, 200}));
+    const auto part = [](const MaterialValues& m, const char* texture, float inset, float z) {
+        return quadPart(m, {texture}, {-0.1f + inset, -0.1f + inset, 0.1f - inset, 0.1f}, z);
+    };
+    for (int m = 0; m < 3; ++m) {
+        const char* texture = m == 1 ? "moss.btga" : "brick.btga";
+        std::vector<assets::ModelPart> parts{part(plainTextureMaterial(), texture, 0.0f, 0.0f),
+                                             part(culled, "white.btga", 0.02f, -0.01f),
+                                             part(lit, texture, 0.04f, -0.02f),
+                                             part(translucent, "moss.btga", 0.03f, -0.03f),
+                                             part(blendedMaterial(1, 1), "white.btga", 0.06f, -0.04f)};
+        w.add("models/t/m" + std::to_string(m) + ".bfnmdl", modelFile(meshModel({parts})));
+    }
+    FixtureArchive fixture(w);
+    OffscreenTarget target(64, 64);
+    Scene scene(fixture.archive(), {});
+    constexpr int kInstances = 16;
+    for (int i = 0; i < kInstances; ++i) {
+        const float x = static_cast<float>(i % 4) * 0.45f - 0.675f;
+        const float y = static_cast<float>(i / 4) * 0.45f - 0.675f;
+        ASSERT_TRUE(scene.addModel(path("m" + std::to_string(i % 3)), translation(x, y, 0)));
+        if (i % 8 == 0) scene.setInstanceFade(static_cast<std::uint64_t>(i), 0.5f);
+        if (i % 7 == 0) scene.setInstanceTint(static_cast<std::uint64_t>(i), kGreenTint);
+    }
+    runtime::LightSet lights;
+    lights.ambient = {0.3f, 0.2f, 0.4f};
+    const float eye[3] = {0, 0, 2};
+    scene.setLighting(lights, eye);
+
+    const auto frame = [&]() {
+        std::vector<std::uint8_t> pixels(64 * 64 * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const auto start = [&]() {
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        target.clear({10, 20, 30, 255});
+    };
+    const auto draw = [&]() {
+        beginFrame(1.0f);
+        scene.draw(kIdentityMatrix);
+    };
+
+    GpuFrameTimer timer;
+    start();
+    timer.begin();
+    draw();
+    const int together = timer.end().drawCalls;
+    const std::vector<std::uint8_t> all = frame();
+
+    start();
+    timer.begin();
+    for (int i = 0; i < kInstances; ++i) {
+        for (int k = 0; k < kInstances; ++k) scene.setInstanceVisible(static_cast<std::uint64_t>(k), k == i);
+        draw();
+    }
+    const int alone = timer.end().drawCalls;
+    const std::vector<std::uint8_t> single = frame();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    EXPECT_EQ(alone, kInstances * 5) << "one draw per part";
+    EXPECT_LT(together, alone) << "parts in one state are drawn together";
+    int differing = 0;
+    for (std::size_t at = 0; at < all.size(); ++at) differing += all[at] != single[at] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    for (const int x : {10, 25, 39, 54}) {
+        for (const int y : {10, 25, 39, 54}) EXPECT_NE(all[4 * (64 * y + x)], 10) << "an instance shows at " << x << ", " << y;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 Matrix fromRows(const Rows4& rows) {

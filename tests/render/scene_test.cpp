@@ -125,11 +125,20 @@ TEST(SceneModels, SameModelTwiceIsLoadedOnce) {
     EXPECT_EQ(scene.instanceFade(1), 1.0f);
     EXPECT_EQ(scene.instanceModel(1), "models/quad/quad.bfnmdl");
 
-    // Another cache key loads the same file again.
+    // Another cache key loads the same file again: its vertices and indices are a copy of their
+    // own, put in the scene's vertex store beside the first.
     ASSERT_TRUE(scene.addModel("models/quad/quad.bfnmdl", kIdentity, {}, "other"));
-    EXPECT_EQ(liveObjects().buffers - once.buffers, 2);
+    EXPECT_EQ(liveObjects(), once) << "the copy goes into the same vertex store";
     EXPECT_EQ(scene.instances(), 3u);
     EXPECT_EQ(scene.triangles(), 6u);
+    for (std::uint64_t id = 0; id < 3; ++id) scene.setInstanceShadow(id, true, false);
+    const std::vector<ShadowPart> parts = scene.shadowParts(true);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].baseVertex, parts[1].baseVertex);
+    EXPECT_EQ(parts[0].firstIndex, parts[1].firstIndex);
+    EXPECT_EQ(parts[2].baseVertex, parts[0].baseVertex + 4);
+    EXPECT_EQ(parts[2].firstIndex, parts[0].firstIndex + 6);
+    EXPECT_EQ(parts[2].vertexArray, parts[0].vertexArray);
 }
 
 TEST(SceneModels, NodesGetOneInstanceEach) {
@@ -235,13 +244,15 @@ TEST(SceneModels, BoundsCoverPlacedNonSkyInstances) {
 // The vertex array of a part and the bytes of its vertex buffer.
 struct PartBuffers {
     std::vector<std::uint8_t> vertices;
+    std::vector<std::uint16_t> indices;
     GLint stride = 0;
     std::array<GLint, 5> offsets{};
 };
 
-PartBuffers readPart(unsigned vertexArray) {
+// The part's `vertices` vertices and `indices` indices as its store holds them.
+PartBuffers readPart(const ShadowPart& part, std::size_t vertices, std::size_t indices) {
     PartBuffers out;
-    glBindVertexArray(vertexArray);
+    glBindVertexArray(part.vertexArray);
     GLint buffer = 0;
     glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
     glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &out.stride);
@@ -250,12 +261,18 @@ PartBuffers readPart(unsigned vertexArray) {
         glGetVertexAttribPointerv(a, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
         out.offsets[a] = static_cast<GLint>(reinterpret_cast<std::uintptr_t>(pointer));
     }
+    GLint elements = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
     glBindVertexArray(0);
-    GLint size = 0;
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    out.vertices.resize(static_cast<std::size_t>(size));
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, size, out.vertices.data());
+    out.vertices.resize(vertices * 44);
+    glBindBuffer(GL_COPY_READ_BUFFER, static_cast<GLuint>(buffer));
+    glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(part.baseVertex) * 44,
+                       static_cast<GLsizeiptr>(out.vertices.size()), out.vertices.data());
+    out.indices.resize(indices);
+    glBindBuffer(GL_COPY_READ_BUFFER, static_cast<GLuint>(elements));
+    glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(part.firstIndex) * 2,
+                       static_cast<GLsizeiptr>(indices * 2), out.indices.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
     return out;
 }
 
@@ -288,11 +305,11 @@ TEST(SceneModels, VertexBuffersHoldFortyFourByteVertices) {
     const std::vector<ShadowPart> parts = scene.shadowParts(true);
     ASSERT_EQ(parts.size(), 2u);
     for (std::size_t p = 0; p < 2; ++p) {
-        const PartBuffers b = readPart(parts[p].vertexArray);
+        const PartBuffers b = readPart(parts[p], 4, 6);
         EXPECT_EQ(parts[p].indexCount, 6u);
         EXPECT_EQ(b.stride, 44);
         EXPECT_EQ(b.offsets, (std::array<GLint, 5>{0, 12, 20, 32, 36}));
-        ASSERT_EQ(b.vertices.size(), 4u * 44u);
+        EXPECT_EQ(b.indices, part.indices) << "indices count from the part's own first vertex";
         for (std::size_t k = 0; k < 4; ++k) {
             const std::size_t at = 44 * k;
             const assets::Vertex& v = part.vertices[k];
@@ -326,12 +343,12 @@ TEST(SceneModels, PoseSkinsFromTheRestPose) {
     EXPECT_EQ(scene.skinnedParts("models/skin/skin.bfnmdl"), 1u);
     EXPECT_EQ(scene.skinnedParts("models/quad/quad.bfnmdl"), 0u);
     scene.setInstanceShadow(0, true, false);
-    const unsigned vertexArray = scene.shadowParts(true).at(0).vertexArray;
+    const ShadowPart drawn = scene.shadowParts(true).at(0);
 
     const std::vector<std::array<float, 16>> joints{translation(5, 0, 0)};
     for (int round = 0; round < 2; ++round) {
         scene.pose("models/skin/skin.bfnmdl", joints);
-        const PartBuffers b = readPart(vertexArray);
+        const PartBuffers b = readPart(drawn, 4, 6);
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(floatAt(b.vertices, 44 * k), part.vertices[k].position[0] + 5.0f) << "round " << round;
             EXPECT_EQ(floatAt(b.vertices, 44 * k + 4), part.vertices[k].position[1]);
@@ -403,8 +420,9 @@ TEST(SceneLifetime, DestroyingAScenePutsItsGlObjectsBack) {
         scene.addGeometry("nav", quadPart(plainTextureMaterial(), {}));
         const LiveObjects during = liveObjects();
         EXPECT_EQ(during.textures - before.textures, 2);
-        EXPECT_EQ(during.vertexArrays - before.vertexArrays, 6);
-        EXPECT_EQ(during.buffers - before.buffers, 12);
+        // The six parts share one vertex store: its vertex array and its two buffers.
+        EXPECT_EQ(during.vertexArrays - before.vertexArrays, 1);
+        EXPECT_EQ(during.buffers - before.buffers, 2);
     }
     EXPECT_EQ(liveObjects(), before);
 }

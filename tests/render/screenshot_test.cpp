@@ -9,6 +9,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 namespace vorel::render {
@@ -59,18 +62,34 @@ TEST(Screenshot, WritesTheWindowTheRightWayUp) {
               "63 47 0 0 255\n");
 }
 
-TEST(Screenshot, FailuresCarrySdlsText) {
+// A failed write names the screenshot and the cause, and an older screenshot at the path is
+// left as it was (the image is written beside it and renamed only once whole).
+TEST(Screenshot, FailuresNameTheFileAndTheCauseAndKeepTheOlderFile) {
     std::string why;
     auto gl = GlContext::create(16, 16, why);
     if (!gl) GTEST_SKIP() << why;
     testsupport::TempDir dir;
-    const std::string path = (dir.path() / "missing" / "shot.bmp").string();
-    const std::string error = testsupport::errorText([&] { saveScreenshot(path, 16, 16); });
-    // SDL's own text for the same open, asked for independently.
-    SDL_ClearError();
-    ASSERT_EQ(SDL_RWFromFile(path.c_str(), "wb"), nullptr);
-    EXPECT_EQ(error, SDL_GetError());
-    EXPECT_FALSE(error.empty());
+    const std::string missing = (dir.path() / "missing" / "shot.bmp").string();
+    EXPECT_EQ(testsupport::errorText([&] { saveScreenshot(missing, 16, 16); }),
+              "cannot write " + missing + ": No such file or directory");
+
+    const std::string folder = (dir.path() / "taken").string();
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(testsupport::errorText([&] { saveScreenshot(folder, 16, 16); }),
+              "cannot write " + folder + ": Is a directory");
+
+    // A read-only folder stands in for a disk that refuses the new file; root may write there
+    // anyway, so the check holds only where the folder really refuses.
+    const std::string locked = (dir.path() / "locked").string();
+    std::filesystem::create_directory(locked);
+    const std::string older = dir.write("locked/shot.bmp", testsupport::Bytes(10, 0x42));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (access(locked.c_str(), W_OK) != 0) {
+        EXPECT_EQ(testsupport::errorText([&] { saveScreenshot(older, 16, 16); }),
+                  "cannot write " + older + ": Permission denied");
+        EXPECT_EQ(testsupport::readFileBytes(older), testsupport::Bytes(10, 0x42));
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 
     // A size without a byte count fails before anything is read or written.
     const std::string unwritten = (dir.path() / "negative.bmp").string();

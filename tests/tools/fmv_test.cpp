@@ -160,6 +160,25 @@ TEST_F(Fmv, BadCommandLinesFailWithTheirMessage) {
     }
 }
 
+TEST_F(Fmv, TheDecodersLibraryWritesNothingOfItsOwn) {
+    // A kit clip named .moflex whose pictures come in the full-range format the library's
+    // scaler notes as deprecated, and the nut clip of every case. The program's own line is
+    // the only output of a failure.
+    const std::string shot = (dir.path() / "o.bmp").string();
+    ClipSpec spec;
+    spec.videoCodec = "mjpeg";
+    const std::string fullRange = makeClip((dir.path() / "full-range.moflex").string(), spec);
+    for (const std::string& clip : {fullRange, movie}) {
+        const ProgramResult shown = fmv({clip, "--screenshot", shot});
+        EXPECT_EQ(shown.exitCode, 0) << clip << ": " << shown.err;
+        EXPECT_EQ(shown.err, "") << clip;
+    }
+    const std::string missing = (dir.path() / "missing.moflex").string();
+    const ProgramResult failed = fmv({missing, "--screenshot", shot});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "vorel-fmv: cannot open " + missing + ": " + probeError(missing) + "\n");
+}
+
 TEST_F(Fmv, TheLastPlainArgumentIsTheMovie) {
     const std::string shot = (dir.path() / "o.bmp").string();
     const ProgramResult result = fmv({(dir.path() / "missing.moflex").string(), movie, "--screenshot", shot});
@@ -305,8 +324,7 @@ TEST_F(Fmv, FailuresOfTheScreenshotItself) {
     const ProgramResult result = fmv({movie, "--screenshot", unwritable});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("vorel-fmv: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err, "vorel-fmv: \n");
+    EXPECT_EQ(result.err, "vorel-fmv: cannot write " + unwritable + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(unwritable));
 
     ClipSpec spec;

@@ -5,8 +5,9 @@
 #include "assets/subtitles.hpp"
 #include "assets/text.hpp"
 #include "assets/texture.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 #include "movie/decoder.hpp"
+#include "render/screenshot.hpp"
 
 #include <SDL.h>
 
@@ -261,9 +262,7 @@ void saveScreenshot(vorel::movie::Decoder& decoder, const Screen& screen, const 
     if (!shot) failSdl();
     if (SDL_RenderReadPixels(screen.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0)
         failSdl();
-    SDL_RWops* file = SDL_RWFromFile(options.screenshot.c_str(), "wb");
-    if (file == nullptr) failSdl();
-    if (SDL_SaveBMP_RW(shot.get(), file, 1) != 0) failSdl();
+    vorel::render::saveSurfaceBmp(shot.get(), options.screenshot);
 
     const vorel::assets::SubtitleCue* cue = screen.cues != nullptr ? cueAt(*screen.cues, options.time) : nullptr;
     std::cout << "frame at " << frame.seconds << " s, subtitle lines: " << (cue != nullptr ? cue->lines.size() : 0)

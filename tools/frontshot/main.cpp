@@ -7,7 +7,7 @@
 #include "frontend/movie_host.hpp"
 #include "frontend/resources.hpp"
 #include "frontend/slot_summaries.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <exception>
 #include <iostream>

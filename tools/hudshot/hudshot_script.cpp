@@ -1,6 +1,6 @@
 #include "tools/hudshot/hudshot_script.hpp"
 
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <cfloat>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // storyboards of named layouts, or with --list one summary line per layout in the archive.
 #include "assets/archive.hpp"
 #include "assets/xaml.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <algorithm>
 #include <exception>

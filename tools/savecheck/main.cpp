@@ -1,7 +1,7 @@
 // vorel-savecheck: checks a save file against the game data and prints, for each slot, how
 // much it has collected out of what the game offers.
 #include "assets/archive.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 #include "save/completion.hpp"
 #include "save/save_image.hpp"
 

@@ -6,7 +6,7 @@
 #include "assets/table.hpp"
 #include "audio/mixer.hpp"
 #include "audio/sound_player.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <SDL.h>
 

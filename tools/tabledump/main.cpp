@@ -2,7 +2,7 @@
 // and then one tab-separated line per row.
 #include "assets/archive.hpp"
 #include "assets/table.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <cstdint>
 #include <cstdio>

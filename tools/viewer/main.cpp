@@ -15,7 +15,7 @@
 #include "audio/mixer.hpp"
 #include "game/key_resolver.hpp"
 #include "game/pad_device.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 #include "qol/bindings.hpp"
 #include "qol/input_state.hpp"
 #include "qol/qol_window.hpp"

@@ -432,4 +432,28 @@ TEST(NavBuildLegs, AvoidCellsOfTheStartGridLastOneSecondPastItsStamp) {
     }
 }
 
+TEST(NavFindPath, AGridLinkedToItselfIsNoNeighbourAndTheSearchEnds) {
+    // Three grids in a row, 4 cells apart; every grid also lists itself in a link slot that
+    // has no gate entry (a closed link, cost 10000). Followed as a neighbour, that link
+    // raised the goal through itself, and its back pointer went to a grid that led back to
+    // it: the costs went round that loop until the step limit.
+    NavRoomSpec room = testsupport::navLatticeRoom(3, 1, 4);
+    for (std::uint16_t id = 0; id < 3; ++id) {
+        NavGridSpec& grid = room.grids[id];
+        int free = 0;
+        while (grid.links[static_cast<std::size_t>(free)] != testsupport::kNoNavLinks[0]) ++free;
+        grid.link(free, id);
+    }
+    NavWorld world = worldOf(room);
+    NavPathRecord record = newRecord();
+    const auto from = centreOf(1, 1), to = centreOf(10, 2);
+    ASSERT_EQ(navFindPath(world, record, from.data(), to.data()), 3);
+    EXPECT_EQ(record.followState, 2);
+    EXPECT_EQ(record.gridNodes[2].back, 2) << "the goal stays the root";
+    EXPECT_EQ(record.gridNodes[2].h, 0);
+    EXPECT_EQ(record.gridNodes[1].back, 2);
+    EXPECT_EQ(record.gridNodes[0].back, 1);
+    EXPECT_EQ(record.gridNodes[0].h, 8) << "two steps between centres 4 apart";
+}
+
 }  // namespace

@@ -285,16 +285,26 @@ TEST(BuilditSet, UseRecordRules) {
         bool busy;
         bool inZone;
         std::uint32_t kind;
+        bool zoned = false;  // given a zone around its placement first
     };
     for (const Case& c : {Case{"a build-it with bricks", 0, false, true, 1},
                           Case{"busy gives no use", 0, true, false, 0},
-                          Case{"no bricks takes no use", 1, false, false, 0},
+                          Case{"no bricks takes no use, even in its zone", 1, false, false, 0, true},
                           Case{"no zone takes no use", 3, false, false, 0}}) {
         SCOPED_TRACE(c.what);
         BuilditLevel f;
+        if (c.zoned) {
+            vorel::runtime::BuilditObject& b = f.set.objects[c.builditAt];
+            b.hasZone = true;
+            b.zoneCentre = {0, 0.5f, 0};
+            b.zoneHalfExtents = {2, 1.5f, 3};
+        }
         float c3[3];
         BuilditSet::zoneWorldCentre(f.set.objects[c.builditAt], c3);
         if (!f.set.objects[c.builditAt].hasZone) std::copy_n(f.set.objects[c.builditAt].position.data(), 3, c3);
+        if (c.zoned) {
+            ASSERT_TRUE(BuilditSet::inZone(f.set.objects[c.builditAt], c3));
+        }
         for (int i = 0; i < 3; ++i) f.set.update(f.world->objects, c3, true, c.busy);
         EXPECT_EQ(f.set.use.inZone, c.inZone);
         EXPECT_EQ(f.set.use.kind, c.kind);

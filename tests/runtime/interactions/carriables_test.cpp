@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -376,6 +377,19 @@ TEST(CarryTiming, EventStepsAndClipLengths) {
     EXPECT_EQ(t.pickupAttach, 30u);
     EXPECT_EQ(t.putdownRelease, 30u);
     EXPECT_EQ(t.dropRelease, 30u);
+}
+
+TEST(CarryTiming, AKeyTimeOutsideTheCountGivesNoEvent) {
+    // The rising key's time comes from the file; a step it cannot name is no event.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float time : {nan, inf, -inf, 1e20f, -0.5f}) {
+        vorel::assets::Animation a = clip(31, 1, {0, 0.9f});
+        a.subTracks[0][1].keys[1].time = time;
+        EXPECT_EQ(vorel::runtime::carryEventUpdate(a, 0x98D31B7Eu), -1) << time;
+        // The timing keeps its usual attach step.
+        EXPECT_EQ(vorel::runtime::carryTiming(a, clip(31, 1)).pickupAttach, 16u) << time;
+    }
 }
 
 TEST(CarryHandOffset, InvertsTheHandleNode) {

@@ -155,6 +155,30 @@ TEST(PushGrip, PushesFromTheSeventhUpdateAndTurnsAndBlends) {
     EXPECT_EQ(firstPush, 7);
 }
 
+TEST(PushGrip, TheTurnStepIsSixtyThousandOverTheTurnRate) {
+    struct Case {
+        const char* what;
+        std::uint32_t turnRate;
+        std::int16_t heading;
+    };
+    for (const Case& c : {Case{"the usual 30", 30, 22000}, Case{"60 turns half as fast", 60, 21000},
+                          Case{"a rate past 60000 does not turn", 60001, 20000},
+                          Case{"a rate that reads 0 does not turn", 0, 20000}}) {
+        SCOPED_TRACE(c.what);
+        PushLevel f({});
+        PushGrip grip;
+        vorel::runtime::pushGripStart(grip, 0, 0, inFront().position.data());
+        PushGripInput in = inFront();
+        in.heading = 20000;
+        in.stickActive = true;
+        in.stickHeading = 32768;
+        in.turnRate = c.turnRate;
+        const auto step = vorel::runtime::pushGripUpdate(grip, f.set, in);
+        ASSERT_FALSE(step.released);
+        EXPECT_EQ(step.heading, c.heading);
+    }
+}
+
 TEST(PushGrip, MoveTypesAndRelease) {
     struct Case {
         int moveType;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <numbers>
 
@@ -85,6 +87,32 @@ TEST(UseMarkerSlots, ThirtyTwoSlotsForNearVisibleCandidates) {
     EXPECT_EQ(markers.slots[0].name, "c32");
     EXPECT_EQ(markers.slots[0].texture, 7);
     EXPECT_FLOAT_EQ(markers.clock, 60.0f * 0.05f * 13.0f);
+}
+
+TEST(UseMarkerSlots, TheGroundHookMeasuresOnlyTheCandidatesThatTakeASlot) {
+    UseMarkers markers;
+    std::vector<UseMarkerCandidate> candidates;
+    for (int i = 0; i < 34; ++i) candidates.push_back(candidate("c" + std::to_string(i), 0.5f * static_cast<float>(i)));
+    candidates.push_back(candidate("far", 30.0f));
+    candidates[3].visible = false;
+    std::vector<std::size_t> asked;
+    const auto ground = [&](std::size_t i) {
+        asked.push_back(i);
+        return std::array<float, 3>{static_cast<float>(i), 9, 0};
+    };
+    markers.update(candidates, kOrigin, kFar, 0.05f, ground);
+    // The 32 near visible ones in order, skipping the hidden one; not the 33rd, nor the far one.
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < 33; ++i) {
+        if (i != 3) expected.push_back(i);
+    }
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(markers.slots[0].ground[1], 9.0f);
+    EXPECT_EQ(markers.slots[3].ground[0], 4.0f);
+    // A slotted candidate is not measured again.
+    asked.clear();
+    markers.update(candidates, kOrigin, kFar, 0.05f, ground);
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST(UseMarkerSlots, FadeInHoldAndFadeOut) {

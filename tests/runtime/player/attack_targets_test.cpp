@@ -272,14 +272,17 @@ TEST(AttackTargets, CharacterBoxAndPropTargets) {
     EXPECT_EQ(none.halfExtents, (std::array<float, 3>{}));
     EXPECT_FALSE(none.flag);
 
-    std::vector<vorel::assets::ObjectCollision> collisions(4);
+    // The class decides; the model path is always a mesh file and never names the class.
+    std::vector<vorel::assets::ObjectCollision> collisions(5);
     collisions[0].name = "wobbly";
-    collisions[0].modelPath = "koprops/koprop_wobblydestructible";
+    collisions[0].className = "koprops/koprop_wobblydestructible";
+    collisions[0].modelPath = "models/crate/crate.bfnmdl";
     collisions[0].enabledByDefault = true;
     collisions[0].halfExtent = {3, 4, 12};
-    collisions[1].modelPath = "KOprops/koprop_wobblydestructible";
-    collisions[2].modelPath = "koprops/koprop_wobblydestructible2";
-    collisions[3].modelPath = "koprops/koprop_wobbly";
+    collisions[1].className = "KOprops/koprop_wobblydestructible";
+    collisions[2].className = "koprops/koprop_wobblydestructible2";
+    collisions[3].className = "koprops/koprop_wobbly";
+    collisions[4].modelPath = "koprops/koprop_wobblydestructible";
     const std::vector<AttackTargetObject> targets = attackTargetObjects(collisions);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].name, "wobbly");

@@ -167,17 +167,29 @@ TEST(PlatformSet, FailedLoadLeavesTheSetAsItWas) {
     EXPECT_EQ(set.records.size(), 3u);
     EXPECT_EQ(set.carry.placements.count("good"), 0u);
 
-    // A path type without a sampler loads as a straight line and is listed.
+    // A path type without a sampler loads as a straight line and is listed: from where the
+    // platform stands to its "ObjectTo", not along the path's points.
     Classes odd;
-    odd.platform("props/odd", {ts::levelTextParam("Platform_Path", "q"), ts::levelIntParam("type", 1)});
+    odd.platform("props/odd", {ts::levelTextParam("Platform_Path", "q"), ts::levelIntParam("type", 1),
+                               ts::levelFloatParam("speed", 0.25f), ts::levelReferenceParam("ObjectTo", "Goal")});
+    odd.other("marker");
     Level oddLevel;
-    oddLevel.objects = {ts::placedObject("props/odd", "Odd", {0, 0, 0})};
+    oddLevel.objects = {ts::placedObject("props/odd", "Odd", {2, 0, 0}), ts::placedObject("marker", "Goal", {2, 4, -8})};
     oddLevel.paths = {ts::levelPath("q", {{0, 0, 0}, {1, 0, 0}}, false, 5)};
     set.load(ts::writtenLevel(oddLevel), odd.lookup());
     EXPECT_EQ(set.warnings,
               (std::vector<std::string>{"platform odd: path \"q\" of type 5 has no sampler; it moves on a straight line"}));
     set.message("odd", kPlatformStartMessage);
-    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(set.update(kDt));
+    set.update(kDt);  // the start takes effect
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        set.update(kDt);
+        const float v = 0.25f * static_cast<float>(quarter);
+        expectNear(*set.nodeTranslation("odd"), {2, 4 * v, -8 * v}, "quarter " + std::to_string(quarter));
+    }
+    const std::vector<PlatformArrival> arrived = set.takeArrivals();
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].name, "odd");
+    expectNear(arrived[0].position, {2, 4, -8}, "arrived at the goal");
 }
 
 TEST(PlatformSet, ArrivalsLapsAndMoveCounts) {

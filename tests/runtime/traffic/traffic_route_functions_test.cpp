@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -25,15 +29,34 @@ LevelPath straight(const std::string& name, int count, bool closed = false, std:
     return ts::levelPath(name, points, closed, type);
 }
 
+// The walk ahead on a thread of its own, given a few seconds: a walk that never ends fails
+// the test (and answers NaN) instead of holding the whole test program until its timeout.
+float aheadWithin(const LevelPath& path, float distance, float step, float t) {
+    const auto result = std::make_shared<std::promise<float>>();
+    std::future<float> done = result->get_future();
+    std::thread([result, path, distance, step, t] {
+        try {
+            result->set_value(trafficRouteAhead(path, distance, step, t));
+        } catch (...) {
+            result->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the walk from " << t << " by " << step << " toward " << distance << " did not end";
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return done.get();
+}
+
 TEST(TrafficRouteFunctions, AheadWalksStepsUntilTheGoal) {
     const LevelPath path = straight("r", 21);
     // Linear sum above 100: 120 in steps of 5 → 24 steps of 0.5.
-    EXPECT_NEAR(trafficRouteAhead(path, 120, 0.5f, 3), 15.0f, 0.51f);
+    EXPECT_NEAR(aheadWithin(path, 120, 0.5f, 3), 15.0f, 0.51f);
     // Squared sum below 100: 10² = 100 in steps of 25 → 4 steps.
-    EXPECT_NEAR(trafficRouteAhead(path, 10, 0.5f, 3), 5.0f, 0.51f);
+    EXPECT_NEAR(aheadWithin(path, 10, 0.5f, 3), 5.0f, 0.51f);
     // The walk stops at the route's end, but only by whole steps.
-    EXPECT_FLOAT_EQ(trafficRouteAhead(path, 5000, 0.5f, 19), 20.0f);
-    EXPECT_FLOAT_EQ(trafficRouteAhead(straight("c", 5, true), 5000, 0.5f, 3), 5.0f);
+    EXPECT_FLOAT_EQ(aheadWithin(path, 5000, 0.5f, 19), 20.0f);
+    EXPECT_FLOAT_EQ(aheadWithin(straight("c", 5, true), 5000, 0.5f, 3), 5.0f);
     struct Case {
         const char* what;
         float distance, step, t;
@@ -47,8 +70,8 @@ TEST(TrafficRouteFunctions, AheadWalksStepsUntilTheGoal) {
         {"NaN step", 50, std::numeric_limits<float>::quiet_NaN(), 4},
         {"step lost in t", 50, 1e-9f, 4},
     };
-    for (const Case& c : unchanged) EXPECT_EQ(trafficRouteAhead(path, c.distance, c.step, c.t), c.t) << c.what;
-    EXPECT_EQ(trafficRouteAhead(straight("l", 5, false, 1), 50, 0.5f, 1), 0.0f);
+    for (const Case& c : unchanged) EXPECT_EQ(aheadWithin(path, c.distance, c.step, c.t), c.t) << c.what;
+    EXPECT_EQ(aheadWithin(straight("l", 5, false, 1), 50, 0.5f, 1), 0.0f);
     EXPECT_EQ(ts::errorTextOf<std::invalid_argument>([] { trafficRouteAhead(straight("e", 0), 5, 0.5f, 0); }),
               "traffic route without points");
     EXPECT_EQ(ts::errorTextOf<std::invalid_argument>([] { trafficRouteAhead(straight("x", 3, false, 2), 5, 0.5f, 0); }),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -164,6 +165,30 @@ TEST(TrafficSteering, ThrottleAndBrakeFollowTheSpeedError) {
         EXPECT_NEAR(steering.lastError, (c.desired - c.speed) * c.dt, 1e-6) << c.what;
         EXPECT_FLOAT_EQ(steering.kp, 0.9f) << c.what;
         EXPECT_FLOAT_EQ(steering.kd, 0.002f) << c.what;
+    }
+}
+
+TEST(TrafficSteering, AFrameWithoutTimeSteersByTheAngleAloneAndLeavesTheSpeed) {
+    // The previous frame left an angle and a speed error; a frame of no time has no rate of
+    // change of either to measure.
+    for (const float x : {0.1f, 0.0f, -2.0f}) {
+        SCOPED_TRACE(x);
+        AiDriverRecord record;
+        record.speed = 3;
+        record.desiredSpeed = 10;
+        TrafficSteeringState steering;
+        steering.lastAngle = 0.01f;
+        steering.lastError = -0.5f;
+        const TrafficSteerResult result = steerTrafficCar(record, steering, at(x, 0, 10), frameAt(kIdentity, 0));
+        const double angle = std::atan2(x, 10.0);
+        EXPECT_NEAR(result.steer, std::clamp(5.0 * angle, -1.0, 1.0), 1e-6);
+        EXPECT_NEAR(steering.lastAngle, angle, 1e-6);
+        EXPECT_EQ(steering.angleSum, 0.0f);
+        // No time, no error: neither throttle nor a brake that acts.
+        EXPECT_FALSE(result.throttle);
+        ASSERT_TRUE(result.brake);
+        EXPECT_EQ(*result.brake, 0.0f);
+        EXPECT_EQ(steering.lastError, 0.0f);
     }
 }
 

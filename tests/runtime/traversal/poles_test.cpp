@@ -399,6 +399,26 @@ TEST(PoleClimb, RootMotionDrivesTheClimbAndTheDismount) {
     EXPECT_NEAR(poleClimbStep(three, 50, 0, 90, kDt), 2.0f, 1e-5);  // frames 0 -> 3 clamp to the last sample
     EXPECT_EQ(poleClimbStep(vorel::assets::RootMotion{}, 3, 0, 30, kDt), 0.0f);
 
+    // A step across the loop end adds the loop's rise once, read from the last sample when
+    // the loop runs past the samples. The table's storage past its end holds a far value, so
+    // a sample read beyond the last one would show in the step.
+    vorel::assets::RootMotion fenced = three;
+    fenced.offsets.reserve(8);
+    while (fenced.offsets.size() < 8) fenced.offsets.push_back({0, 1000, 0});
+    fenced.offsets.resize(3);
+    const struct {
+        unsigned loopFrames, counter;
+        float rate, expected;
+    } across[] = {
+        {3, 1, 45, 0.5f},  // frames 1.5 -> 3.0: 1.5 -> 0 + 2
+        {4, 3, 30, 0.0f},  // frames 3 -> 4: the last sample 2 -> 0 + 2
+        {5, 2, 60, 1.0f},  // frames 4 -> 6, a loop of 5: 2 (held at the last sample) -> 1 + 2
+    };
+    for (const auto& c : across) {
+        EXPECT_NEAR(poleClimbStep(fenced, c.loopFrames, c.counter, c.rate, kDt), c.expected, 1e-5)
+            << "loop " << c.loopFrames << " counter " << c.counter;
+    }
+
     std::vector<PoleObject> poles = twoPoles();
     PoleInput up = idleInput({}, 0);
     up.stickActive = true;
