@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -129,13 +130,21 @@ void BM_SceneDrawFrame(benchmark::State& state) {
 // draw is issued), so what remains is the scene's own work (queueing, sorting, matrices, state
 // tracking) and the driver's cost of taking the calls.
 void GLAPIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*) {}
+void GLAPIENTRY skipInstancedDraw(GLenum, GLsizei, GLenum, const void*, GLsizei, GLint, GLuint) {}
+void GLAPIENTRY skipMultiDraw(GLenum, GLenum, const void*, GLsizei, GLsizei) {}
 
 void BM_SceneDrawWithoutRasterising(benchmark::State& state) {
     withBenchScene(state, [&](const GlContext& gl, Scene& scene) {
         const auto drawElements = epoxy_glDrawElements;
+        const auto drawInstanced = epoxy_glDrawElementsInstancedBaseVertexBaseInstance;
+        const auto multiDraw = epoxy_glMultiDrawElementsIndirect;
         epoxy_glDrawElements = skipDraw;
+        epoxy_glDrawElementsInstancedBaseVertexBaseInstance = skipInstancedDraw;
+        epoxy_glMultiDrawElementsIndirect = skipMultiDraw;
         timeFrames(state, gl, [&] { scene.draw(kViewProjection); });
         epoxy_glDrawElements = drawElements;
+        epoxy_glDrawElementsInstancedBaseVertexBaseInstance = drawInstanced;
+        epoxy_glMultiDrawElementsIndirect = multiDraw;
     });
 }
 
@@ -154,7 +163,10 @@ void BM_SceneDrawCallFloor(benchmark::State& state) {
                 glUniformMatrix4fv(mvpAt, 1, GL_FALSE, mvp.data());
                 glUniformMatrix4fv(modelAt, 1, GL_FALSE, part.world.data());
                 glBindVertexArray(part.vertexArray);
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT, nullptr);
+                glDrawElementsBaseVertex(
+                    GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_SHORT,
+                    reinterpret_cast<const void*>(std::uintptr_t{part.firstIndex} * sizeof(std::uint16_t)),
+                    part.baseVertex);
             }
             glBindVertexArray(0);
         });

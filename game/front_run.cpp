@@ -5,6 +5,7 @@
 #include "frontend/movie_host.hpp"
 #include "frontend/resources.hpp"
 #include "frontend/slot_summaries.hpp"
+#include "game/movie_sound.hpp"
 #include "qol/draw/front_clicks.hpp"
 #include "qol/draw/front_menu.hpp"
 #include "qol/draw/front_present.hpp"
@@ -20,32 +21,6 @@
 
 namespace game_front {
 namespace {
-
-// The movie's own sound device: queued sound, no callback. 0 when it cannot be opened.
-struct MovieSound {
-    MovieSound() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        audioUp = true;
-        SDL_AudioSpec want{};
-        want.freq = 22050;
-        want.format = AUDIO_S16LSB;
-        want.channels = 2;
-        want.samples = 1024;
-        want.callback = nullptr;
-        SDL_AudioSpec have{};
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device != 0) SDL_PauseAudioDevice(device, 0);
-    }
-    ~MovieSound() {
-        if (device != 0) SDL_CloseAudioDevice(device);
-        if (audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    MovieSound(const MovieSound&) = delete;
-    MovieSound& operator=(const MovieSound&) = delete;
-
-    SDL_AudioDeviceID device = 0;
-    bool audioUp = false;
-};
 
 vorel::render::Pixels pixelsOf(const vorel::frontend::Canvas& canvas) {
     return {canvas.width, canvas.height, canvas.pixels.data()};
@@ -96,7 +71,7 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
     vorel::frontend::Canvas top(400, 240);
     vorel::frontend::Canvas bottom(320, 240);
     vorel::render::FrontPresenter presenter(400, 320, 240);
-    MovieSound movieSound;
+    game_movie::MovieSound movieSound;
     FrontDebugOverlay debug;
     debug.startVisible = options.debugOverlay;
 

@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 
 bool MusicStreamDevice::open(unsigned track, bool /*flag*/) { return player->start(track, 0.0f); }
@@ -19,6 +23,27 @@ bool MusicStreamDevice::finished() {
     return !mixer->playing(player->voice());
 }
 
+void withSoundLibrariesQuiet(const std::function<void()>& open) {
+    std::fflush(stderr);
+    std::cerr.flush();
+    const int saved = ::dup(STDERR_FILENO);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool redirected = saved >= 0 && quiet >= 0 && ::dup2(quiet, STDERR_FILENO) >= 0;
+    if (quiet >= 0) ::close(quiet);
+    const auto restore = [&] {
+        std::fflush(stderr);
+        if (redirected) ::dup2(saved, STDERR_FILENO);
+        if (saved >= 0) ::close(saved);
+    };
+    try {
+        open();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 GameAudio::GameAudio(vorel::assets::VaskArchive& archive, unsigned char soundVolume, unsigned char musicVolume) {
     sounds.emplace(archive, mixer);
     music.emplace(archive, mixer, sounds->tables.musicNames);
@@ -28,7 +53,9 @@ GameAudio::GameAudio(vorel::assets::VaskArchive& archive, unsigned char soundVol
     sounds->setMasterVolume(static_cast<float>(soundVolume) / 10.0f);
     music->setMasterVolume(static_cast<float>(musicVolume) / 10.0f);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    int started = 0;
+    withSoundLibrariesQuiet([&] { started = SDL_InitSubSystem(SDL_INIT_AUDIO); });
+    if (started != 0) {
         std::cout << "audio: unavailable (" << SDL_GetError() << ")\n";
         return;
     }
@@ -40,7 +67,8 @@ GameAudio::GameAudio(vorel::assets::VaskArchive& archive, unsigned char soundVol
     desired.callback = &GameAudio::callback;
     desired.userdata = this;
     SDL_AudioSpec obtained{};
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0);
+    SDL_AudioDeviceID id = 0;
+    withSoundLibrariesQuiet([&] { id = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0); });
     if (id == 0) {
         std::cout << "audio: unavailable (" << SDL_GetError() << ")\n";
         return;

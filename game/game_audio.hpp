@@ -7,6 +7,7 @@
 #include "runtime/script/music_block.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@ public:
     vorel::audio::MusicPlayer* player;
     vorel::audio::Mixer* mixer;  // where the player's voice sounds
 };
+
+// Calls `open` (SDL's audio start-up or a device open) with the process's standard error
+// pointed at the null device. The sound libraries under SDL print lines of their own there when
+// a machine has no sound card; what the program says about sound comes from SDL's error text,
+// so standard error keeps to the program's own lines. Main thread only.
+void withSoundLibrariesQuiet(const std::function<void()>& open);
 
 // The program's one audio output. SDL's audio thread only locks `mutex`, mixes and unlocks;
 // every main-thread call that reaches the mixer, the players or the music block holds the same

@@ -2,7 +2,7 @@
 
 #include "frontend/front_script.hpp"
 #include "game/script_steps.hpp"
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 
 #include <cfloat>
 #include <filesystem>
@@ -184,6 +184,12 @@ void checkFrontSave(const Options& options) {
     strict::reject("--front-save: only the front end reads it, not a level run (--gameplay, --script, --level, "
                    "--start, --save)",
                    options.frontSave);
+}
+
+std::string movieFolder(const Options& options) {
+    const std::size_t last = options.archivePath.rfind('/');
+    const std::string folder = last == std::string::npos ? std::string(".") : options.archivePath.substr(0, last);
+    return folder + "/cutscenes";
 }
 
 }  // namespace game_options

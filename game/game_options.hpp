@@ -71,4 +71,7 @@ void checkSaveOut(const Options& options);
 // Only the front end reads --front-save, so it cannot go with a level run.
 void checkFrontSave(const Options& options);
 
+// The cutscene movies' folder: "cutscenes" beside the archive file (--qar).
+std::string movieFolder(const Options& options);
+
 }  // namespace game_options

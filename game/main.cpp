@@ -51,11 +51,6 @@ struct ControllerHolder {
     PadDevice pad;
 };
 
-std::string folderOf(const std::string& path) {
-    const std::size_t last = path.rfind('/');
-    return last == std::string::npos ? std::string(".") : path.substr(0, last);
-}
-
 struct Program {
     game_options::Options& options;
     vorel::InputState& input;
@@ -176,7 +171,10 @@ void frameLoop(Program& program, game_level::LevelSession& session, vorel::runti
             }
             readout.draws = static_cast<std::uint32_t>(stats.drawCalls);
             readout.drawsValid = true;
-            overlay->draw(vorel::runtime::debugOverlayLines(readout, session.debugValues()), width, height);
+            // Text and panel go to the top screen's corner, clear of the border around the screens.
+            const vorel::render::PixelRect top = game_hud::screensFor(width, height).top;
+            overlay->draw(vorel::runtime::debugOverlayLines(readout, session.debugValues()), width, height, top.x,
+                          height - (top.y + top.height));
         }
         const auto saveScreenshot = [&] {
             vorel::render::waitForGpu();
@@ -262,7 +260,7 @@ bool runFrontEnd(Program& program, const std::function<unsigned()>& clock) {
     bool chosen = false;
     {
         game_front::Options front;
-        front.movieFolder = folderOf(options.archivePath) + "/cutscenes";
+        front.movieFolder = game_options::movieFolder(options);
         front.language = options.language;
         front.askLanguage = !options.returning;
         front.frontScript = options.frontScript;

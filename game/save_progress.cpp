@@ -183,7 +183,8 @@ void playTick(vorel::runtime::ProgressNativeState& state) {
 }
 
 void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsigned& handledRequests,
-            std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh) {
+            std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh,
+            std::uint32_t updateNumber) {
     if (state.image.size() != vorel::save::kSlotSize) return;
     vorel::save::addPlayTick(state.image.data());
     if (state.saveRequests == handledRequests) return;
@@ -195,8 +196,14 @@ void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsi
     input.studType = static_cast<std::uint8_t>(
         vorel::save::slotStudType(vorel::save::SlotView{state.image.data(), state.image.size()}));
     std::uint8_t* options = progress.options.size() == vorel::save::kOptionsSize ? progress.options.data() : nullptr;
-    if (progress.writer.request(state.image, input, options)) {
-        std::cout << "save: request " << progress.writer.stores() << " written to " << progress.writer.path() << '\n';
+    try {
+        if (progress.writer.request(state.image, input, options)) {
+            std::cout << "save: request " << progress.writer.stores() << " written to " << progress.writer.path() << '\n';
+        }
+    } catch (const std::exception& e) {
+        // A full disk or a folder in the file's place loses this save, not the game in play.
+        std::cout << "save: request not written to " << progress.writer.path() << ": " << e.what() << " at update "
+                  << updateNumber << '\n';
     }
 }
 

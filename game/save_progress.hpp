@@ -59,9 +59,13 @@ void refreshLevelState(std::vector<std::uint8_t>& slot, const vorel::assets::Lev
 // One update of play time.
 void playTick(vorel::runtime::ProgressNativeState& state);
 // The per-update save step: counts play time and, when the scripts asked for a save since the
-// last update, writes the live slot once (reporting "save: request N written to PATH").
+// last update, writes the live slot once (reporting "save: request N written to PATH"). A
+// file that cannot be stored does not end the game: "save: request not written to PATH:
+// REASON at update U" is reported, the file on disk and the writer's image stay as they were,
+// and the next request tries again.
 void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsigned& handledRequests,
-            std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh);
+            std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh,
+            std::uint32_t updateNumber);
 // Points the options' level at the level where the saved slot resumes.
 void chooseContinueLevel(vorel::assets::VaskArchive& archive, game_options::Options& options);
 // The name of the level file's folder: "levels/levels/t/t_main.blvl" gives "t".

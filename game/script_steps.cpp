@@ -1,6 +1,6 @@
 #include "game/script_steps.hpp"
 
-#include "game/strict.hpp"
+#include "cli/strict.hpp"
 #include "runtime/player/pad.hpp"
 
 #include <cfloat>

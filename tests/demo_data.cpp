@@ -1,13 +1,15 @@
-// Writes a small demo data folder (archive and name index) made with the fixture kit: a data
-// table and two UI layouts, enough to try the tools without the game's data, and the smallest
-// level run of the game program (a hub, the level "t" with a prop and a stud, the save tables,
-// the sound table) with a controls file beside the archive.
+// Writes the demo data folder with the fixture kit: the demo archive and its name index (the
+// hub with every feature, the front end's pages and the tools' sample table and layouts), the
+// controls file, the intro movie with its subtitles in "cutscenes/", and the scripted tour of
+// the hub as "tour.script".
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/controls_writer.hpp"
-#include "tests/support/game_run_fixture.hpp"
+#include "tests/support/demo_kit.hpp"
 #include "tests/support/layout_writer.hpp"
+#include "tests/support/movie_clip.hpp"
 #include "tests/support/table_writer.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -82,20 +84,42 @@ Bytes demoButton() {
     return layoutFile(layout);
 }
 
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
         if (argc != 2) throw std::runtime_error("usage: vorel-demodata FOLDER");
-        ArchiveWriter writer = gameRunFixture().writer();
+        const std::filesystem::path folder = argv[1];
+        ArchiveWriter writer = demoFixture().writer();
         writer.add("tables/demo.bxls", demoTable(), Storage::RefPackChunks);
         writer.add("sprites/demo.bxaml", demoLayout(), Storage::PlainChunks);
         writer.add("sprites/demo_button.bxaml", demoButton());
-        const auto [qar, csv] = writer.writeTo(argv[1]);
-        const std::string controls = std::string(argv[1]) + "/controls.cfg";
-        std::ofstream(controls) << controlsText({{"Up", "key", "W", "hold", ""}, {"Down", "key", "S", "hold", ""},
-                                                 {"Left", "key", "A", "hold", ""}, {"Right", "key", "D", "hold", ""}});
-        std::cout << "wrote " << qar << ", " << csv << " and " << controls << '\n';
+        const auto [qar, csv] = writer.writeTo(folder.string());
+        const std::filesystem::path controls = folder / "controls.cfg";
+        writeText(controls, controlsText({{"Up", "key", "W", "hold", ""}, {"Down", "key", "S", "hold", ""},
+                                          {"Left", "key", "A", "hold", ""}, {"Right", "key", "D", "hold", ""}}));
+        // The intro movie the front end plays after a new game is chosen, made by FFmpeg's own
+        // encoders, and its subtitles beside it.
+        const std::filesystem::path movies = folder / "cutscenes";
+        std::filesystem::create_directories(movies);
+        ClipSpec clip;
+        clip.width = 400;
+        clip.height = 240;
+        clip.rate = 15;
+        clip.seconds = 3;
+        clip.soundSeconds = 3;
+        makeClip((movies / (std::string(kDemoMovie) + "_uk.moflex")).string(), clip);
+        writeText(movies / (std::string(kDemoMovie) + "_uk.srt"), demoSubtitles());
+        writeText(folder / "tour.script", demoScript());
+        std::cout << "wrote " << qar << ", " << csv << ", " << controls.string() << ", " << movies.string()
+                  << "/ and " << (folder / "tour.script").string() << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-demodata: " << e.what() << '\n';

@@ -31,8 +31,10 @@ void LevelSession::draw(int width, int height) {
     if (drawAwardViewer(width, height)) return;
     const game_hud::ScreenRects rects = game_hud::screensFor(width, height);
     const bool scanning = scanner.phase == vorel::runtime::ScannerPhase::Active;
-    // No cutscene camera or cutscene movie exists yet.
-    const qol::CameraKind kind = qol::cameraKindFor(false, runner.director.active, scanning, false);
+    const std::optional<game_cutscene::CutsceneView> cutsceneCamera =
+        inEngine ? inEngine->camera(runner.cutscenes) : std::nullopt;
+    const qol::CameraKind kind =
+        qol::cameraKindFor(cutsceneCamera.has_value(), runner.director.active, scanning, moviePlaying());
     const vorel::render::ViewRegion region = qol::topViewRegion(width, height, rects.top, kind);
     vorel::render::beginViewRegion(width, height, region,
                                    {static_cast<float>(background[0]) / 255.0f, static_cast<float>(background[1]) / 255.0f,
@@ -49,24 +51,36 @@ void LevelSession::draw(int width, int height) {
     float yaw = camera.yaw;
     float pitch = camera.pitch;
     float fov = camera.fov;
-    const float nearDistance = camera.nearDistance;
-    const float farDistance = camera.farDistance;
+    float nearDistance = camera.nearDistance;
+    float farDistance = camera.farDistance;
     scannerView(eye.data(), yaw, pitch, fov);  // the scanner's own view while it scans
-    const std::array<float, 16> view = vorel::render::view(eye.data(), yaw, pitch);
-    cullTrafficCars();
+    std::array<float, 16> view = vorel::render::view(eye.data(), yaw, pitch);
+    if (cutsceneCamera) {
+        // A cutscene camera sees its whole set, whatever the gameplay camera's depth range.
+        view = cutsceneCamera->view;
+        fov = cutsceneCamera->verticalFieldOfView;
+        nearDistance = 0.1f;
+        farDistance = 4000.0f;
+    }
+    // The handheld's own aspect, whatever the view region, and the far distance unscaled.
+    cullTrafficCars(view, fov, 400.0f / 240.0f, nearDistance, farDistance);
     const std::array<float, 16> projection = vorel::render::perspective(
         fov, vorel::render::viewAspect(region), nearDistance, qol::viewDistance(farDistance));
     const std::array<float, 16> viewProjection = vorel::render::multiply(projection, view);
     const std::array<float, 16> cameraWorld = vorel::render::rigidInverse(view);
-    scene->setLighting(vorel::runtime::levelLights(lights, 0), &cameraWorld[12]);
+    scene->setLighting(vorel::runtime::levelLights(lights, roomStreamer ? roomStreamer->current : 0), &cameraWorld[12]);
 
     std::vector<bool> drawn = vorel::runtime::drawnPlacements(placedProps, objectState);
+    // What a cutscene holds stays drawn, whatever the placed-object state says.
+    for (std::size_t i = 0; i < drawn.size() && i < placedProps.size(); ++i) {
+        drawn[i] = vorel::runtime::drawnWhileHeld(drawn[i], cutsceneHolds(placedProps[i].objectIndex));
+    }
     applyObjectFades(drawn);
     applyTrafficFades();
     applySuperBricks();
     applyCharacterVisibility();
     for (std::size_t i = 0; i < placedProps.size(); ++i) {
-        scene->setInstanceVisible(propInstances[i], drawn[i] && roomShown(propRooms[i]));
+        scene->setInstanceVisible(propInstances[i], drawn[i] && roomShown(propRooms[i]) && !wreckHides(i, std::nullopt));
     }
     showNestedProps(drawn);
     showNestedObjects(drawn);
@@ -76,7 +90,9 @@ void LevelSession::draw(int width, int height) {
     applyEffects();
     renderShadowMap(cameraWorld, !scanning);
     if (hasSky) {
-        const std::array<float, 3> lift = vorel::runtime::skyTranslation(eye, 0.0f);
+        // Climbing above the sea lowers the sky box a little, up to 20 units at 120 above it.
+        const float drop = player && seaHeight ? vorel::runtime::skyLift(player->position()[1], *seaHeight) : 0.0f;
+        const std::array<float, 3> lift = vorel::runtime::skyTranslation(eye, drop);
         std::array<float, 16> sky = vorel::render::identity();
         sky[12] = lift[0];
         sky[13] = lift[1];
@@ -117,6 +133,13 @@ void LevelSession::draw(int width, int height) {
     }
 }
 
-void LevelSession::releaseOverlays() { hudOverlay.reset(); }
+void LevelSession::releaseOverlays() {
+    studSprites.reset();
+    glowPass.reset();
+    if (particles) particles->renderer.reset();
+    useMarkerRenderer.reset();
+    ropeRenderer.reset();
+    hudOverlay.reset();
+}
 
 }  // namespace game_level

@@ -38,12 +38,9 @@ void LevelSession::loadHud() {
     hud.emplace(resources, vorel::frontend::HudConfig{kHudCharacter, kHudHeartsBackground, kHudStartHearts});
     std::vector<std::uint8_t>& slot = runner.progress.image;
     const vorel::runtime::HudStudCounter counter =
-        vorel::runtime::hudStudCounterAtLoad(vorel::save::slotStudType({slot.data(), slot.size()}), studTotal);
+        vorel::runtime::hudStudCounterAtLoad(vorel::save::slotStudType({slot.data(), slot.size()}), studs.total);
     storeStudType(slot, counter.studType);
     hud->studsBanked(counter.studType, counter.studs);
-    // The field banks on from the total the counter shows, so the first stud collected counts
-    // up from the saved studs instead of restarting the counter from nothing.
-    studs.total = std::min(studTotal, vorel::runtime::kStudTotalLimit);
     hud->superBricks.value = superBrickCount;
 }
 
@@ -112,7 +109,7 @@ void LevelSession::drawHudAndMap(int width, int height, const game_hud::ScreenRe
     panels.sceneChange = sceneChangeFlow.pending && !sceneChangeFlow.ready;
     panels.fastTravelList =
         mapButtons && mapButtons->buttons[static_cast<std::size_t>(vorel::runtime::MapButton::exit)].disabled;
-    panels.cutsceneMovie = false;  // no cutscene movie plays until cutscene movies are built
+    panels.cutsceneMovie = moviePlaying();
     if (hudOverlay) qol::drawRoundMinimap(bottomCanvas, *hudOverlay, panels, width, height);
 }
 

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -74,9 +75,10 @@ LevelSession::LevelSession(const Shared& shared)
     loadParticles();
     const std::set<std::string> animated = animatedPropNames();
     std::vector<vorel::runtime::AnimatedProp> animatedProps;
+    game_doors::PlacedInstances instancesByName;
     const std::uint64_t firstPropInstance = scene->instances();
     if (const auto sea = vorel::assets::objectStart(level, "Sea")) seaHeight = sea->position[1];
-    placeProps(animated, animatedProps);
+    placeProps(animated, animatedProps, instancesByName);
     placeNestedProps();
     placeWaypointProps();
     placedCharacters = vorel::render::placeLevelCharacters(*scene, archive, drawables.characters);
@@ -90,14 +92,13 @@ LevelSession::LevelSession(const Shared& shared)
     installScriptHooks();
     loadEffects();
     placePlayer();
-    loadShadows();
-    static_cast<void>(firstPropInstance);  // the shadows' level marking starts there
+    loadShadows(firstPropInstance);
     runner.setAllRoomsLoaded();
     loadWaypoints();
     loadVehicleTable();
     loadVehicleSet();
-    placeVehicleParts();
-    loadBoardingVehicles();
+    placeVehicleParts(instancesByName);
+    loadBoardingVehicles(instancesByName);
     loadTraffic();
     levelKey = levelKeyOf(options.levelPath);
     setLevelHeadingAndMinimap();
@@ -106,13 +107,13 @@ LevelSession::LevelSession(const Shared& shared)
     startProgress();
     applyVariables();
     vorel::runtime::SceneStartOptions startOptions = sceneStartOptions();
-    loadCutscenes();
+    loadCutscenes(animatedProps);
     loadMovies();
-    if (options.startCutscenes) installCutsceneHooks(true);
+    if (options.startCutscenes) installCutsceneHooks(&startOptions);
     if (audio) audio->startLevelMusic(archive, levelKey);
     const int startupUpdates = sceneStart.run(startOptions);
     settleVehicles();
-    if (!options.startCutscenes) installCutsceneHooks(false);
+    if (!options.startCutscenes) installCutsceneHooks(nullptr);
     startCalledScripts();
     applyStartupPlacements();
     applyPlayerOptions();
@@ -128,7 +129,7 @@ LevelSession::LevelSession(const Shared& shared)
                               vorel::assets::nestedObjectCollisionCandidates(archive, level), vehicleBoxes);
     loadCandidateUsers(candidates);
     vorel::runtime::applyObjectCollisionState(collision, objectState);
-    loadDoors(candidates);
+    loadDoors(candidates, instancesByName);
     loadObjectiveBoxes(candidates);
     loadBuildits();
     loadWorldObjects();
@@ -149,6 +150,7 @@ LevelSession::LevelSession(const Shared& shared)
     vorel::render::setCullFace(true);
     vorel::render::setFrontFace(true);
     loadHud();
+    superBrickProgress = progress.superBrickProgress;  // carried from the level before
     hudOverlay.emplace(400, 320, 240);
     startRoomStreaming();
     enterPedestrianScene();
@@ -166,6 +168,18 @@ LevelSession::LevelSession(const Shared& shared)
 
 LevelSession::~LevelSession() = default;
 
+// What the collision candidates feed besides the collision world: props vehicles smash and
+// scripts destroy, wobbly props and bouncers, attacks, takedowns and arrests.
+void LevelSession::loadCandidateUsers(const std::vector<vorel::assets::ObjectCollision>& candidates) {
+    propSmasher.load(level, classLookup, candidates);
+    loadScriptDestroyProps(archive);
+    loadDestructibleProps(archive);
+    loadAttack(archive, candidates);
+    loadCharacterTakedowns(archive);
+    loadCharacterArrest(archive);
+    loadCopWhistle(archive);
+}
+
 std::set<std::string> LevelSession::animatedPropNames() {
     std::set<std::string> names = vorel::runtime::animationTargets(level);
     addCatNames(names);
@@ -175,7 +189,8 @@ std::set<std::string> LevelSession::animatedPropNames() {
 void LevelSession::linkAnimationDrivers(const std::vector<vorel::runtime::AnimatedProp>& animatedProps) {
     propAnimations.emplace(archive, animatedProps);
     playerScriptAnimation.emplace(vorel::runtime::archiveAnimationLoader(archive));
-    animationChain.drivers = {&*propAnimations, &*playerScriptAnimation};
+    // The level characters come first, so they answer the near-end questions about their names.
+    animationChain.drivers = {&*characters, &*propAnimations, &*playerScriptAnimation};
     runner.animationDriver = &animationChain;
 }
 
@@ -187,6 +202,11 @@ void LevelSession::setLevelHeadingAndMinimap() {
 void LevelSession::setUpRunner() {
     runner.loadAnimationOffsets(classLookup);
     runner.objectNatives.loadKinds(level, classLookup);
+    // The real platforms and rocking props in place of the runner's empty stand-in, kept
+    // reachable for riding, the node carry and rocking.
+    auto platforms = std::make_unique<vorel::runtime::LevelPlatforms>();
+    levelPlatforms = platforms.get();
+    runner.setPlatformSet(std::move(platforms));
     runner.loadGeneratorNatives(classLookup);
     runner.classLookup = classLookup;
     runner.sound.entityIds = vorel::runtime::SceneEntityIds(level, classLookup, false);
@@ -208,7 +228,8 @@ void LevelSession::loadWaypoints() {
 }
 
 void LevelSession::placeProps(const std::set<std::string>& animated,
-                              std::vector<vorel::runtime::AnimatedProp>& animatedProps) {
+                              std::vector<vorel::runtime::AnimatedProp>& animatedProps,
+                              game_doors::PlacedInstances& instances) {
     for (const vorel::assets::Placement& placement : drawables.props) {
         const std::uint64_t id = scene->instances();
         const std::array<float, 16> matrix = vorel::assets::placementMatrix(placement);
@@ -229,6 +250,7 @@ void LevelSession::placeProps(const std::set<std::string>& animated,
             continue;
         }
         if (isAnimated) animatedProps.push_back({name, model, placement.meshName, matrix});
+        instances[placement.name] = {id, matrix};
         propInstances.push_back(id);
         placedProps.push_back(placement);
         propRooms.push_back(vorel::runtime::roomNumber(placement.roomName));
@@ -249,7 +271,7 @@ void LevelSession::startProgress() {
         audio->sounds->setMasterVolume(static_cast<float>(progress.volumes.sound) / 10.0f);
         audio->music->setMasterVolume(static_cast<float>(progress.volumes.music) / 10.0f);
     }
-    studTotal = progress.studs;
+    studs.total = std::min(progress.studs, vorel::runtime::kStudTotalLimit);
     if (options.superBricks && !afterSceneChange) {
         superBrickCount = *options.superBricks;
         progress.superBricks = superBrickCount;

@@ -13,6 +13,7 @@
 #include "save/save_writer.hpp"
 #include "save/slot_fields.hpp"
 
+#include <exception>
 #include <iostream>
 #include <mutex>
 
@@ -113,9 +114,16 @@ bool LevelSession::holdForPause(float dt, const vorel::runtime::PadState& input)
         if (menu.takeSaveRequest()) {
             const std::uint8_t* optionBytes = menu.liveOptions();
             const unsigned slot = vorel::runtime::optionsSlot(optionBytes).value_or(0);
-            const bool written = progress.writer.storeOptions(optionBytes);
-            std::cout << "pause menu: options saved"
-                      << (written ? " to " + progress.writer.path() : std::string(" (writing disabled)")) << ", slot "
+            // A file that cannot be stored loses this save, not the game: the menu goes on and the
+            // next save tries again.
+            std::string outcome;
+            try {
+                outcome = progress.writer.storeOptions(optionBytes) ? "saved to " + progress.writer.path()
+                                                                    : std::string("saved (writing disabled)");
+            } catch (const std::exception& e) {
+                outcome = "not written to " + progress.writer.path() + ": " + e.what();
+            }
+            std::cout << "pause menu: options " << outcome << ", slot "
                       << slot << " sound volume " << unsigned{optionBytes[4 + slot]} << ", music volume "
                       << unsigned{optionBytes[6 + slot]} << ", invert camera " << ((optionBytes[3] & 0x02) != 0 ? "on" : "off")
                       << " at update " << updates << '\n';

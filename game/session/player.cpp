@@ -258,7 +258,7 @@ std::uint16_t headingFromDegrees(float degrees) {
     // overflow the conversion; below 2^24 units this is the plain rounding, turn for turn.
     if (!std::isfinite(degrees)) return 0;
     const float units = std::fmod(degrees / 360.0f * 65536.0f, 65536.0f);
-    return vorel::runtime::wrapHeading(static_cast<int>(std::lroundf(units)));
+    return vorel::runtime::wrapHeading(static_cast<int>(std::roundf(units)));
 }
 
 void applyAiPosition(PlayerRig& rig, const vorel::runtime::AiCharacter& character) {

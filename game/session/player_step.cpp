@@ -55,11 +55,11 @@ void LevelSession::playerStep(float dt) {
     updatePlayerHud(dt);
     setRigFlags();
     feedTraversalMovers(stick.cameraYaw, !held && pad.slot(kPadA).pressEdge > 0, !held && pad.slot(kPadA).value > 0);
-    const vorel::runtime::BoardingStep boarding = stepBoarding(dt);
+    const vorel::runtime::BoardingStep boardingStep = stepBoarding(dt);
     // The landing bounce compares with the player as it was before the move.
     const std::int32_t postureBefore = rig.vertical.mode;
     const float fallSpeedBefore = rig.vertical.fallSpeed;
-    std::pair<int, float> move = movePlayerStep(scriptState, held, boarding, stick, dt);
+    std::pair<int, float> move = movePlayerStep(scriptState, held, boardingStep, stick, dt);
     linkGroundEntity();
     deliverAttackHits();
     bounceOnLanding(postureBefore, fallSpeedBefore);
@@ -123,7 +123,7 @@ void LevelSession::setRigFlags() {
 // A scripted clip moves the player by its root motion (or not at all); boarding owns the
 // player while it runs; then the cop whistle; otherwise the move chain with the pad.
 std::pair<int, float> LevelSession::movePlayerStep(std::uint8_t scriptState, bool held,
-                                                   const vorel::runtime::BoardingStep& boarding,
+                                                   const vorel::runtime::BoardingStep& boardingStep,
                                                    const vorel::runtime::StickIntentInput& stick, float dt) {
     game_player::PlayerRig& rig = *player;
     const std::pair<int, float> standing{0, 1.0f};
@@ -133,7 +133,7 @@ std::pair<int, float> LevelSession::movePlayerStep(std::uint8_t scriptState, boo
         }
     }
     rideGroundEntity();
-    if (boarding.held) return applyBoarding(boarding);
+    if (boardingStep.held) return applyBoarding(boardingStep);
     if (scriptState != 0) return standing;
     if (const std::optional<std::pair<int, float>> whistle = updateCopWhistle(!held)) return *whistle;
     const bool carrying = carry.carryingMode() != 0;

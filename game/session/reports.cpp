@@ -58,10 +58,13 @@ void LevelSession::reportScripted() const {
     }
     values.storyProgress = runner.variable(std::string("StoryProgress")).value_or(0.0f);
     values.brightness = runner.screenFade.brightness();
-    values.studCounter = studTotal;
+    values.studCounter = studs.total;
     values.studsCollecting = studs.count(vorel::runtime::StudState::flying);
     values.studsCollected = studs.count(vorel::runtime::StudState::banked);
     values.studsLeft = studs.count(vorel::runtime::StudState::waiting);
+    for (const game_doors::DoorObject& door : doors) {
+        values.doors.push_back({door.name, {door.state.state, door.state.timer}});
+    }
     values.sounds = soundLog;
     values.heights = heightLog;
     if (hud) {
@@ -71,7 +74,7 @@ void LevelSession::reportScripted() const {
               << ", number " << (hud->superBricks.view().counterVisible ? "shown" : "hidden");
         values.hudLines = lines.str();
     }
-    // The super bricks' own line comes with the level's super bricks.
+    values.superBrickLine = superBricks.report();
     for (const std::string& line : scriptedReportLines(values)) {
         if (!line.empty()) std::cout << line << '\n';
     }
@@ -98,14 +101,22 @@ vorel::runtime::DebugGameValues LevelSession::debugValues() const {
             vorel::runtime::headingRadians(static_cast<std::int16_t>(player->locomotion.heading)) * 180.0f / 3.1415927f;
     }
     values.scriptThreads = runner.threads.size();
+    // Rooms are counted only while streaming keeps a current room; a level without streaming
+    // has every room shown and no count.
+    if (roomStreamer) {
+        values.roomsKnown = true;
+        values.roomsLoaded = roomStreamer->loaded.size();
+    }
     return values;
 }
 
 game_save::Progress& LevelSession::handOverProgress() {
     const std::span<const std::uint8_t> image(runner.progress.image);
     progress.slot.assign(image.begin(), image.end());
-    progress.studs = studTotal;
+    progress.studs = studs.total;
     progress.superBricks = superBrickCount;
+    // The display's value is the count it shows; without a HUD the record keeps its own.
+    if (hud) progress.superBrickDisplay = static_cast<float>(hud->superBricks.value);
     progress.superBrickProgress = superBrickProgress;
     return progress;
 }

@@ -3,9 +3,15 @@
 // requests are dropped.
 #include "game/session/level_session.hpp"
 
+#include <algorithm>
+
 namespace game_level {
 
-void LevelSession::takeScriptStuds() { studTotal += runner.progress.takeStudsAdded(); }
+void LevelSession::takeScriptStuds() {
+    // Saturating: a script may add more than the total can hold in one go.
+    const std::uint64_t added = runner.progress.takeStudsAdded();
+    studs.total = std::min(vorel::runtime::kStudTotalLimit, studs.total + std::min(added, vorel::runtime::kStudTotalLimit));
+}
 
 void LevelSession::applyMusicRequests() {
     const std::vector<vorel::runtime::MusicRequest> requests = runner.music.takeRequests();

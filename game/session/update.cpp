@@ -70,6 +70,7 @@ void LevelSession::simulate(float dt, const vorel::runtime::PadState& input) {
     updateInEngineCutscene();
     followScriptAiPlayer();
     takeScriptStuds();
+    enableStudGroups();
     applyMusicRequests();
     applySoundRequests();
     updateSaveProgress();
@@ -118,10 +119,11 @@ void LevelSession::threadLogStep() {
 }
 
 void LevelSession::updateSaveProgress() {
-    game_save::update(progress, runner.progress, handledSaveRequests, studTotal, superBrickCount,
+    game_save::update(progress, runner.progress, handledSaveRequests, studs.total, superBrickCount,
                       [this](std::vector<std::uint8_t>& slot) {
                           game_save::refreshLevelState(slot, level, levelNumber, levelState);
-                      });
+                      },
+                      updates);
 }
 
 // Each object message of the update reaches every kind of object that may carry its name, in
@@ -150,7 +152,5 @@ void LevelSession::checkTriggersAndWaypoints(float dt) {
     }
     lastWaypointVehicle = waypointVehicle();
 }
-
-bool LevelSession::playerSeated() const { return false; }  // no boarding without the player
 
 }  // namespace game_level

@@ -4,10 +4,11 @@
 
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/bitmap_reader.hpp"
-#include "tests/support/controls_writer.hpp"
 #include "tests/support/front_end_fixture.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/controls_writer.hpp"
+#include "tests/support/game_program.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
@@ -17,7 +18,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -96,11 +96,6 @@ TEST(FrontRun, AQuitEventEndsTheInteractiveLoopWithQuit) {
     EXPECT_EQ(outcome.slot, 0);
 }
 
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0;
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -156,14 +151,8 @@ protected:
     ProgramResult run(const std::vector<std::string>& args) {
         std::vector<std::string> all = base;
         all.insert(all.end(), args.begin(), args.end());
-        RunSettings settings;
-        settings.limitSeconds = 60;  // a script that reaches the level must end by its screenshot
-        settings.environment = {{"VOREL_HIDDEN_WINDOW", std::string("1")},
-                                {"SDL_AUDIODRIVER", std::string("dummy")},
-                                {"APPDATA", (dir.path() / "user").string()}};
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        settings.environment.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
-        return runProgram(VOREL_GAME, all, settings);
+        // A script that reaches the level must end by its screenshot within the time limit.
+        return runProgram(VOREL_GAME, all, gameRunSettings({{"APPDATA", (dir.path() / "user").string()}}));
     }
 
     TempDir dir;

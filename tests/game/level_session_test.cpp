@@ -84,7 +84,7 @@ TEST_F(Session, TheHandOverCarriesTheCountersIntoTheProgress) {
     options.superBricks = 7;
     auto session = make();
     EXPECT_EQ(progress.superBricks, 7u);
-    session->studTotal = 1234;
+    session->studs.total = 1234;
     game_save::Progress& handed = session->handOverProgress();
     EXPECT_EQ(&handed, &progress);
     EXPECT_EQ(progress.studs, 1234u);
@@ -96,6 +96,46 @@ TEST_F(Session, TheHandOverCarriesTheCountersIntoTheProgress) {
     progress.superBricks = 5;
     auto next = make();
     EXPECT_EQ(next->superBrickCount, 5u);
+}
+
+TEST_F(Session, ASceneChangeKeepsTheStudsTheSuperBrickProgressAndTheShownCount) {
+    // The player level has a HUD; the record already carries studs and a progress value.
+    options.levelPath = kGameRunPlayerLevel;
+    options.superBricks = 7;
+    progress.superBrickProgress = 2.5f;
+    auto session = make();
+    EXPECT_FLOAT_EQ(session->superBrickProgress, 2.5f);
+    ASSERT_TRUE(session->hud);
+    EXPECT_EQ(session->hud->superBricks.value, 7u);
+    // A script adds 40 studs to the counter.
+    session->runner.progress.studsAdded += 40;
+    session->advance({});
+    session->handOverProgress();
+    EXPECT_EQ(progress.studs, 40u);
+    EXPECT_FLOAT_EQ(progress.superBrickProgress, 2.5f);
+    EXPECT_FLOAT_EQ(progress.superBrickDisplay, 7.0f);
+    EXPECT_EQ(progress.superBricks, 7u);
+
+    // The next level starts from what was handed over.
+    shared.afterSceneChange = true;
+    auto next = make();
+    ASSERT_TRUE(next->hud);
+    EXPECT_EQ(next->hud->studTotal, 40u);
+    next->handOverProgress();
+    EXPECT_EQ(progress.studs, 40u);
+    EXPECT_FLOAT_EQ(next->superBrickProgress, 2.5f);
+    EXPECT_EQ(next->superBrickCount, 7u);
+    EXPECT_EQ(next->hud->superBricks.value, 7u);
+    EXPECT_FLOAT_EQ(progress.superBrickDisplay, 7.0f);
+
+    // Without a HUD the record keeps the display value it has.
+    options.levelPath = kGameRunLevel;
+    progress.superBrickDisplay = 3.0f;
+    auto plain = make();
+    ASSERT_FALSE(plain->hud);
+    plain->handOverProgress();
+    EXPECT_FLOAT_EQ(progress.superBrickDisplay, 3.0f);
+    EXPECT_FLOAT_EQ(progress.superBrickProgress, 2.5f);
 }
 
 TEST_F(Session, SaveRequestsWriteOncePerUpdateAndPlayTimeCountsEveryUpdate) {
@@ -122,6 +162,66 @@ TEST_F(Session, SaveRequestsWriteOncePerUpdateAndPlayTimeCountsEveryUpdate) {
     ASSERT_TRUE(stored.image);
     EXPECT_EQ(stored.status, vorel::save::kSaveValid);
     EXPECT_TRUE(vorel::save::slotInUse(stored.image->slotView(0)));
+}
+
+TEST_F(Session, ASaveThatCannotBeStoredIsReportedAndTheNextRequestTriesAgain) {
+    auto session = make();
+    const std::string target = progress.writer.path();
+    ASSERT_FALSE(target.empty());
+    const auto requestCapturing = [&] {
+        ++session->runner.progress.saveRequests;
+        const std::uint32_t at = session->updateCount();
+        testing::internal::CaptureStdout();
+        session->advance({});
+        return std::make_pair(testing::internal::GetCapturedStdout(), at);
+    };
+    ASSERT_EQ(requestCapturing().first, "save: request 1 written to " + target + "\n");
+    const std::vector<std::uint8_t> written = progress.writer.image().bytes();
+
+    // A folder in the file's place: the request is reported, the game plays on and neither the
+    // folder nor the writer's image of the last stored file changes.
+    std::filesystem::remove(target);
+    std::filesystem::create_directory(target);
+    const auto [failed, at] = requestCapturing();
+    EXPECT_EQ(failed, "save: request not written to " + target + ": cannot replace " + target +
+                          ": Is a directory at update " + std::to_string(at) + "\n");
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+    EXPECT_EQ(progress.writer.image().bytes(), written);
+    EXPECT_EQ(progress.writer.stores(), 1u);
+    EXPECT_EQ(session->updateCount(), at + 1);
+    // Nothing is left beside it either.
+    std::size_t beside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path())) {
+        beside += entry.path() != std::filesystem::path(target) ? 1 : 0;
+    }
+    EXPECT_EQ(beside, 0u);
+
+    // Once the folder is gone the next request is written.
+    std::filesystem::remove(target);
+    EXPECT_EQ(requestCapturing().first, "save: request 2 written to " + target + "\n");
+    const vorel::save::LoadedSave stored = vorel::save::load(target);
+    ASSERT_TRUE(stored.image);
+    EXPECT_EQ(stored.status, vorel::save::kSaveValid);
+}
+
+TEST_F(Session, ASaveAfterASceneChangeIntoTheNumberedPlayerLevelNamesThatLevel) {
+    use(gameRunFixture().withPlayerLevelNumbered());
+    auto first = make();
+    EXPECT_NE(loadLines.find("save: level entry 3, "), std::string::npos) << loadLines;
+    first->handOverProgress();
+    first.reset();
+    options.levelPath = kGameRunPlayerLevel;
+    shared.afterSceneChange = true;
+    auto next = make();
+    const std::string target = progress.writer.path();
+    ++next->runner.progress.saveRequests;
+    testing::internal::CaptureStdout();
+    next->advance({});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "save: request 1 written to " + target + "\n");
+    const vorel::save::LoadedSave stored = vorel::save::load(target);
+    ASSERT_TRUE(stored.image);
+    EXPECT_EQ(stored.image->slotView(0).data[6], kGameRunPlayerLevelNumber);
 }
 
 TEST_F(Session, WithoutStreamingEveryRoomIsShown) {
@@ -224,7 +324,7 @@ TEST_F(Session, APendingSceneChangeHandsOverAndTheNextSessionFollowsIt) {
     EXPECT_EQ(options.levelPath, kGameRunLevel);
 
     for (int k = 0; k < 3; ++k) session->advance({});
-    session->studTotal = 77;
+    session->studs.total = 77;
     vorel::runtime::SceneChangeDestination destination;
     destination.worldLevel = "T";
     destination.levelFile = kGameRunLevel;
@@ -252,7 +352,7 @@ TEST_F(Session, APendingSceneChangeHandsOverAndTheNextSessionFollowsIt) {
     EXPECT_EQ(next->updatesBeforeThis(), 7u);
     EXPECT_TRUE(next->afterSceneChange);
     EXPECT_EQ(next->updateCount(), 0u);
-    EXPECT_EQ(next->studTotal, 77u);
+    EXPECT_EQ(next->studs.total, 77u);
     EXPECT_FALSE(next->pendingSceneSwitch());
     // The destination's level file is the one the next session loads.
     next->advance({});

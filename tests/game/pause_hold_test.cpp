@@ -18,6 +18,7 @@
 #include "save/save_writer.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <memory>
@@ -52,7 +53,7 @@ PadState buttons(std::uint32_t bits) {
 }
 
 class PauseHold : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         std::string why;
         if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
@@ -175,6 +176,66 @@ TEST_F(PauseHold, OptionsSavedWithoutAWriterAndResumeReportsThePlayTime) {
     const std::uint32_t reopenAt = session->updateCount();
     EXPECT_EQ(step(), "pause menu opened at update " + std::to_string(reopenAt) + "\n");
     EXPECT_EQ(session->pauseMenu.get(), menu);
+}
+
+// With the menu on its round page: into Options, A on the camera row (toggling it), B to save
+// and leave; what the B update printed and the update it ran as. The menu is back on its
+// round page afterwards.
+std::pair<std::string, std::uint32_t> saveOptionsThroughMenu(PauseHold& t) {
+    vorel::frontend::PauseMenu* menu = t.session->pauseMenu.get();
+    t.runUntil([&] { return menu->roundMenu.state == vorel::frontend::RoundMenuState::Open && menu->roundMenu.moving == 0; });
+    for (int i = 0; i < 4 && menu->roundMenu.current != 1; ++i) {
+        t.press(vorel::runtime::kButtonRight);
+        t.runUntil([&] { return menu->roundMenu.moving == 0; });
+    }
+    EXPECT_EQ(menu->roundMenu.current, 1);
+    t.press(vorel::runtime::kButtonA);
+    t.runUntil([&] { return menu->currentPage == PausePage::Options && !menu->pageEntered; });
+    t.runUntil([&] { return menu->roundMenu.state == vorel::frontend::RoundMenuState::Open; });
+    for (int i = 0; i < 4 && menu->roundMenu.current != 2; ++i) {
+        t.press(vorel::runtime::kButtonRight);
+        t.runUntil([&] { return menu->roundMenu.moving == 0; });
+    }
+    EXPECT_EQ(menu->roundMenu.current, 2);
+    t.press(vorel::runtime::kButtonA);
+    const std::uint32_t at = t.session->updateCount();
+    const std::string lines = t.step(buttons(vorel::runtime::kButtonB));
+    t.runUntil([&] { return menu->currentPage == PausePage::Main && !menu->pageEntered; });
+    return {lines, at};
+}
+
+TEST_F(PauseHold, OptionsThatCannotBeStoredAreReportedAndTheNextSaveTriesAgain) {
+    // The record's writer aims at a folder; the bound block already holds sound volume 3.
+    const std::string target = (dir.path() / "saved.dat").string();
+    std::filesystem::create_directory(target);
+    progress.writer = vorel::save::SaveRequestWriter(target, vorel::save::SaveImage(), 0, std::nullopt);
+    ASSERT_EQ(progress.options.size(), 540u);
+    progress.options[4] = 3;
+    step(buttons(vorel::runtime::kButtonStart));
+    step();
+    const auto [failed, at] = saveOptionsThroughMenu(*this);
+    EXPECT_EQ(failed, "pause menu: options not written to " + target + ": cannot replace " + target +
+                          ": Is a directory, slot 0 sound volume 3, music volume 8, invert camera on at update " +
+                          std::to_string(at) + "\n");
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(progress.writer.stores(), 0u);
+    EXPECT_EQ(session->pausePage(), 1);  // the menu goes on
+
+    std::filesystem::remove(target);
+    const auto [saved, again] = saveOptionsThroughMenu(*this);
+    EXPECT_EQ(saved, "pause menu: options saved to " + target +
+                         ", slot 0 sound volume 3, music volume 8, invert camera off at update " +
+                         std::to_string(again) + "\n");
+
+    // Back in the level, a save request keeps the volume the menu saved.
+    step(buttons(vorel::runtime::kButtonStart));
+    runUntil([&] { return session->pauseMenu->finished; });
+    step();
+    ++session->runner.progress.saveRequests;
+    EXPECT_EQ(step(), "save: request 2 written to " + target + "\n");
+    const vorel::save::LoadedSave stored = vorel::save::load(target);
+    ASSERT_TRUE(stored.image);
+    EXPECT_EQ(stored.image->options()[4], 3);
 }
 
 TEST_F(PauseHold, CreditsAndExitReportThatTheyDoNothing) {

@@ -3,10 +3,12 @@
 #include "assets/level.hpp"
 #include "assets/model.hpp"
 #include "assets/path_name_hash.hpp"
+#include "render/studs.hpp"
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/layout_writer.hpp"
+#include "tests/support/level_effects_fixture.hpp"
 #include "tests/support/nav_world_builder.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/player_fixture.hpp"
@@ -115,18 +117,99 @@ GameRunFixture& GameRunFixture::withPlayerLevelMap(const std::array<float, 16>& 
         .with("hud", "sprites/ui_bottomscreen/maps/p.txt", mapFile(worldToMap, {}, 1024, 1024));
 }
 
+assets::Level gameRunPlayerLevel(bool full) {
+    assets::Level level;
+    level.objects = {object("Player1Start", "props/prop_box", {})};
+    if (!full) return level;
+    level.objects.push_back(object("NearStud", "props/stud_silver",
+                                   {levelTextParam("meshname", "stud_silver"), levelIntParam("pickuptype", 1),
+                                    levelVec3Param("initialposition", kGameRunNearStud)}));
+    level.objects.push_back(object("FarStud", "props/stud_silver",
+                                   {levelTextParam("meshname", "stud_silver"), levelFloatParam("GroupOrder", 2),
+                                    levelVec3Param("initialposition", kGameRunFarStud)}));
+    level.objects.push_back(object("Sea", "props/prop_box", {levelVec3Param("initialposition", {0, -kGameRunSeaDepth, 0})}));
+    level.objects.push_back(object("Sky", "props/prop_skybox", {levelTextParam("meshname", "quad")}));
+    level.objects.push_back(object(kGameRunWaypoint, "props/map_waypoint",
+                                   {levelTextParam("meshname", "quad"), levelVec3Param("initialposition", kGameRunWaypointAt)}));
+    return level;
+}
+
+GameRunFixture& GameRunFixture::withFullPlayerLevel() {
+    return with("level", kGameRunPlayerLevel, levelFile(gameRunPlayerLevel(true)))
+        .with("level", "levels/props/prop_skybox.blvl", levelFile(classLevel({})))
+        .with("level", "levels/props/map_waypoint.blvl", levelFile(classLevel({})));
+}
+
+GameRunFixture& GameRunFixture::withPlayerLevelNumbered() {
+    SaveTables tables = sampleSaveTables();
+    tables.levels[3].scene = "t";
+    tables.levels[kGameRunPlayerLevelNumber].scene = "p";
+    return without("tables/tableslevels.bxls").with("tables", "tables/tableslevels.bxls", tables.levelsTable());
+}
+
+Bytes gameRunPlayerSave(std::uint64_t studs) {
+    SaveTables tables = sampleSaveTables();
+    tables.levels[3].scene = "t";
+    tables.levels[kGameRunPlayerLevelNumber].scene = "p";
+    SaveFileSpec spec;
+    spec.options[2] = 0;
+    spec.options[4] = 10;
+    spec.options[6] = 8;
+    Bytes& slot = spec.slots[0];
+    slot = newGameSlotBytes(tables);
+    slot[6] = static_cast<std::uint8_t>(kGameRunPlayerLevelNumber);
+    for (int k = 0; k < 8; ++k) slot[20808 + k] = static_cast<std::uint8_t>(studs >> (8 * k));  // the stud counter
+    return writeSaveFile(spec);
+}
+
+GameRunFixture gameRunPlayerVariant() {
+    GameRunFixture fixture = gameRunFixture().withPlayerLevelNumbered();
+    assets::Level level;
+    level.params = {levelFloatParam("StoryProgress", 0)};
+    const auto at = [](const std::array<float, 3>& p) { return levelVec3Param("initialposition", p); };
+    level.objects = {
+        object("Player1Start", "props/prop_box", {}),
+        object("Gold1", "props/stud_gold", {levelTextParam("meshname", "stud_gold"), at(kGameRunVariantGold)}),
+        object("Group2", "props/stud_group",
+               {levelTextParam("meshname", "stud_silver"), at(kGameRunVariantGroup2),
+                levelFloatParam("DisabledOnStartUp", 1), levelFloatParam("GroupOrder", 2)}),
+        object("Sea", "props/prop_box", {at({0, kGameRunVariantSea, 0})}),
+        object("Sky", "props/prop_skybox", {levelTextParam("meshname", "quad")}),
+        object("wp1", "props/map_waypoint", {levelTextParam("meshname", "quad"), at(kGameRunVariantWaypoint)}),
+    };
+    assets::LevelScript startup;
+    startup.nameHash = assets::nameHash("startup");
+    startup.calls = {call("addstuds", {std::to_string(kGameRunVariantScriptStuds)})};
+    assets::LevelScript save40;
+    save40.nameHash = assets::nameHash("save40");
+    for (int k = 0; k < 40; ++k) save40.calls.push_back(call("wait", {"0"}));
+    save40.calls.push_back(call("quicksave", {}));
+    level.scripts = {startup, save40};
+    fixture.with("level", kGameRunPlayerLevel, levelFile(level));
+    fixture.with("level", "levels/props/stud_gold.blvl",
+                 levelFile(classLevel({levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 1)})));
+    fixture.with("level", "levels/props/stud_group.blvl",
+                 levelFile(classLevel({levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 0),
+                                       levelFloatParam("DisabledOnStartUp", 0), levelFloatParam("GroupOrder", 0)})));
+    fixture.with("level", "levels/props/prop_skybox.blvl", levelFile(classLevel({})));
+    fixture.with("level", "levels/props/map_waypoint.blvl", levelFile(classLevel({})));
+    assets::Model floor = meshModel({});
+    floor.collisionItems = {collisionItem(testsupport::quad({-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}))};
+    fixture.with("models", "models/p/p.bfnmdl", modelFile(floor));
+    return fixture;
+}
+
 GameRunFixture gameRunFixture() {
     GameRunFixture fixture;
     fixture.with("hub", "levels/levels/lvl_the_city.blvl", levelFile(assets::Level{}));
 
     fixture.with("level", kGameRunLevel, levelFile(gameRunLevel()));
     fixture.with("nav", kGameRunNavFile, gameRunNavRoom().file());
-    assets::Level withStart;
-    withStart.objects = {object("Player1Start", "props/prop_box", {})};
-    fixture.with("level", kGameRunPlayerLevel, levelFile(withStart));
+    fixture.with("level", kGameRunPlayerLevel, levelFile(gameRunPlayerLevel()));
     fixture.with("level", "levels/props/prop_box.blvl", levelFile(classLevel({})));
     fixture.with("level", "levels/props/stud_silver.blvl",
-                 levelFile(classLevel({levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 0)})));
+                 levelFile(classLevel({levelIntParam("ObjectType", 61), levelIntParam("pickuptype", 0),
+                                       levelFloatParam("GroupOrder", 0)})));
 
     const Bytes quad = modelFile(meshModel({{quadPart(plainTextureMaterial(), {"red.btga"})}}));
     fixture.with("models", "models/quad/quad.bfnmdl", quad);
@@ -142,13 +225,17 @@ GameRunFixture gameRunFixture() {
     for (const auto& item : tableWriter.items()) fixture.with("tables", item.name, item.data);
 
     fixture.with("sound", "tables/tablessoundfx.bxls", soundEffectTable({}));
+    fixture.with("particles", kParticleDefsEntry, levelParticleDefs());
     ArchiveWriter player;
     addPlayerCharacter(player);
     for (const auto& item : player.items()) fixture.with("player", item.name, item.data);
 
     ArchiveWriter hud;
     addHudEntries(hud, 1.0f);
-    for (const auto& item : hud.items()) fixture.with("hud", item.name, item.data);
+    // The stud sheet is the level's as much as the HUD's: a level without a HUD still draws studs.
+    for (const auto& item : hud.items()) {
+        fixture.with(item.name == render::kStudSheetPath ? "studs" : "hud", item.name, item.data);
+    }
     fixture.with("hud", kGameRunPlayerIcon, pictureFile(solidPicture(8, 8, kGameRunPlayerIconColour)));
     assets::UiLayout buttons;
     buttons.root = uiElement(1, "Root", 0, 0, 320, 240);

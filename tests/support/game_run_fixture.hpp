@@ -29,6 +29,7 @@ namespace vorel::testsupport {
 // - "tables": the save glue's tables (sampleSaveTables), whose level 3 is the scene "t" and
 //   whose characters table holds the vehicle rows "Taxi" and "Van";
 // - "sound": the sound table (no effects, no music);
+// - "particles": the particle definitions every level loads (levelParticleDefs);
 // - "player": the player's character (addPlayerCharacter with its defaults), which the player
 //   start of kGameRunPlayerLevel places; with the tables above it has no sounds;
 // - "hud": what the player's HUD and the bottom-screen map draw from: the HUD entries of
@@ -40,7 +41,9 @@ namespace vorel::testsupport {
 //   dialog's default message (0xFD849176) kGameRunWarningText; the system texts
 //   of the script dialog's default labels (0xD12F028B, 0x994B0CC9) are kGameRunDialogYes and
 //   kGameRunDialogNo, that of the scene-change page (0xE3F70996) kGameRunSceneChangeText; the
-//   hint text kGameRunDialogKey is kGameRunHintText.
+//   hint text kGameRunDialogKey is kGameRunHintText;
+// - "studs": the stud sprite sheet every level draws its studs with (the HUD's stud icon reads
+//   the same sheet), 4 x 4 frames of hudStudFrameColour.
 inline constexpr Rgba kGameRunPropColour{220, 40, 30, 255};
 inline constexpr Rgba kGameRunPlayerIconColour{250, 240, 10, 255};
 inline constexpr std::uint32_t kGameRunDialogKey = 0x1234;
@@ -57,6 +60,16 @@ inline constexpr int kGameRunCollision = 2;
 inline constexpr const char* kGameRunLevel = "levels/levels/t/t_main.blvl";
 inline constexpr const char* kGameRunPlayerLevel = "levels/levels/p/p_main.blvl";
 inline constexpr const char* kGameRunNavFile = "levels/levels/t/t_main_main.bfnnav";
+// What withFullPlayerLevel adds to level "p" (the player starts at the origin): a stud of kind 1
+// (100) in reach of the start, "NearStud", always shown; a stud of kind 0 in group 2 far from
+// it, "FarStud"; the object "Sea" kGameRunSeaDepth below the start; the sky box "Sky" (class
+// props/prop_skybox, the quad model); and the waypoint prop kGameRunWaypoint (class
+// props/map_waypoint, the quad model, in "Room1") at kGameRunWaypointAt.
+inline constexpr std::array<float, 3> kGameRunNearStud{0.5f, 0.0f, 0.5f};
+inline constexpr std::array<float, 3> kGameRunFarStud{30.0f, 0.0f, 30.0f};
+inline constexpr float kGameRunSeaDepth = 60.0f;
+inline constexpr const char* kGameRunWaypoint = "wp1";
+inline constexpr std::array<float, 3> kGameRunWaypointAt{5.0f, 0.0f, 8.0f};
 
 struct GameRunFixture {
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> parts;
@@ -67,13 +80,45 @@ struct GameRunFixture {
     // Gives the player level "p" a bottom-screen map with this world-to-map matrix: the levels
     // table names it (as level 4) and the map file is added.
     GameRunFixture& withPlayerLevelMap(const std::array<float, 16>& worldToMap);
+    // Writes level "p" as gameRunPlayerLevel(true) gives it, with the class levels it needs.
+    GameRunFixture& withFullPlayerLevel();
+    // Gives the player level "p" a number without a map: the levels table names it as level
+    // kGameRunPlayerLevelNumber, beside "t" as level 3.
+    GameRunFixture& withPlayerLevelNumbered();
     ArchiveWriter writer() const;
 };
+
+inline constexpr std::uint32_t kGameRunPlayerLevelNumber = 4;
+
+// The "p" variant: withPlayerLevelNumbered, and level "p" holding
+// - "Player1Start" at the origin, on a 100 x 100 floor (the level model "models/p/p.bfnmdl");
+// - "Gold1", a gold stud (kind 1, worth 100) at kGameRunVariantGold, within the player's reach;
+// - "Group2", a silver stud (class props/stud_group) of group 2, so hidden at start
+//   (DisabledOnStartUp 1, GroupOrder 2), at kGameRunVariantGroup2, out of the player's reach;
+// - "Sea" (class props/prop_box, no mesh) at height kGameRunVariantSea;
+// - a sky box (class "props/prop_skybox", mesh "quad");
+// - "wp1", a "props/map_waypoint" prop with mesh "quad" at kGameRunVariantWaypoint;
+// - the scripts "startup" (addstuds kGameRunVariantScriptStuds) and "save40" (40 waits of one
+//   update, then quicksave), and the level variable "StoryProgress".
+inline constexpr std::array<float, 3> kGameRunVariantGold{0.0f, 0.5f, 0.5f};
+inline constexpr std::array<float, 3> kGameRunVariantGroup2{30.0f, 0.5f, 30.0f};
+inline constexpr std::array<float, 3> kGameRunVariantWaypoint{10.0f, 0.0f, -12.0f};
+inline constexpr float kGameRunVariantSea = -60.0f;
+inline constexpr std::uint64_t kGameRunVariantScriptStuds = 250;
+GameRunFixture gameRunPlayerVariant();
+
+// A valid save file of the fixture's tables whose slot 0 is a new game resuming at "p" (its
+// current level kGameRunPlayerLevelNumber, as withPlayerLevelNumbered names it) with `studs` on
+// its stud counter; the options block's last-used slot is 0 with sound volume 10 and music
+// volume 8; slot 1 is empty.
+Bytes gameRunPlayerSave(std::uint64_t studs);
 
 GameRunFixture gameRunFixture();
 // The level "t" record the fixture writes, for tests that add to it and write it back with
 // with("level", kGameRunLevel, levelFile(...)); its navigation room.
 assets::Level gameRunLevel();
+// The level "p" record: its player start alone, or with what withFullPlayerLevel adds.
+assets::Level gameRunPlayerLevel(bool full = false);
 NavRoomSpec gameRunNavRoom();
 
 }  // namespace vorel::testsupport

@@ -125,6 +125,9 @@ TableSheetSpec charactersSheet(const std::vector<CharactersTableRow>& rows) {
         cells[33] = TableCell(std::uint32_t{row.plus33});
         cells[34] = TableCell(std::uint32_t{row.linked});
         cells[35] = TableCell(std::uint32_t{row.next});
+        for (std::size_t i = 0; i < 8; ++i) cells[15 + i] = TableCell(static_cast<std::uint32_t>((row.abilities >> (8 * i)) & 0xFFu));
+        cells[23] = TableCell(std::uint32_t{row.attackKind});
+        cells[28] = TableCell(std::uint32_t{row.flags28});
         sheet.rows.push_back(cells);
     }
     return sheet;

@@ -62,6 +62,9 @@ struct CharactersTableRow {
     std::uint8_t next = 0;        // field +35
     std::uint8_t meleeWeapon = 0;    // column 71: row of the weapon table
     std::uint8_t soundCategory = 0;  // column 95: row of the sound table's character sounds
+    std::uint64_t abilities = 0;     // columns 15 to 22: the ability mask, little-endian
+    std::uint8_t attackKind = 0;     // column 23: the player's attack kind (row 9)
+    std::uint8_t flags28 = 0;        // column 28
 };
 
 using CategoryTotals = std::array<std::array<std::uint8_t, 7>, 13>;  // [category][level - 2]

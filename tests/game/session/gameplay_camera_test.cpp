@@ -3,6 +3,8 @@
 // shoulder, mouse and snap inputs, and the frame drawn through it.
 #include "game/session/level_session.hpp"
 
+#include "game/screen_placement.hpp"
+#include "qol/bottom_screen.hpp"
 #include "qol/settings.hpp"
 #include "render/window.hpp"
 #include "runtime/player/angles.hpp"
@@ -22,6 +24,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -401,6 +404,95 @@ TEST_F(GameplayCameraDraw, TheFrameLooksThroughTheRigWithTheShakeInTheDrawnEye) 
 
     run.session->cameraRig.reset();
     EXPECT_NE(frame(), gameplay);
+}
+
+// What the gameplay camera's projection lets through, by colour: a 2 x 2 quad of kNearQuad
+// at the origin and an 80 x 80 one of kFarQuad at z = 250, both facing -z.
+constexpr Rgba kNearQuad{250, 0, 250, 255};
+constexpr Rgba kFarQuad{0, 250, 0, 255};
+
+GameRunFixture withProjectionQuads() {
+    const auto quadAt = [](const char* name, const char* mesh, Vec3 at) {
+        return levelObject(name, "props/prop_box",
+                           {levelTextParam("meshname", mesh), levelVec3Param("initialposition", at),
+                            levelVec3Param("initialorientation", {0, 180, 0})});
+    };
+    // The player stands behind every eye the test looks from.
+    GameRunFixture fixture = withPlayerLevel(
+        playerLevel({30, 0, -60}, 0, {}, {quadAt("Near", "nearquad", {0, 1, 0}), quadAt("Far", "farquad", {0, 1, 250})}));
+    fixture.with("models", "models/nearquad/nearquad.bfnmdl",
+                 modelFile(meshModel({{quadPart(plainTextureMaterial(), {"near.btga"})}})));
+    fixture.with("models", "models/nearquad/textures/near.btga", solidTexture(kNearQuad));
+    fixture.with("models", "models/farquad/farquad.bfnmdl",
+                 modelFile(meshModel({{quadPart(plainTextureMaterial(), {"far.btga"}, {-40, -40, 40, 40})}})));
+    fixture.with("models", "models/farquad/textures/far.btga", solidTexture(kFarQuad));
+    return fixture;
+}
+
+// The columns and rows of the region that hold the colour somewhere.
+struct Extent {
+    int columns = 0;
+    int rows = 0;
+};
+
+Extent extentOf(const std::vector<std::uint8_t>& pixels, int windowWidth, int windowHeight,
+                const vorel::render::PixelRect& region, Rgba colour) {
+    const auto near = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 24; };
+    std::vector<bool> columns(static_cast<std::size_t>(region.width)), rows(static_cast<std::size_t>(region.height));
+    for (int y = 0; y < region.height; ++y) {
+        // Pixels come top row first; the region's y counts up from the window's bottom.
+        const int row = windowHeight - 1 - (region.y + y);
+        for (int x = 0; x < region.width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(row) * windowWidth + region.x + x) * 4;
+            if (near(pixels[at], colour.r) && near(pixels[at + 1], colour.g) && near(pixels[at + 2], colour.b)) {
+                columns[static_cast<std::size_t>(x)] = true;
+                rows[static_cast<std::size_t>(y)] = true;
+            }
+        }
+    }
+    return {static_cast<int>(std::count(columns.begin(), columns.end(), true)),
+            static_cast<int>(std::count(rows.begin(), rows.end(), true))};
+}
+
+TEST_F(GameplayCameraDraw, TheProjectionIsTheRigsFieldOfViewAndNearDepthOutTo260) {
+    CameraRun run(withProjectionQuads());
+    CameraRig& rig = run.rig();
+    game_level::LevelSession& session = *run.session;
+    session.screenShakeOffset = {};
+    const int w = gl_->width(), h = gl_->height();
+    const vorel::render::ViewRegion region =
+        qol::topViewRegion(w, h, game_hud::screensFor(w, h).top, qol::CameraKind::Follow);
+    ASSERT_GE(region.rect.height, 24);
+    // The far plane at the default view distance.
+    ASSERT_EQ(qol::viewDistance(260.0f), 260.0f);
+
+    // Looks along +z from (0, 1, z) with a 40 degree field of view and the given near depth.
+    rig.pose.fieldOfView = 40;
+    const auto look = [&](float z, float nearDepth) {
+        rig.pose.eye = {0, 1, z};
+        rig.pose.target = {0, 1, z + 10};
+        rig.follow.nearDepth = nearDepth;
+        session.draw(w, h);
+        vorel::render::waitForGpu();
+        const std::vector<std::uint8_t> pixels = vorel::render::readWindowPixels(w, h);
+        return std::pair(extentOf(pixels, w, h, region.rect, kNearQuad), extentOf(pixels, w, h, region.rect, kFarQuad));
+    };
+
+    // Oracle: a pinhole camera whose vertical field of view is the rig's, over the region's
+    // aspect. The near quad, 5 ahead, spans 2 / 5 of the view's height at unit distance.
+    const double halfHeight = std::tan(rig.verticalFieldOfView() / 2.0);
+    const double aspect = static_cast<double>(region.aspectWidth) / region.aspectHeight;
+    const Extent fiveAhead = look(-5, 1).first;
+    EXPECT_NEAR(fiveAhead.rows, region.rect.height * 0.2 / halfHeight, 1.5);
+    EXPECT_NEAR(fiveAhead.columns, region.rect.width * 0.2 / (halfHeight * aspect), 1.5);
+
+    // The far plane lies between the far quad 245 ahead and 265 ahead.
+    EXPECT_GT(look(5, 1).second.rows, 5) << "245 ahead";
+    EXPECT_EQ(look(-15, 1).second.rows, 0) << "265 ahead";
+
+    // The near depth cuts off what is nearer: 3 ahead is cut at a depth of 4, not at 2.
+    EXPECT_EQ(look(-3, 4).first.rows, 0);
+    EXPECT_GT(look(-3, 2).first.rows, 5);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -228,6 +229,9 @@ TEST(PlayerRigMath, HeadingFromDegreesRoundsAndWraps) {
         {0.0027f, 0},    // half a unit rounds down
         {1e30f, 0},      // whole turns only
         {-1e30f, 0},     {std::nanf(""), 0},           {INFINITY, 0},
+        // 2^32 + 16384 units: a quarter turn past more turns than an int holds.
+        {23593050.0f, 16384},
+        {-23593050.0f, 49152},
     };
     for (const auto& c : cases) EXPECT_EQ(game_player::headingFromDegrees(c.degrees), c.heading) << c.degrees;
 }
@@ -352,6 +356,43 @@ TEST(PlayerRigAnimate, ClipChangesKeepTheStridePhaseInWholeFrames) {
     EXPECT_THROW(rig.animate(scene, frame, 999, 1), std::out_of_range);
     rig.clip = 998;
     EXPECT_THROW(rig.pose(scene), std::out_of_range);
+}
+
+TEST(PlayerRigAnimate, NothingToAdvanceLeavesTheClipTime) {
+    REQUIRE_GL();
+    Placed placed(playerArchive(strideSpec()));
+    PlayerRig& rig = *placed.rig;
+    vorel::render::Scene& scene = *placed.scene;
+    constexpr int kEmpty = 77;
+    vorel::assets::Animation empty;
+    empty.frames = 0;
+    empty.rateIndex = 1;
+    rig.clips[kEmpty] = empty;
+    const float frame = 1.0f / 30;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        int clip;
+        double at;
+        float dt, speed;
+        double expected;
+    } cases[] = {
+        {"a clip without frames stays at 0", kEmpty, 0, frame, 1, 0},
+        {"a clip without frames goes back to 0", kEmpty, 3, 2 * frame, 1, 0},
+        {"a step that is not a number", 1, 7, nan, 1, 7},
+        {"an infinite step", 1, 7, inf, 1, 7},
+        {"a step backwards without end", 1, 7, -inf, 1, 7},
+        {"an infinite speed", 1, 7, frame, inf, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.clip = c.clip;
+        rig.clipTime = c.at;
+        rig.animate(scene, c.dt, c.clip, c.speed);
+        EXPECT_EQ(rig.clip, c.clip);
+        EXPECT_EQ(rig.clipTime, c.expected);
+    }
 }
 
 TEST(PlayerRigAnimate, AnotherClipPosedForOneUpdateLeavesThePlayedClipAlone) {

@@ -6,8 +6,10 @@
 #include "render/frame_state.hpp"
 #include "render/render_math.hpp"
 #include "render/scene_textures.hpp"
+#include "render/window.hpp"
 #include "runtime/player/camera_pose.hpp"
 #include "runtime/world/room_streaming.hpp"
+#include "tests/render/scene_gl.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/gl_context.hpp"
@@ -48,6 +50,7 @@ struct RoomsLevel {
     std::vector<assets::LevelScript> scripts;
     bool links = true;
     bool player = true;
+    std::vector<std::pair<std::string, Bytes>> entries;  // more archive entries
 };
 
 // The player level "p" as world level kWorld: the rooms, a floor under them all, a crate in
@@ -80,6 +83,7 @@ GameRunFixture roomsFixture(const RoomsLevel& spec) {
     fogClass.params = {levelVec3Param("FogColour", {0, 0, 0}), levelFloatParam("FogStart", 0),
                        levelFloatParam("FogEnd", 0)};
     fixture.with("level", "levels/props/prop_fog.blvl", levelFile(fogClass));
+    for (const auto& [name, bytes] : spec.entries) fixture.with("level", name, bytes);
     return fixture.with("level", kGameRunPlayerLevel, levelFile(level));
 }
 
@@ -244,6 +248,23 @@ TEST(RoomStreaming, StaysOffWithoutAWorldLevelOrAPlayerOrARoomGraph) {
     }
 }
 
+TEST(RoomStreaming, TheDebugValuesCountTheLoadedRoomsOnlyWhileThereIsACurrentRoom) {
+    REQUIRE_GL();
+    RoomsRun run;
+    const RoomStreamer expected = run.byHand(1);
+    vorel::runtime::DebugGameValues values = run.s().debugValues();
+    EXPECT_TRUE(values.roomsKnown);
+    EXPECT_EQ(values.roomsLoaded, expected.loaded.size());
+    EXPECT_EQ(values.roomsLoaded, 3u);  // room 1 and the two rooms ahead of it
+    EXPECT_EQ(values.level, "p");
+    EXPECT_TRUE(values.hasPlayer);
+    // A level the hub does not name as a world level has no current room.
+    RoomsRun plain({}, {}, false);
+    values = plain.s().debugValues();
+    EXPECT_FALSE(values.roomsKnown);
+    EXPECT_EQ(values.roomsLoaded, 0u);
+}
+
 TEST(RoomStreaming, HideRoomHidesOnlyALoadedStreamRoom) {
     REQUIRE_GL();
     RoomsRun run({}, [](SessionInputs& inputs) { inputs.options.hideRoom = 1; });
@@ -395,6 +416,56 @@ TEST(RoomStreaming, TheFogFollowsThePlayersRoomAndStaysWhereNoneApplies) {
         ASSERT_NE(vorel::render::currentFog(), nullptr);
         EXPECT_EQ(vorel::render::currentFog()->colour, w.colour) << w.room;
     }
+}
+
+TEST(RoomStreaming, TheCurrentRoomsLightsLightTheScene) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    // A lit white panel in room 2, 5 units beyond its centre, and room 2's red ambient light.
+    MaterialValues lit = plainTextureMaterial();
+    lit.lighting = 2;
+    lit.raw = {{16, 255}, {17, 255}, {18, 255}};
+    assets::Level lightClass;
+    lightClass.params = {levelFloatParam("LightType", 1), levelVec3Param("Colour", {0, 0, 0})};
+    const Vec3 panel{0, 1, roomCentre(2)[2] + 5};
+    RoomsLevel spec;
+    spec.entries = {{"models/panel/panel.bfnmdl", modelFile(meshModel({{quadPart(lit, {"white.btga"})}}))},
+                    {"models/panel/textures/white.btga", solidTexture({200, 200, 200, 255})},
+                    {"levels/props/prop_light.blvl", levelFile(lightClass)}};
+    spec.objects = {levelObject("RedLight", "props/prop_light",
+                                {levelFloatParam("LightType", 0), levelVec3Param("Colour", {255, 0, 0})}, "Room2"),
+                    levelObject("Panel", "props/prop_box",
+                                {levelTextParam("meshname", "panel"), levelVec3Param("initialposition", panel),
+                                 levelVec3Param("initialorientation", {0, 180, 0})},
+                                "Room2")};
+    RoomsRun run(spec);
+    game_level::LevelSession& s = run.s();
+    ASSERT_TRUE(s.roomStreamer.has_value());
+    ASSERT_TRUE(s.cameraRig.has_value());
+    const int w = 400, h = 480;
+    OffscreenTarget target(w, h);
+    // The camera looks level at the panel from 4 units before it: the middle of the top screen.
+    const auto panelColour = [&] {
+        s.cameraRig->pose.eye = {panel[0], panel[1], panel[2] - 4};
+        s.cameraRig->pose.target = panel;
+        s.draw(w, h);
+        vorel::render::waitForGpu();
+        const std::vector<std::uint8_t> pixels = vorel::render::readWindowPixels(w, h);
+        const std::size_t at = (static_cast<std::size_t>(h / 4) * w + w / 2) * 4;
+        return std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]};
+    };
+    const std::array<int, 3> fromRoom1 = panelColour();
+    run.moveTo(roomCentre(2));
+    run.step();
+    ASSERT_EQ(s.roomStreamer->current, 2);
+    const std::array<int, 3> inRoom2 = panelColour();
+    EXPECT_GT(inRoom2[0], fromRoom1[0] + 30) << fromRoom1[0] << " " << inRoom2[0];
+    EXPECT_NEAR(inRoom2[1], fromRoom1[1], 3);
+    EXPECT_NEAR(inRoom2[2], fromRoom1[2], 3);
+    run.moveTo(roomCentre(1));
+    run.step();
+    ASSERT_EQ(s.roomStreamer->current, 1);
+    EXPECT_EQ(panelColour(), fromRoom1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,15 @@ TEST(SessionScanView, OnlyTheActiveScannerTintsTheSceneAndTheTintEndsWithIt) {
     FixtureArchive files{gameRunFixture().writer()};
     SessionInputs inputs{files.archive()};
     const auto session = quietSession(inputs);
+    // The scan's glow brightens what the tint leaves; it has its own test.
+    session->glowPass.reset();
+
+    // The scanner looks from where the level's camera looks, with the same vertical field of
+    // view (1 radian), so that only the tint tells the two frames apart.
+    session->scanner.cameraPosition = session->placeholderCamera.position;
+    session->scanner.yaw = session->placeholderCamera.yaw;
+    session->scanner.pitch = session->placeholderCamera.pitch;
+    session->scanner.fov = 2.0f * std::atan(std::tan(0.5f) / 0.75f) * 57.29578f;
 
     const int w = gl->width(), h = gl->height();
     const auto frame = [&](ScannerPhase phase) {
@@ -62,6 +72,14 @@ TEST(SessionScanView, OnlyTheActiveScannerTintsTheSceneAndTheTintEndsWithIt) {
         }
     }
     EXPECT_GT(box, 100u);  // the box covers a good part of the view
+
+    // The view is the scanner's own: turned about, it no longer sees the box.
+    session->scanner.yaw += 3.14159265f;
+    const std::vector<std::uint8_t> turned = frame(ScannerPhase::Active);
+    std::size_t tinted = 0;
+    for (std::size_t i = 0; i < turned.size(); i += 4) tinted += near(&turned[i], 0x26, 0x81, 0xAB, 2) ? 1 : 0;
+    EXPECT_EQ(tinted, 0u);
+    session->scanner.yaw -= 3.14159265f;
 
     // Put away, the scanner leaves no tint behind.
     EXPECT_EQ(frame(ScannerPhase::Idle), normal);

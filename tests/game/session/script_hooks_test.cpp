@@ -89,10 +89,11 @@ TEST(ScriptHooks, TheRunnerFindsPlacedObjectsAtTheirStartAndNothingElse) {
 
 TEST(ScriptHooks, ScriptParticlesAndDebrisAreAskedAtTheObjectsPosition) {
     REQUIRE_GL();
-    // Particles with a definition start only where the object has a position; the level has no
-    // particle system yet, so a found object's request is refused, and so is a negative one.
+    // Particles with a definition start only where the object has a position; a definition
+    // the level's particle file does not have (it has 2) is refused, and so is a negative one.
     PlayerSession session(hooksFixture({
         levelScript("sparks", {scriptCall("playparticlesgo", {"3", "Crate", "0", "1", "0", "0"}),
+                               scriptCall("playparticlesgo", {"1", "Crate", "0", "0", "0", "0"}),
                                scriptCall("playparticlesgo", {"-1", "Crate", "0", "0", "0", "0"}),
                                scriptCall("playparticlesgo", {"3", "Ghost", "0", "0", "0", "0"})}),
         levelScript("bricks", {scriptCall("spawndebris2colour", {"Crate", "255", "0", "0", "0", "0", "255"}),
@@ -100,10 +101,13 @@ TEST(ScriptHooks, ScriptParticlesAndDebrisAreAskedAtTheObjectsPosition) {
     }));
     ASSERT_TRUE(session->runner.start("sparks"));
     const std::vector<vorel::runtime::ScriptParticleRequest>& queued = session->runner.particleRequests;
-    ASSERT_EQ(queued.size(), 2u);  // the ghost has no position and asks for nothing
+    ASSERT_EQ(queued.size(), 3u);  // the ghost has no position and asks for nothing
     EXPECT_EQ(queued[0].position, (Vec3{kCrate[0], kCrate[1] + 1, kCrate[2]}));
     EXPECT_EQ(lines(session.step()), (std::vector<std::string>{"particles 3 at crate refused at update 0",
+                                                               "particles 1 at crate started at update 0",
                                                                "particles -1 at crate refused at update 0"}));
+    ASSERT_EQ(session->particles->system->emitters.size(), 1u);
+    EXPECT_EQ(session->particles->system->emitters[0]->position, kCrate);
     EXPECT_TRUE(session->runner.particleRequests.empty());
 
     ASSERT_TRUE(session->runner.start("bricks"));
@@ -112,6 +116,13 @@ TEST(ScriptHooks, ScriptParticlesAndDebrisAreAskedAtTheObjectsPosition) {
     EXPECT_EQ(session->runner.debrisRequests[0].burst.position, kCrate);
     EXPECT_EQ(lines(session.step()),
               (std::vector<std::string>{"debris burst at crate: " + std::to_string(bricks) + " bricks at update 1"}));
+    // The burst flies in the level's debris field, at most ten pieces of it.
+    const auto& records = session->effects.debris.records;
+    const auto flying = std::count_if(records.begin(), records.end(), [](const vorel::runtime::DebrisRecord& r) {
+        return r.state != vorel::runtime::kDebrisFree;
+    });
+    EXPECT_EQ(flying, std::min<std::int32_t>(bricks, 10));
+    EXPECT_GT(bricks, 0);
 }
 
 TEST(ScriptHooks, TheDirectorCameraTracksThePlayerAndPlacedObjectsWhereTheyStand) {

@@ -1,0 +1,112 @@
+#include "game/session/doors.hpp"
+
+#include "assets/model.hpp"
+#include "game/session/level_session.hpp"
+#include "render/render_math.hpp"
+#include "render/scene.hpp"
+
+#include <iostream>
+
+namespace game_doors {
+
+std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vorel::assets::Level& level,
+                                  const vorel::assets::ClassLookup& classLookup,
+                                  const std::vector<vorel::assets::ObjectCollision>& collisions,
+                                  const PlacedInstances& instances) {
+    std::vector<DoorObject> doors;
+    for (const vorel::assets::ObjectCollision& collision : collisions) {
+        if (!vorel::assets::isDoorClass(collision.className)) continue;
+        const auto placed = instances.find(collision.name);
+        if (placed == instances.end() || collision.modelPath.empty()) continue;
+        const vorel::assets::LevelObject* object = nullptr;
+        for (const vorel::assets::LevelObject& candidate : level.objects) {
+            if (candidate.name == collision.name) object = &candidate;
+        }
+        const vorel::assets::VaskEntry* entry = archive.find(collision.modelPath);
+        if (object == nullptr || entry == nullptr) continue;
+        const vorel::assets::Model model = vorel::assets::parseModel(archive.read(*entry));
+        const vorel::assets::Level* classLevel = classLookup ? classLookup(object->className) : nullptr;
+        if (classLevel == nullptr) continue;  // no settings to open it by
+
+        DoorObject door;
+        door.name = collision.name;
+        door.params = vorel::runtime::doorParams(*object, *classLevel, model, collision.centre, collision.halfExtent);
+        door.instance = placed->second.first;
+        door.matrix = placed->second.second;
+        const std::size_t nodes = model.nodeNames.size();
+        for (std::size_t leaf = 0; leaf < 2; ++leaf) {
+            door.leafMatrices[leaf] = vorel::render::identity();
+            if (leaf == 0 || nodes >= 2) door.leafMatrices[leaf] = vorel::assets::nodeDrawMatrix(model, leaf);
+            if (leaf < nodes && leaf < model.nodeVectors.size()) door.hinges[leaf] = model.nodeVectors[leaf];
+        }
+        door.soundPosition = {door.matrix[12], door.matrix[13], door.matrix[14]};
+        doors.push_back(std::move(door));
+    }
+    return doors;
+}
+
+void poseDoor(vorel::render::Scene& scene, const DoorObject& door) {
+    const vorel::runtime::DoorLeafPoses poses = vorel::runtime::doorPose(door.state, door.params, door.hinges);
+    const int leaves = door.params.twoLeaves ? 2 : 1;
+    for (int leaf = 0; leaf < leaves; ++leaf) {
+        const auto i = static_cast<std::size_t>(leaf);
+        scene.setNodeMatrix(door.instance, leaf, vorel::render::multiply(poses[i], door.leafMatrices[i]));
+    }
+}
+
+}  // namespace game_doors
+
+namespace game_level {
+
+void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& candidates,
+                             const game_doors::PlacedInstances& instances) {
+    doors = game_doors::loadDoors(archive, level, classLookup, candidates, instances);
+    for (game_doors::DoorObject& door : doors) {
+        door.soundOwner = runner.sound.ownerOf(vorel::render::lower(door.name));
+        game_doors::poseDoor(*scene, door);
+    }
+    std::cout << "doors: " << doors.size() << '\n';
+}
+
+void LevelSession::messageDoors(const std::string& name, vorel::runtime::DoorMessage message) {
+    for (game_doors::DoorObject& door : doors) {
+        if (vorel::render::lower(door.name) == name) vorel::runtime::doorMessage(door.state, door.params, message, 0);
+    }
+}
+
+// A disabled door, or one whose update a script switched off, keeps its state and pose.
+void LevelSession::updateDoors(const float* position, const std::function<void(const vorel::runtime::SoundCall&)>& play) {
+    const std::array<float, 3> at{position[0], position[1], position[2]};
+    std::vector<vorel::runtime::DoorSoundEvent> events;
+    for (game_doors::DoorObject& door : doors) {
+        const std::string name = vorel::render::lower(door.name);
+        if (objectState.isDisabled(door.name) || runner.objectNatives.entityUpdateSkipped(name)) continue;
+        events.clear();
+        vorel::runtime::doorUpdate(door.state, door.params, vorel::runtime::doorZoneContains(door.matrix, at, door.params),
+                                   events);
+        game_doors::poseDoor(*scene, door);
+        for (const vorel::runtime::DoorSoundEvent& event : events) {
+            if (event.sound == 0) continue;
+            if (event.stop == 0) {
+                play({event.sound, door.soundPosition, static_cast<std::int16_t>(door.soundOwner), false});
+                continue;
+            }
+            if (!audio || audio->device == 0 || !audio->sounds) continue;
+            const std::lock_guard<std::mutex> lock(audio->mutex);
+            audio->sounds->stop(event.sound, door.soundOwner, -1);
+        }
+    }
+}
+
+// The world objects of the update's object phase, while the player is present.
+void LevelSession::updateWorldObjects(float dt) {
+    if (!player) return;
+    const std::array<float, 3> position = player->position();
+    const auto play = [this](const vorel::runtime::SoundCall& call) { playSoundCall(call); };
+    updateDoors(position.data(), play);
+    updateSwitches(dt, play);
+    updateAiSpawners();
+    updatePushables(play);
+}
+
+}  // namespace game_level

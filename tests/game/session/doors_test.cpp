@@ -1,0 +1,176 @@
+// The level's doors: which door objects load, how their leaves are posed at rest and while
+// moving, the player's zone opening an automatic door, script messages, disabled doors and the
+// door line of the scripted report.
+#include "game/session/doors.hpp"
+
+#include "assets/path_name_hash.hpp"
+#include "game/session/level_session.hpp"
+#include "render/render_math.hpp"
+#include "tests/support/door_fixture.hpp"
+#include "tests/support/gl_context.hpp"
+#include "tests/support/level_writer.hpp"
+#include "tests/support/player_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorel::testsupport;
+namespace assets = vorel::assets;
+using Matrix = std::array<float, 16>;
+
+constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix translation(const std::array<float, 3>& t) {
+    Matrix m = kIdentity;
+    m[12] = t[0];
+    m[13] = t[1];
+    m[14] = t[2];
+    return m;
+}
+
+assets::ScriptCall call(const std::string& command, std::vector<std::string> args) {
+    assets::ScriptCall c;
+    c.command = command;
+    c.args = std::move(args);
+    return c;
+}
+
+assets::LevelScript script(const std::string& name, std::vector<assets::ScriptCall> calls) {
+    assets::LevelScript s;
+    s.nameHash = assets::nameHash(name);
+    s.calls = std::move(calls);
+    return s;
+}
+
+// Door01 (two leaves, opens for the player) at (0, 0, 10); Door02 (one leaf) at (10, 0, 0);
+// two objects named Twin of which only the later opens for the player; a door whose model the
+// archive lacks. Scripts open Door02 and disable Door01.
+GameRunFixture doorFixture() {
+    GameRunFixture fixture = gameRunFixture();
+    addDoorKit(fixture);
+    assets::Level level = gameRunLevel();
+    level.objects.push_back(doorObject("Door01", kTwoLeafDoor, {0, 0, 10}, {levelIntParam("AutoOpen", 1)}));
+    level.objects.push_back(doorObject("Door02", kOneLeafDoor, {10, 0, 0}));
+    level.objects.push_back(doorObject("Twin", kOneLeafDoor, {-10, 0, 0}, {levelIntParam("AutoOpen", 0)}));
+    level.objects.push_back(doorObject("Twin", kOneLeafDoor, {-20, 0, 0}, {levelIntParam("AutoOpen", 1)}));
+    level.objects.push_back(doorObject("Ghost", "door_missing", {0, 0, -10}));
+    level.scripts.push_back(script("open2", {call("triggerobject", {"DOOR02", "1"})}));
+    level.scripts.push_back(script("lock1", {call("enableobject", {"door01", "0"})}));
+    return fixture.with("level", kGameRunLevel, levelFile(level));
+}
+
+const game_doors::DoorObject* door(const game_level::LevelSession& s, const std::string& name) {
+    for (const game_doors::DoorObject& d : s.doors) {
+        if (d.name == name) return &d;
+    }
+    return nullptr;
+}
+
+// What poseDoor must have written for a leaf: the door pose applied to the leaf's rest.
+Matrix expectedLeaf(const game_doors::DoorObject& d, std::size_t leaf) {
+    const vorel::runtime::DoorLeafPoses poses = vorel::runtime::doorPose(d.state, d.params, d.hinges);
+    return vorel::render::multiply(poses[leaf], d.leafMatrices[leaf]);
+}
+
+class Doors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+        session = std::make_unique<PlayerSession>(doorFixture());
+    }
+
+    game_level::LevelSession& s() { return **session; }
+
+    std::unique_ptr<PlayerSession> session;
+};
+
+TEST_F(Doors, LoadedDoorsRestAtTheirLeavesOwnMatrices) {
+    ASSERT_EQ(s().doors.size(), 4u);
+    const game_doors::DoorObject& two = *door(s(), "Door01");
+    const game_doors::DoorObject& one = *door(s(), "Door02");
+    EXPECT_EQ(door(s(), "Ghost"), nullptr);
+    EXPECT_TRUE(two.params.twoLeaves);
+    EXPECT_FALSE(one.params.twoLeaves);
+    EXPECT_EQ(two.state.state, 1);
+    EXPECT_EQ(two.state.target, 1);
+    EXPECT_EQ(two.soundPosition, (std::array<float, 3>{0, 0, 10}));
+    EXPECT_EQ(two.soundOwner, s().runner.sound.ownerOf("door01"));
+    EXPECT_NE(two.soundOwner, one.soundOwner);
+    for (std::size_t leaf = 0; leaf < 2; ++leaf) {
+        EXPECT_EQ(two.leafMatrices[leaf], translation(kDoorLeafRest[leaf])) << leaf;
+        EXPECT_EQ(two.hinges[leaf], kDoorHinges[leaf]) << leaf;
+        // Closed: each leaf exactly at its rest draw matrix.
+        EXPECT_EQ(s().scene->nodeMatrix(two.instance, static_cast<int>(leaf)), translation(kDoorLeafRest[leaf]));
+    }
+    // One leaf: the second is never posed and keeps identity and a zero hinge.
+    EXPECT_EQ(one.leafMatrices[1], kIdentity);
+    EXPECT_EQ(one.hinges[1], (std::array<float, 3>{}));
+    EXPECT_EQ(s().scene->nodeMatrix(one.instance, 0), translation(kDoorLeafRest[0]));
+    EXPECT_FALSE(s().scene->nodeMatrix(one.instance, 1).has_value());
+    // Both twins take the later object's settings.
+    for (const game_doors::DoorObject& d : s().doors) {
+        if (d.name == "Twin") {
+            EXPECT_TRUE(d.params.autoOpen);
+        }
+    }
+}
+
+TEST_F(Doors, ThePlayerOpensAnAutomaticDoorAndMessagesOpenOthersByName) {
+    session->addPlayer({0, 0, 10});
+    session->step();
+    session->step();
+    const game_doors::DoorObject& two = *door(s(), "Door01");
+    EXPECT_NE(two.state.state, 1);
+    for (std::size_t leaf = 0; leaf < 2; ++leaf) {
+        const auto posed = s().scene->nodeMatrix(two.instance, static_cast<int>(leaf));
+        ASSERT_TRUE(posed.has_value());
+        EXPECT_EQ(*posed, expectedLeaf(two, leaf)) << leaf;
+        EXPECT_NE(*posed, two.leafMatrices[leaf]) << leaf;  // moved off its rest
+    }
+    const game_doors::DoorObject& one = *door(s(), "Door02");
+    EXPECT_EQ(one.state.state, 1);  // the player is far from it
+
+    ASSERT_TRUE(s().runner.start("open2"));
+    for (int k = 0; k < 3; ++k) session->step();
+    EXPECT_NE(one.state.state, 1);
+    EXPECT_EQ(*s().scene->nodeMatrix(one.instance, 0), expectedLeaf(one, 0));
+    EXPECT_FALSE(s().scene->nodeMatrix(one.instance, 1).has_value());
+
+    // The scripted report names every door that is not closed with its state and counter.
+    testing::internal::CaptureStdout();
+    s().reportScripted();
+    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string line = "doors: Door01=" + std::to_string(two.state.state) + "/" +
+                             std::to_string(two.state.timer) + " Door02=" + std::to_string(one.state.state) + "/" +
+                             std::to_string(one.state.timer) + "\n";
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+}
+
+TEST_F(Doors, ADisabledDoorStaysShutWithThePlayerInItsZone) {
+    ASSERT_TRUE(s().runner.start("lock1"));
+    session->step();
+    session->addPlayer({0, 0, 10});
+    for (int k = 0; k < 5; ++k) session->step();
+    const game_doors::DoorObject& two = *door(s(), "Door01");
+    EXPECT_EQ(two.state.state, 1);
+    EXPECT_EQ(s().scene->nodeMatrix(two.instance, 0), translation(kDoorLeafRest[0]));
+}
+
+TEST(DoorsLoad, ALevelWithoutDoorsSaysSo) {
+    REQUIRE_GL();
+    FixtureArchive files(gameRunFixture().writer());
+    SessionInputs inputs(files.archive());
+    std::string printed;
+    const auto session = quietSession(inputs, &printed);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->doors.empty());
+    EXPECT_EQ(occurrences(printed, "doors: 0\n"), 1u) << printed;
+}
+
+}  // namespace

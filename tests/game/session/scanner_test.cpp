@@ -1,0 +1,256 @@
+// The level session's scanner: taking it out in a zone and putting it away again with B or the
+// bottom screen's back button, the triggers it fires and its phase log by update, a script's
+// "enablescanner" passed on once per call, and the overlay that takes the HUD's place on the
+// top screen while the scanner scans.
+#include "game/session/level_session.hpp"
+
+#include "frontend/scanner_overlay.hpp"
+#include "tests/audio/audio_fixture.hpp"
+#include "tests/support/canvas_pixels.hpp"
+#include "tests/support/game_run_fixture.hpp"
+#include "tests/support/gl_context.hpp"
+#include "tests/support/layout_writer.hpp"
+#include "tests/support/level_writer.hpp"
+#include "tests/support/overlay_fixture.hpp"
+#include "tests/support/player_session.hpp"
+#include "tests/support/scene_fixture.hpp"
+#include "tests/support/session_inputs.hpp"
+#include "tests/support/sound_table_writer.hpp"
+#include "tests/support/ui_fixture.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorel::testsupport;
+using vorel::runtime::PadState;
+using vorel::runtime::ScannerPhase;
+
+// A scanner zone around the origin, 2 units each way, with its three triggers.
+vorel::runtime::ScannerZone zone() {
+    vorel::runtime::ScannerZone z;
+    z.name = "zone";
+    z.hasBound = true;
+    z.boundHalfSize = {2, 2, 2};
+    z.preEnterTrigger = "zpre";
+    z.enterTrigger = "zenter";
+    z.exitTrigger = "zexit";
+    return z;
+}
+
+PadState buttons(std::uint32_t bits) {
+    PadState pad;
+    pad.buttons = bits;
+    return pad;
+}
+
+PadState touchAt(std::int16_t x, std::int16_t y) {
+    PadState pad;
+    pad.touching = 1;
+    pad.touchX = x;
+    pad.touchY = y;
+    return pad;
+}
+
+// Runs updates 0 to `updates` - 1 with the pad each update's function gives; what they printed.
+std::string run(PlayerSession& session, int updates, const std::function<PadState(int)>& padAt) {
+    std::string printed;
+    for (int n = 0; n < updates; ++n) printed += session.step(padAt(n));
+    return printed;
+}
+
+// The lines that name the scanner, in order.
+std::vector<std::string> scannerLines(const std::string& printed) {
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("scanner", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(SessionScanner, TakenOutInAZoneAndPutAwayByBOrTheBackButtonOnceItIsReady) {
+    REQUIRE_GL();
+    const std::vector<std::string> out = {
+        "scanner fired zpre at update 5",       "scanner taking-out at update 5",
+        "scanner entering at update 54",        "scanner fired zenter at update 74",
+        "scanner active at update 74",
+    };
+    const std::vector<std::string> away = {"scanner exiting at update 116", "scanner fired zexit at update 136",
+                                           "scanner idle at update 173"};
+    struct Case {
+        const char* what;
+        int at;     // the update of the way back
+        bool touch; // the back button rather than B
+        std::vector<std::string> after;
+    };
+    // The scanner is ready to be put away 36 updates into the active phase (update 110).
+    const Case cases[] = {
+        {"B too early", 100, false, {}},
+        {"B", 116, false, away},
+        {"back button", 116, true, {}},
+    };
+    for (const Case& c : cases) {
+        PlayerSession session;
+        session.addPlayer({0, 0, 0});
+        session->scanner.zones = {zone()};
+        const std::string printed = run(session, 180, [&](int n) {
+            if (n == 5) return buttons(vorel::runtime::kButtonA);
+            if (n == c.at) return c.touch ? touchAt(32, 208) : buttons(vorel::runtime::kButtonB);
+            return PadState{};
+        });
+        std::vector<std::string> expected = out;
+        if (c.touch) {
+            expected.push_back("scanner: back button touched at update 116");
+            expected.insert(expected.end(), away.begin(), away.end());
+        } else {
+            expected.insert(expected.end(), c.after.begin(), c.after.end());
+        }
+        EXPECT_EQ(scannerLines(printed), expected) << c.what << "\n" << printed;
+        EXPECT_EQ(session->scanner.phase, c.after.empty() && !c.touch ? ScannerPhase::Active : ScannerPhase::Idle)
+            << c.what;
+    }
+}
+
+TEST(SessionScanner, ADisabledOrUnusableZoneKeepsTheScannerInTheHand) {
+    REQUIRE_GL();
+    struct Case {
+        const char* what;
+        bool disabled;
+        bool unusable;
+        bool carrying;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"free", false, false, false, true},
+        {"zone disabled", true, false, false, false},
+        {"zone made unusable by a script", false, true, false, false},
+        {"carrying", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        PlayerSession session;
+        session.addPlayer({0, 0, 0});
+        session->scanner.zones = {zone()};
+        if (c.disabled) session->objectState.disabled.insert("zone");
+        if (c.unusable) session->runner.objectNatives.objectFlags["zone"].usableSet = true;
+        if (c.carrying) session->carry.phase = 1;
+        session.step(buttons(vorel::runtime::kButtonA));
+        EXPECT_EQ(session->scanner.phase == ScannerPhase::TakingOut, c.starts) << c.what;
+    }
+}
+
+TEST(SessionScanner, AScriptsEnableScannerReachesTheScannerOncePerCall) {
+    REQUIRE_GL();
+    PlayerSession session;
+    session.addPlayer({0, 0, 0});
+    session->scanner.zones = {zone()};
+    // One "enablescanner 1" call: the scanner's one-update request 1 keeps it from starting in
+    // the update that passes it on, and in no later one.
+    session->runner.objectives.calls[static_cast<std::size_t>(vorel::runtime::ObjectiveNativeKind::EnableScanner)] = 1;
+    session->runner.objectives.scannerEnabled = true;
+    session.step(buttons(vorel::runtime::kButtonA));
+    EXPECT_EQ(session->scanner.phase, ScannerPhase::Idle);
+    EXPECT_EQ(session->scannerEnableCount, 1u);
+    session.step();
+    session.step(buttons(vorel::runtime::kButtonA));
+    EXPECT_EQ(session->scanner.phase, ScannerPhase::TakingOut);
+}
+
+TEST(SessionScanner, WhileScanningTheTopScreenIsTheScannerOverlayAloneAndTheHudReturnsAfter) {
+    REQUIRE_GL();
+    std::string why;
+    GlContext* gl = sharedGlContext(why);
+    GameRunFixture fixture = gameRunFixture();
+    for (const auto& [path, layout] : scannerLayouts()) fixture.with("hud", path, layoutFile(layout));
+    for (const char* name : {"corner", "needle", "ret", "meter"}) {
+        fixture.with("hud", std::string("sprites/blend/drc_scanner/") + name + ".bpng",
+                     pictureFile(solidPicture(16, 16, {200, 100, 50, 255})));
+    }
+    FixtureArchive files{fixture.writer()};
+    SessionInputs inputs{files.archive()};
+    inputs.options.levelPath = kGameRunPlayerLevel;
+    const auto session = quietSession(inputs);
+    ASSERT_TRUE(session->hud.has_value());
+    game_level::LevelSession& s = *session;
+
+    // The overlay of an active scanner with nothing in sight, drawn straight into a canvas.
+    s.scanner.phase = ScannerPhase::Active;
+    vorel::runtime::ScannerReticleInput reticleIn;
+    reticleIn.fov = s.scanner.fov;
+    reticleIn.fovMin = s.scanner.fovMin;
+    reticleIn.fovMax = s.scanner.fovMax;
+    vorel::runtime::ScannerReticle reticle;
+    const vorel::runtime::ScannerReticlePose reticlePose = reticle.update(reticleIn);
+    vorel::runtime::ScannerInfoInput infoIn;
+    infoIn.reticleY = reticlePose.position[1];
+    vorel::runtime::ScannerInfo info;
+    const vorel::runtime::ScannerInfoPose infoPose = info.update(infoIn);
+    vorel::frontend::Canvas expected = blankCanvas();
+    vorel::frontend::drawScannerOverlay(expected, s.resources, reticlePose, static_cast<float>(s.updates) / 30.0f, {},
+                                        infoPose);
+    ASSERT_NE(expected.pixels, blankCanvas().pixels);
+    s.draw(gl->width(), gl->height());
+    EXPECT_EQ(s.topCanvas.pixels, expected.pixels);
+
+    // Out of the active phase the HUD is back in the same frame.
+    s.scanner.phase = ScannerPhase::Exiting;
+    vorel::frontend::Hud copy = *s.hud;
+    vorel::frontend::Canvas hud = blankCanvas();
+    copy.draw(hud, s.levelTime, vorel::frontend::kAllHudParts);
+    s.draw(gl->width(), gl->height());
+    EXPECT_EQ(s.topCanvas.pixels, hud.pixels);
+}
+
+// With sound: the scanner's hum (effect 39, looping) plays under the scanner's own voice tag
+// while it scans, once, and stops when the scanner is put away.
+TEST(SessionScanner, TheHumPlaysUnderTheScannersTagWhileScanningAndStopsWhenPutAway) {
+    REQUIRE_GL();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<SoundEffectRow> rows(240);
+    rows[39] = {"hum", 0, 100, 0, 0, 0};
+    GameRunFixture fixture = gameRunFixture();
+    fixture.with("sound", "tables/tablessoundfx.bxls", soundEffectTable(rows));
+    fixture.with("sound", "sounds/hum.bwav", constantBwav(8192, 48000, 48000, true, 0));
+    {
+        PlayerSession session(fixture, [](SessionInputs& inputs) { inputs.audio.emplace(*inputs.shared.archive, 10, 10); });
+        GameAudio& audio = *session->audio;
+        if (audio.device == 0) {
+            GTEST_SKIP() << "no audio device";
+        }
+        const auto voices = [&audio](std::uint16_t tag) {
+            const std::lock_guard<std::mutex> lock(audio.mutex);
+            return audio.sounds->effectVoices.find(39, tag);
+        };
+        session.addPlayer({0, 0, 0});
+        session->scanner.zones = {zone()};
+        session.step(buttons(vorel::runtime::kButtonA));
+        for (int n = 1; n < 80; ++n) session.step();
+        ASSERT_EQ(session->scanner.phase, ScannerPhase::Active);
+        EXPECT_GE(voices(vorel::runtime::Scanner::kSoundHandle), 0);
+        EXPECT_LT(voices(0), 0);  // not under the flat tag
+        // Asked each update while it plays, the scanner starts no second hum.
+        {
+            const std::lock_guard<std::mutex> lock(audio.mutex);
+            audio.sounds->effectVoices.prune();
+            std::size_t hums = 0;
+            for (const auto& entry : audio.sounds->effectVoices.entries()) hums += entry.effect == 39 ? 1 : 0;
+            EXPECT_EQ(hums, 1u);
+        }
+        for (int n = 80; n < 110; ++n) session.step();
+        session.step(buttons(vorel::runtime::kButtonB));
+        session.step();
+        EXPECT_EQ(session->scanner.phase, ScannerPhase::Exiting);
+        EXPECT_LT(voices(vorel::runtime::Scanner::kSoundHandle), 0);
+    }
+    while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
