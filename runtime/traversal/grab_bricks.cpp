@@ -116,7 +116,7 @@ std::vector<GrabBrick> loadGrabBricks(const assets::Level& level,
         }
         std::array<std::uint32_t, 8> links{};
         for (int k = 1; k <= 8; ++k) {
-            char name[20];
+            char name[32];
             std::snprintf(name, sizeof name, "AdjacentBrick%02d", k);
             if (const assets::LevelParam* p = assets::effectiveParam(object, *classLevel, assets::nameHash(name))) {
                 links[static_cast<std::size_t>(k - 1)] = assets::objectReferenceHash(*p);

@@ -9,6 +9,7 @@
 #include "tests/support/model_writer.hpp"
 #include "tests/support/player_fixture.hpp"
 #include "tests/support/scene_fixture.hpp"
+#include "tests/support/vehicle_car.hpp"
 #include "tests/support/vehicle_fixture.hpp"
 
 #include <string>
@@ -39,37 +40,9 @@ assets::Level carClass() {
                     at({0, 0, 0}),
                     levelVec3Param("initialorientation", {0, 0, 0}),
                     levelVec3Param("DriverPosition", {0, 0.5f, 0}),
-                    levelFloatParam("HealthOverride", 3),
-                    levelIntParam("numWheels", 4),
-                    levelFloatParam("Mass", 1400),
-                    levelFloatParam("WheelSuspensionScale", 1),
-                    levelFloatParam("WheelSuspensionRatio", 0.5f),
-                    levelFloatParam("WheelDriveRatio", 0.5f),
-                    levelFloatParam("DampingLinear", 0.1f),
-                    levelFloatParam("DampingAngular", 0.5f),
-                    levelFloatParam("TopSpeed", 30),
-                    levelFloatParam("MaxRPM", 6000),
-                    levelFloatParam("IdleSpeed", 800),
-                    levelFloatParam("Inertia", 0.5f),
-                    levelFloatParam("dtPower", 1.5f),
-                    levelFloatParam("Friction", 0.001f)};
-    for (const std::string end : {"Front", "Rear"}) {
-        for (const auto& [name, value] : std::vector<std::pair<std::string, float>>{{"ShockYoffset", 0},
-                                                                                   {"WheelRadius", 0.35f},
-                                                                                   {"ShockTravelMax", 0.5f},
-                                                                                   {"ShockStiffness", 4},
-                                                                                   {"ShockDampingPos", 4},
-                                                                                   {"ShockDampingNeg", 4},
-                                                                                   {"WheelFrictionStatic", 1},
-                                                                                   {"WheelFrictionDynamic", 0.8f},
-                                                                                   {"WheelInertia", 1},
-                                                                                   {"BrakeForce", 2},
-                                                                                   {"BrakeFriction", 1},
-                                                                                   {"HandbrakeScale", 0.5f},
-                                                                                   {"WheelWidth", 0.3f}}) {
-            level.params.push_back(levelFloatParam(end + name, value));
-        }
-    }
+                    levelFloatParam("HealthOverride", 3)};
+    const std::vector<assets::LevelParam> drive = testCarDriveParams();
+    level.params.insert(level.params.end(), drive.begin(), drive.end());
     const std::array<std::pair<const char*, std::array<float, 3>>, 4> wheels{
         {{"Wheel01", {-0.8f, 0, 1.3f}}, {"Wheel02", {0.8f, 0, 1.3f}}, {"Wheel03", {-0.8f, 0, -1.3f}},
          {"Wheel04", {0.8f, 0, -1.3f}}}};

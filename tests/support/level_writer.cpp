@@ -327,6 +327,14 @@ assets::LevelParam levelTextParam(const std::string& name, const std::string& te
     return levelParam(name, 1, 0, flags, {nameBlock(text)});
 }
 
+assets::ScriptCall scriptCall(std::string command, std::vector<std::string> args) {
+    return assets::ScriptCall{std::move(command), std::move(args)};
+}
+
+assets::LevelScript levelScript(const std::string& name, std::vector<assets::ScriptCall> calls) {
+    return assets::LevelScript{assets::nameHash(name), std::move(calls)};
+}
+
 assets::LevelBound levelBound(const std::string& name, std::array<float, 3> centre, std::array<float, 3> extent,
                               std::uint8_t shape, float reach) {
     assets::LevelBound bound;

@@ -62,6 +62,10 @@ assets::LevelParam levelTextParam(const std::string& name, const std::string& te
 // A type-4 object reference to the named object (its name hash at block offset 4).
 assets::LevelParam levelReferenceParam(const std::string& name, const std::string& target, std::uint16_t flags = 2);
 // A bound switched on, without a transform (matrixIndex 255) and in every room.
+assets::ScriptCall scriptCall(std::string command, std::vector<std::string> args = {});
+// A script named `name` (its name hash) running `calls` in order.
+assets::LevelScript levelScript(const std::string& name, std::vector<assets::ScriptCall> calls);
+
 assets::LevelBound levelBound(const std::string& name, std::array<float, 3> centre, std::array<float, 3> extent,
                               std::uint8_t shape = 3, float reach = 0);
 // A path whose stored hash is the nameHash of `name` (which the level keeps as written).

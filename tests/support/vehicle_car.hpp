@@ -13,8 +13,9 @@
 
 namespace vorel::testsupport {
 
-// `overrides` replace the class parameters of the same name.
-inline runtime::VehicleRecord testCar(const std::vector<assets::LevelParam>& overrides = {}) {
+// The drive of the test car's class: a suspension that carries it at rest and an engine that
+// drives it, with both wheel pairs alike.
+inline std::vector<assets::LevelParam> testCarDriveParams() {
     std::vector<assets::LevelParam> params = {
         levelIntParam("numWheels", 4),
         levelFloatParam("Mass", 1400),
@@ -49,6 +50,12 @@ inline runtime::VehicleRecord testCar(const std::vector<assets::LevelParam>& ove
             params.push_back(levelFloatParam(e + name, value));
         }
     }
+    return params;
+}
+
+// `overrides` replace the class parameters of the same name.
+inline runtime::VehicleRecord testCar(const std::vector<assets::LevelParam>& overrides = {}) {
+    std::vector<assets::LevelParam> params = testCarDriveParams();
     for (const assets::LevelParam& o : overrides) {
         bool replaced = false;
         for (assets::LevelParam& p : params) {

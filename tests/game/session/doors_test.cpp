@@ -33,20 +33,6 @@ Matrix translation(const std::array<float, 3>& t) {
     return m;
 }
 
-assets::ScriptCall call(const std::string& command, std::vector<std::string> args) {
-    assets::ScriptCall c;
-    c.command = command;
-    c.args = std::move(args);
-    return c;
-}
-
-assets::LevelScript script(const std::string& name, std::vector<assets::ScriptCall> calls) {
-    assets::LevelScript s;
-    s.nameHash = assets::nameHash(name);
-    s.calls = std::move(calls);
-    return s;
-}
-
 // Door01 (two leaves, opens for the player) at (0, 0, 10); Door02 (one leaf) at (10, 0, 0);
 // two objects named Twin of which only the later opens for the player; a door whose model the
 // archive lacks. Scripts open Door02 and disable Door01.
@@ -59,8 +45,8 @@ GameRunFixture doorFixture() {
     level.objects.push_back(doorObject("Twin", kOneLeafDoor, {-10, 0, 0}, {levelIntParam("AutoOpen", 0)}));
     level.objects.push_back(doorObject("Twin", kOneLeafDoor, {-20, 0, 0}, {levelIntParam("AutoOpen", 1)}));
     level.objects.push_back(doorObject("Ghost", "door_missing", {0, 0, -10}));
-    level.scripts.push_back(script("open2", {call("triggerobject", {"DOOR02", "1"})}));
-    level.scripts.push_back(script("lock1", {call("enableobject", {"door01", "0"})}));
+    level.scripts.push_back(levelScript("open2", {scriptCall("triggerobject", {"DOOR02", "1"})}));
+    level.scripts.push_back(levelScript("lock1", {scriptCall("enableobject", {"door01", "0"})}));
     return fixture.with("level", kGameRunLevel, levelFile(level));
 }
 

@@ -71,7 +71,9 @@ TEST_F(LevelEffectsTest, EachDebrisPieceOfTheCharacterBitsLevelGetsAHiddenModel)
         EXPECT_EQ(effects.debrisInstances(), c.models);
         for (const std::int64_t slot : c.missingSlots) EXPECT_EQ(effects.debrisSlots[static_cast<std::size_t>(slot)], -1);
         for (const std::int64_t id : effects.debrisSlots) {
-            if (id >= 0) EXPECT_FALSE(session->scene->instanceVisible(static_cast<std::uint64_t>(id)));
+            if (id >= 0) {
+                EXPECT_FALSE(session->scene->instanceVisible(static_cast<std::uint64_t>(id)));
+            }
         }
     }
 }

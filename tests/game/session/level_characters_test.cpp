@@ -344,20 +344,6 @@ TEST_F(Characters, FollowingTheAiReplacesOnlyMovedCharactersWithAPosition) {
 
 namespace session_characters {
 
-assets::ScriptCall call(const std::string& command, std::vector<std::string> args) {
-    assets::ScriptCall c;
-    c.command = command;
-    c.args = std::move(args);
-    return c;
-}
-
-assets::LevelScript script(const std::string& name, std::vector<assets::ScriptCall> calls) {
-    assets::LevelScript s;
-    s.nameHash = assets::nameHash(name);
-    s.calls = std::move(calls);
-    return s;
-}
-
 constexpr const char* kWave = "models/char_pelmin/class_goon/wave_pelmin.bfnanm";
 
 // The game-run level with the character "Goon1" five units behind the box, a 30-frame clip of
@@ -368,10 +354,10 @@ GameRunFixture goonFixture() {
                                    {kWave, characterStepClip(30)}});
     assets::Level level = gameRunLevel();
     level.objects.push_back(levelCharacterObject("Goon1", {0, 0, -5}));
-    level.scripts.push_back(script("wave", {call("playcharanim", {"Goon1", "Wave_Pelmin", "class_goon", "0"}),
-                                            call("waitforcurrentcharanim", {"goon1"}),
-                                            call("positionobject", {"goon1", "Box"})}));
-    level.scripts.push_back(script("hide", {call("enableobject", {"goon1", "0"})}));
+    level.scripts.push_back(levelScript("wave", {scriptCall("playcharanim", {"Goon1", "Wave_Pelmin", "class_goon", "0"}),
+                                            scriptCall("waitforcurrentcharanim", {"goon1"}),
+                                            scriptCall("positionobject", {"goon1", "Box"})}));
+    level.scripts.push_back(levelScript("hide", {scriptCall("enableobject", {"goon1", "0"})}));
     return fixture.with("level", kGameRunLevel, levelFile(level));
 }
 

@@ -21,20 +21,6 @@ using namespace vorel::testsupport;
 namespace assets = vorel::assets;
 using vorel::runtime::PadState;
 
-assets::ScriptCall call(const std::string& command, std::vector<std::string> args) {
-    assets::ScriptCall c;
-    c.command = command;
-    c.args = std::move(args);
-    return c;
-}
-
-assets::LevelScript script(const std::string& name, std::vector<assets::ScriptCall> calls) {
-    assets::LevelScript s;
-    s.nameHash = assets::nameHash(name);
-    s.calls = std::move(calls);
-    return s;
-}
-
 // The game-run level with two start placements to move things to, the bounds of an exit to
 // another level, of a lift inside this one and of an exit that belongs to another level,
 // and scripts that ask for placements and scene changes.
@@ -56,14 +42,14 @@ GameRunFixture placementFixture() {
                                         "Room1"));
     level.bounds = {levelBound("exitbound", kExitBound, {1, 2, 1}), levelBound("liftbound", kLiftBound, {1, 2, 1}),
                     levelBound("farbound", kForeignBound, {1, 2, 1})};
-    level.scripts.push_back(script("moveplayer", {call("positionplayer", {"Player1", "Target"})}));
-    level.scripts.push_back(script("movenowhere", {call("positionplayer", {"player1", "Nowhere"})}));
-    level.scripts.push_back(script("movecrate", {call("positionobject", {"Crate", "Target"})}));
-    level.scripts.push_back(script("movecratenowhere", {call("positionobject", {"Crate", "Nowhere"})}));
-    level.scripts.push_back(script("golift", {call("scenechange", {"LiftBound"}), call("scenechange", {"liftbound"})}));
-    level.scripts.push_back(script("goexit", {call("scenechange", {"exitbound"})}));
-    level.scripts.push_back(script("gonowhere", {call("scenechange", {"nosuchbound"})}));
-    level.scripts.push_back(script("magic", {call("domagic", {}), call("juggle", {}), call("domagic", {})}));
+    level.scripts.push_back(levelScript("moveplayer", {scriptCall("positionplayer", {"Player1", "Target"})}));
+    level.scripts.push_back(levelScript("movenowhere", {scriptCall("positionplayer", {"player1", "Nowhere"})}));
+    level.scripts.push_back(levelScript("movecrate", {scriptCall("positionobject", {"Crate", "Target"})}));
+    level.scripts.push_back(levelScript("movecratenowhere", {scriptCall("positionobject", {"Crate", "Nowhere"})}));
+    level.scripts.push_back(levelScript("golift", {scriptCall("scenechange", {"LiftBound"}), scriptCall("scenechange", {"liftbound"})}));
+    level.scripts.push_back(levelScript("goexit", {scriptCall("scenechange", {"exitbound"})}));
+    level.scripts.push_back(levelScript("gonowhere", {scriptCall("scenechange", {"nosuchbound"})}));
+    level.scripts.push_back(levelScript("magic", {scriptCall("domagic", {}), scriptCall("juggle", {}), scriptCall("domagic", {})}));
     return gameRunFixture().with("level", kGameRunLevel, levelFile(level));
 }
 
@@ -250,7 +236,7 @@ TEST_F(Placements, AStartupScriptPlacesThePlayerAtLoad) {
                                  {levelVec3Param("initialposition", kTarget),
                                   levelVec3Param("initialorientation", {0, -90, 0})},
                                  "Room1")};
-    level.scripts = {script("startup", {call("positionplayer", {"player1", "target"})})};
+    level.scripts = {levelScript("startup", {scriptCall("positionplayer", {"player1", "target"})})};
     PlayerSession loaded(gameRunFixture().with("level", kGameRunPlayerLevel, levelFile(level)),
                          [](SessionInputs& inputs) { inputs.options.levelPath = kGameRunPlayerLevel; });
     ASSERT_TRUE(loaded->player);

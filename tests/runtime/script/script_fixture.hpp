@@ -20,14 +20,6 @@
 
 namespace vorel::testsupport {
 
-inline assets::ScriptCall scriptCall(std::string command, std::vector<std::string> args = {}) {
-    return assets::ScriptCall{std::move(command), std::move(args)};
-}
-
-inline assets::LevelScript levelScript(const std::string& name, std::vector<assets::ScriptCall> calls) {
-    return assets::LevelScript{assets::nameHash(name), std::move(calls)};
-}
-
 inline assets::LevelTrigger levelTrigger(const std::string& name, const std::string& owner, const std::string& script,
                                          const std::string& event, const std::string& bound) {
     assets::LevelTrigger t;
