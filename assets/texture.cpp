@@ -47,7 +47,12 @@ inline void store(std::uint8_t* out, std::uint32_t rgba) {
 inline unsigned load16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 inline std::uint64_t load64(const std::uint8_t* p) {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        // GCC does not merge the byte loop below into one load; ETC reads one of these per block.
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
 }
 
@@ -176,48 +181,28 @@ constexpr int kEtcTable[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {
 constexpr unsigned clampByte(int v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<unsigned>(v); }
 
 // The block's two base colours, each as R, G, B bytes of a pixel word with alpha 0.
+// Both colour modes are worked out for all three channels at once, a byte per channel, and
+// the mode bit then picks one: on real data the mode changes from block to block, so a branch
+// on it would be mispredicted about half the time.
 inline void etcBaseColours(std::uint64_t block, std::uint32_t (&base)[2]) {
-    const auto field = [block](unsigned shift, unsigned mask) { return static_cast<unsigned>(block >> shift) & mask; };
-    if (field(33, 1) == 0) {
-        base[0] = pack(widen4(field(60, 15)), widen4(field(52, 15)), widen4(field(44, 15)), 0);
-        base[1] = pack(widen4(field(56, 15)), widen4(field(48, 15)), widen4(field(40, 15)), 0);
-        return;
-    }
-    unsigned first[3];
-    unsigned second[3];
-    for (unsigned c = 0; c < 3; ++c) {
-        const unsigned b = field(59 - 8 * c, 31);
-        const unsigned delta = field(56 - 8 * c, 7);  // 3-bit two's complement; the sum wraps mod 32
-        first[c] = widen5(b);
-        second[c] = widen5((b + delta + (delta >= 4 ? 32u - 8u : 0u)) & 31);
-    }
-    base[0] = pack(first[0], first[1], first[2], 0);
-    base[1] = pack(second[0], second[1], second[2], 0);
-}
-
-// Writes a sub-block's four candidates, indexed (negate << 1) | large: the table modifier
-// added to or taken from each colour byte of its base, clamped to 0..255 -- a saturating byte
-// add or subtract, done for all four at once where the vector unit has it.
-inline void etcCandidates(std::uint32_t base, const int (&modifiers)[2], std::uint32_t alpha, std::uint32_t* out) {
-    const std::uint32_t small = static_cast<std::uint32_t>(modifiers[0]) * 0x010101u;
-    const std::uint32_t large = static_cast<std::uint32_t>(modifiers[1]) * 0x010101u;
-#if defined(__SSE2__)
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(base));
-    const __m128i mods = _mm_setr_epi32(static_cast<int>(small), static_cast<int>(large), 0, 0);
-    const __m128i picks = _mm_unpacklo_epi64(_mm_adds_epu8(colour, mods), _mm_subs_epu8(colour, mods));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(picks, _mm_set1_epi32(static_cast<int>(alpha))));
-#else
-    const std::uint32_t mods[2] = {small, large};
-    for (unsigned pick = 0; pick < 4; ++pick) {
-        std::uint32_t value = alpha;
-        for (unsigned shift = 0; shift < 24; shift += 8) {
-            const unsigned c = (base >> shift) & 255;
-            const unsigned m = (mods[pick & 1] >> shift) & 255;
-            value |= ((pick & 2) ? (c > m ? c - m : 0u) : std::min(c + m, 255u)) << shift;
-        }
-        out[pick] = value;
-    }
-#endif
+    // Bytes 7, 6, 5 of the block hold the red, green and blue fields; reversed they land in
+    // pixel byte order.
+    const std::uint32_t top = static_cast<std::uint32_t>(block >> 32);
+    const std::uint32_t fields = (top >> 24) | ((top >> 8) & 0xFF00u) | ((top << 8) & 0xFF0000u);
+    // Individual: two 4-bit colours, the first in each byte's high nibble. Times 17 widens
+    // each nibble without carrying into the next byte.
+    const std::uint32_t single0 = ((fields >> 4) & 0x0F0F0Fu) * 17;
+    const std::uint32_t single1 = (fields & 0x0F0F0Fu) * 17;
+    // Differential: a 5-bit base and a 3-bit two's complement delta; the sum wraps mod 32,
+    // so a delta field of 4 or more (negative, the field minus 8) is added as the field plus
+    // 24. No byte exceeds 31 + 7 + 24 before the mask, so nothing carries between channels.
+    const std::uint32_t first = (fields >> 3) & 0x1F1F1Fu;
+    const std::uint32_t delta = fields & 0x070707u;
+    const std::uint32_t second = (first + delta + ((delta >> 2) & 0x010101u) * 24) & 0x1F1F1Fu;
+    const auto widen5Bytes = [](std::uint32_t v) { return ((v << 3) & 0xF8F8F8u) | ((v >> 2) & 0x070707u); };
+    const std::uint32_t differential = 0u - (static_cast<std::uint32_t>(block >> 33) & 1);
+    base[0] = (widen5Bytes(first) & differential) | (single0 & ~differential);
+    base[1] = (widen5Bytes(second) & differential) | (single1 & ~differential);
 }
 
 // Decodes one ETC1 colour block (its little-endian 64-bit word) straight into the output:
@@ -228,14 +213,77 @@ template <bool WithAlpha>
 inline void decodeEtcBlock(std::uint64_t block, std::uint64_t alpha, std::uint8_t* bottom, std::size_t stride) {
     std::uint32_t base[2];
     etcBaseColours(block, base);
-    // The eight candidate colours, indexed by (sub-block << 2) | (negate << 1) | large.
+    const int(&modifiers0)[2] = kEtcTable[(block >> 37) & 7];
+    const int(&modifiers1)[2] = kEtcTable[(block >> 34) & 7];
+    const bool flip = (block >> 32) & 1;
+    const unsigned selectors = static_cast<unsigned>(block);
+#if defined(__SSE2__)
+    // A whole output row at a time: the four pixels of row y are k = y, y + 4, y + 8, y + 12.
+    // Each lane picks its sub-block's base and modifier by mask, then adds the modifier or
+    // takes it away with saturating byte arithmetic; the other of the two gets zero, which
+    // leaves the colour alone. Opaque blocks carry alpha 255 in the base, which the add
+    // keeps and the subtract of a zero byte leaves.
+    const std::uint32_t opaque = WithAlpha ? 0u : 0xFF000000u;
+    const auto broadcast = [](std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); };
+    const auto spread = [](std::uint32_t v0, std::uint32_t v1) {
+        return _mm_setr_epi32(static_cast<int>(v0), static_cast<int>(v0), static_cast<int>(v1), static_cast<int>(v1));
+    };
+    const auto pick = [](__m128i mask, __m128i ifSet, __m128i ifClear) {
+        return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+    };
+    const std::uint32_t colour0 = base[0] | opaque;
+    const std::uint32_t colour1 = base[1] | opaque;
+    const std::uint32_t small0 = static_cast<std::uint32_t>(modifiers0[0]) * 0x010101u;
+    const std::uint32_t large0 = static_cast<std::uint32_t>(modifiers0[1]) * 0x010101u;
+    const std::uint32_t small1 = static_cast<std::uint32_t>(modifiers1[0]) * 0x010101u;
+    const std::uint32_t large1 = static_cast<std::uint32_t>(modifiers1[1]) * 0x010101u;
+    // Unflipped, every row has sub-block 1 in its left two pixels and 2 in its right two;
+    // flipped, rows 0 and 1 are all sub-block 1 and rows 2 and 3 all sub-block 2.
+    const __m128i flipped = broadcast(flip ? ~0u : 0u);
+    const __m128i colourSides = spread(colour0, colour1);
+    const __m128i smallSides = spread(small0, small1);
+    const __m128i largeSides = spread(large0, large1);
+    const __m128i colourRows[2] = {pick(flipped, broadcast(colour0), colourSides), pick(flipped, broadcast(colour1), colourSides)};
+    const __m128i smallRows[2] = {pick(flipped, broadcast(small0), smallSides), pick(flipped, broadcast(small1), smallSides)};
+    const __m128i largeRows[2] = {pick(flipped, broadcast(large0), largeSides), pick(flipped, broadcast(large1), largeSides)};
+    const __m128i bits = broadcast(selectors);
+    // The 4-bit alpha of lane x, row y sits at bit 16x + 4y: one 16-bit group per lane.
+    const __m128i alphaLanes = _mm_unpacklo_epi16(_mm_set_epi64x(0, static_cast<long long>(alpha)), _mm_setzero_si128());
+#pragma GCC unroll 4
+    for (unsigned y = 0; y < 4; ++y) {
+        const __m128i pixelBits = _mm_setr_epi32(1 << y, 1 << (y + 4), 1 << (y + 8), 1 << (y + 12));
+        const __m128i negateBits = _mm_slli_epi32(pixelBits, 16);
+        const __m128i large = _mm_cmpeq_epi32(_mm_and_si128(bits, pixelBits), pixelBits);
+        const __m128i negate = _mm_cmpeq_epi32(_mm_and_si128(bits, negateBits), negateBits);
+        const __m128i modifier = pick(large, largeRows[y >> 1], smallRows[y >> 1]);
+        __m128i pixels = _mm_subs_epu8(_mm_adds_epu8(colourRows[y >> 1], _mm_andnot_si128(negate, modifier)),
+                                       _mm_and_si128(negate, modifier));
+        if constexpr (WithAlpha) {
+            const __m128i nibble = _mm_and_si128(_mm_slli_epi32(alphaLanes, static_cast<int>(24 - 4 * y)), _mm_set1_epi32(0x0F000000));
+            pixels = _mm_or_si128(pixels, _mm_or_si128(nibble, _mm_slli_epi32(nibble, 4)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom - y * stride), pixels);
+    }
+#else
+    // The eight candidate colours, indexed by (sub-block << 2) | (negate << 1) | large: the
+    // table modifier added to or taken from each colour byte of its base, clamped to 0..255.
     std::uint32_t candidates[8];
     constexpr std::uint32_t opaque = WithAlpha ? 0u : 0xFF000000u;
-    etcCandidates(base[0], kEtcTable[(block >> 37) & 7], opaque, candidates);
-    etcCandidates(base[1], kEtcTable[(block >> 34) & 7], opaque, candidates + 4);
+    for (unsigned half = 0; half < 2; ++half) {
+        const int(&modifiers)[2] = half ? modifiers1 : modifiers0;
+        for (unsigned pick = 0; pick < 4; ++pick) {
+            std::uint32_t value = opaque;
+            for (unsigned shift = 0; shift < 24; shift += 8) {
+                const unsigned c = (base[half] >> shift) & 255;
+                const unsigned m = static_cast<unsigned>(modifiers[pick & 1]);
+                value |= ((pick & 2) ? (c > m ? c - m : 0u) : std::min(c + m, 255u)) << shift;
+            }
+            candidates[4 * half + pick] = value;
+        }
+    }
     // Pixel k's sub-block: the upper two rows when flipped, else the right two columns.
-    const unsigned subBits = (static_cast<unsigned>(block >> 32) & 1) ? 0xCCCCu : 0xFF00u;
-    const unsigned low = static_cast<unsigned>(block);
+    const unsigned subBits = flip ? 0xCCCCu : 0xFF00u;
+    const unsigned low = selectors;
     const unsigned high = low >> 16;
 #pragma GCC unroll 4
     for (unsigned y = 0; y < 4; ++y) {
@@ -249,6 +297,7 @@ inline void decodeEtcBlock(std::uint64_t block, std::uint64_t alpha, std::uint8_
             store(out + 4 * x, pixel);
         }
     }
+#endif
 }
 
 // A tile holds four 4x4 blocks at (0, 0), (4, 0), (0, 4), (4, 4), each 8 colour bytes, or
