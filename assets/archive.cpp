@@ -20,6 +20,85 @@ constexpr std::size_t kSlack = 32;
 
 inline void copy16(std::uint8_t* dst, const std::uint8_t* src) { std::memcpy(dst, src, 16); }
 
+// Input the fast loop wants ahead of a command: the longest command (a four-byte reference, or
+// a literal run of 112) plus the sixteen-byte overread of its literals, rounded up.
+constexpr std::size_t kFastInput = 128;
+
+// The bulk of a chunk, while at least kFastInput bytes of input remain: no command can then
+// run past the input, so only the output end and the reference start are checked, and
+// literals are copied in whole pieces. Stops before the stop command and near the input end,
+// leaving those to the exact loop; returns with *inAt and *outAt advanced past what it decoded.
+// Needs kSlack bytes writable past outEnd: pieces run up to 29 bytes past a command's end.
+void decodeBulk(const std::uint8_t** inAt, const std::uint8_t* inEnd, std::uint8_t* out, std::uint8_t** outAt,
+                std::uint8_t* outEnd) {
+    const std::uint8_t* ip = *inAt;
+    std::uint8_t* op = *outAt;
+    while (static_cast<std::size_t>(inEnd - ip) >= kFastInput) {
+        const std::uint32_t b0 = ip[0];
+        std::size_t literals;
+        std::size_t copy;
+        std::size_t distance;
+        if (b0 < 0x80) {
+            const std::uint32_t b1 = ip[1];
+            literals = (b0 >> 2) & 3;
+            copy = ((b0 >> 4) & 7) + 3;
+            distance = ((b0 & 3) << 8) + b1 + 1;
+            ip += 2;
+        } else if (b0 < 0xC0) {
+            const std::uint32_t b1 = ip[1];
+            const std::uint32_t b2 = ip[2];
+            literals = b1 >> 6;
+            copy = (b0 & 0x3F) + 4;
+            distance = ((b1 & 0x3F) << 8) + b2 + 1;
+            ip += 3;
+        } else if (b0 < 0xE0) {
+            const std::uint32_t b1 = ip[1];
+            const std::uint32_t b2 = ip[2];
+            const std::uint32_t b3 = ip[3];
+            literals = (b0 >> 3) & 3;
+            copy = (((b0 >> 1) & 3) << 8) + b3 + 5;
+            distance = ((b0 & 1) << 16) + (b1 << 8) + b2 + 1;
+            ip += 4;
+        } else if (b0 < 0xFC) {
+            literals = ((b0 & 0x1F) << 2) + 4;
+            ++ip;
+            if (literals > static_cast<std::size_t>(outEnd - op)) {
+                throw std::runtime_error("compressed chunk exceeds block size");
+            }
+            for (std::size_t done = 0; done < literals; done += 16) copy16(op + done, ip + done);
+            ip += literals;
+            op += literals;
+            continue;
+        } else {
+            break;
+        }
+        if (distance > static_cast<std::size_t>(op - out) + literals) {
+            throw std::runtime_error("compressed reference before chunk start");
+        }
+        if (literals + copy > static_cast<std::size_t>(outEnd - op)) {
+            throw std::runtime_error("compressed chunk exceeds block size");
+        }
+        copy16(op, ip);  // at most three literals
+        ip += literals;
+        op += literals;
+        const std::uint8_t* from = op - distance;
+        if (distance >= 16) {
+            // Sixteen at a time never reads bytes this copy has not yet written. Most references
+            // are shorter than 32, so two pieces go unconditionally and the loop seldom runs.
+            copy16(op, from);
+            copy16(op + 16, from + 16);
+            for (std::size_t done = 32; done < copy; done += 16) copy16(op + done, from + done);
+        } else if (distance == 1) {
+            std::memset(op, *from, copy);
+        } else {
+            for (std::size_t i = 0; i < copy; ++i) op[i] = from[i];
+        }
+        op += copy;
+    }
+    *inAt = ip;
+    *outAt = op;
+}
+
 // Decodes one chunk into out[0 .. expected). `capacity` is how many bytes may be written at
 // out (at least expected; the fast copies need expected + kSlack). Returns the bytes produced.
 std::size_t decodeChunk(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t expected,
@@ -28,6 +107,15 @@ std::size_t decodeChunk(const std::uint8_t* in, std::size_t length, std::uint8_t
     const bool roomy = capacity >= expected + kSlack;
     std::size_t pos = 0;
     std::size_t produced = 0;
+    if (roomy) {
+        const std::uint8_t* ip = in;
+        std::uint8_t* op = out;
+        decodeBulk(&ip, in + length, out, &op, out + expected);
+        pos = static_cast<std::size_t>(ip - in);
+        produced = static_cast<std::size_t>(op - out);
+        if (pos >= length) truncatedChunk();
+    }
+    // The rest, every command checked against both ends of the input and the output.
     for (;;) {
         const std::uint32_t b0 = in[pos];
         std::size_t literals;

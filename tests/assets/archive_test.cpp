@@ -379,6 +379,47 @@ TEST(RefPack, FaultsAreNamed) {
     }
 }
 
+// A copy from close behind repeats the last `distance` bytes (distance 1 repeats one byte),
+// whether the reference sits early in a long chunk or is its last command, which ends exactly
+// at the output end.
+TEST(RefPack, OverlappingCopiesRepeatTheLastBytes) {
+    struct Case {
+        std::size_t distance;
+        std::size_t length;
+        int runsAfter;  // literal runs of 112 between the reference and the stop
+    } cases[] = {
+        {1, 1028, 0}, {2, 1028, 0}, {3, 700, 0}, {15, 300, 0}, {16, 1028, 0}, {17, 99, 0},
+        {1, 1028, 2}, {2, 1028, 2}, {3, 700, 2}, {15, 300, 2}, {16, 1028, 2}, {17, 99, 2},
+    };
+    for (const Case& c : cases) {
+        Bytes chunk;
+        Bytes output;
+        auto literalRun = [&] {
+            chunk.push_back(0xFB);
+            for (int i = 0; i < 112; ++i) {
+                const auto b = static_cast<std::uint8_t>(output.size() * 37 + 11);
+                chunk.push_back(b);
+                output.push_back(b);
+            }
+        };
+        literalRun();
+        const std::size_t d = c.distance - 1;
+        const std::size_t l = c.length - 5;
+        chunk.insert(chunk.end(), {static_cast<std::uint8_t>(0xC0 | (l >> 8) << 1), static_cast<std::uint8_t>(d >> 8),
+                                   static_cast<std::uint8_t>(d & 0xFF), static_cast<std::uint8_t>(l & 0xFF)});
+        for (std::size_t i = 0; i < c.length; ++i) output.push_back(output[output.size() - c.distance]);
+        for (int r = 0; r < c.runsAfter; ++r) literalRun();
+        chunk.push_back(0xFC);
+        const std::string what = "distance " + std::to_string(c.distance) + " runs after " + std::to_string(c.runsAfter);
+        EXPECT_EQ(decode(chunk, output.size()), output) << what;
+        EXPECT_EQ(errorText([&] { decode(chunk, output.size() - 1); }), "compressed chunk exceeds block size") << what;
+        if (c.runsAfter != 0) {
+            // Output ending right after the reference: it fits exactly, the next run does not.
+            EXPECT_EQ(errorText([&] { decode(chunk, 112 + c.length); }), "compressed chunk exceeds block size") << what;
+        }
+    }
+}
+
 // Walks an encoded chunk's commands and notes which forms appear.
 std::array<bool, 5> formsUsed(const Bytes& chunk) {
     std::array<bool, 5> used{};
