@@ -482,13 +482,30 @@ void SceneImpl::drawInstances(const std::array<float, 16>& viewProjection, bool 
 
     // Every part's matrices go up in one buffer, model-view-projection then world at the part's
     // slot, so that each draw names its slot instead of setting two matrix uniforms.
-    // Sized once for every part that may be drawn and filled by index, so that a draw like the
-    // last one neither grows nor shrinks them.
+    // Room is made once for every part that may be drawn and filled by index, so that a draw
+    // like the last one neither grows nor shrinks it.
     std::size_t most = 0;
     for (const Instance& instance : instances) {
         if (instance.visible && instance.sky == sky) most += instance.model->parts.size();
     }
-    if (partMatrices.size() < 2 * most) partMatrices.resize(2 * most);
+    // When the buffer has room already, the matrices are written straight into it rather than
+    // built on the side and copied. Invalidating the whole buffer lets GL hand out fresh storage
+    // (or wait) while an earlier draw, the sky's in this frame or the last frame's, still reads
+    // the old matrices. Otherwise, as on the first draw, they are built in partMatrices and the
+    // upload makes the storage.
+    using Matrix = std::array<float, 16>;
+    const std::size_t mostBytes = 2 * most * sizeof(Matrix);
+    Matrix* matrices = nullptr;
+    if (most != 0 && partMatrixBuffer != 0 && mostBytes <= partMatrixCapacity) {
+        matrices = static_cast<Matrix*>(glMapNamedBufferRange(partMatrixBuffer, 0,
+                                                              static_cast<GLsizeiptr>(mostBytes),
+                                                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    }
+    const bool mapped = matrices != nullptr;
+    if (!mapped) {
+        if (partMatrices.size() < 2 * most) partMatrices.resize(2 * most);
+        matrices = partMatrices.data();
+    }
     queued.resize(most);
     skyBlended.resize(sky ? most : 0);
     items.opaque.resize(sky ? 0 : most);
@@ -509,8 +526,8 @@ void SceneImpl::drawInstances(const std::array<float, 16>& viewProjection, bool 
             const QueuedPart q{&instance, &part, static_cast<std::uint32_t>(slots), fade, fadeByteValue};
             const std::array<float, 16> world = partWorld(instance, part);
             const std::array<float, 16> toClip = multiply(viewProjection, world);
-            partMatrices[2 * slots] = toClip;
-            partMatrices[2 * slots + 1] = world;
+            matrices[2 * slots] = toClip;
+            matrices[2 * slots + 1] = world;
             ++slots;
             if (sky) {
                 if (blended) {
@@ -538,14 +555,18 @@ void SceneImpl::drawInstances(const std::array<float, 16>& viewProjection, bool 
     items.opaque.resize(opaqueCount);
     items.blended.resize(blendedCount);
 
+    if (mapped) glUnmapNamedBuffer(partMatrixBuffer);
     if (slots != 0) {
-        if (partMatrixBuffer == 0) {
-            glGenBuffers(1, &partMatrixBuffer);
-            ownedBuffers.push_back(partMatrixBuffer);
+        if (!mapped) {
+            if (partMatrixBuffer == 0) {
+                glGenBuffers(1, &partMatrixBuffer);
+                ownedBuffers.push_back(partMatrixBuffer);
+            }
+            glBindBuffer(GL_SHADER_STORAGE_BUFFER, partMatrixBuffer);
+            uploadStream(GL_SHADER_STORAGE_BUFFER, partMatrixCapacity, partMatrices.data(),
+                         2 * slots * sizeof(Matrix));
         }
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, partMatrixBuffer);
-        uploadStream(GL_SHADER_STORAGE_BUFFER, partMatrixCapacity, partMatrices.data(),
-                     2 * slots * sizeof(partMatrices[0]));
+        // Binds the generic binding point too.
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, partMatrixBuffer);
     }
 

@@ -215,7 +215,8 @@ struct SceneImpl {
     DrawList items;
 
     // The matrices of the parts of one draw, two per part in draw order, and the buffer that
-    // hands them to the scene program.
+    // hands them to the scene program. A draw writes them into the buffer directly when it has
+    // room; the vector holds them only for a draw that makes or grows its storage.
     std::vector<std::array<float, 16>> partMatrices;
     unsigned partMatrixBuffer = 0;
     std::size_t partMatrixCapacity = 0;  // bytes
