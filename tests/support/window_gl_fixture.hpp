@@ -12,6 +12,19 @@
 
 namespace vorel::testsupport {
 
+// Skips the test without a context; otherwise makes the shared context current. `gl` stays
+// null when SetUp skipped.
+class SharedGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        gl = sharedGlContext(why);
+        if (gl == nullptr) GTEST_SKIP() << why;
+    }
+
+    GlContext* gl = nullptr;
+};
+
 // Skips the test without a display or a context; otherwise makes the shared context current
 // with the scissor test off and the viewport over the whole window, whatever an earlier test
 // of the process left set. `gl_` stays null when SetUp skipped.

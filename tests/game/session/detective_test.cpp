@@ -4,7 +4,7 @@
 // and drawn over the use spots, detective spots and levers.
 #include "game/session/level_session.hpp"
 
-#include "tests/support/gl_context.hpp"
+#include "tests/support/window_gl_fixture.hpp"
 #include "tests/support/kit_session.hpp"
 #include "tests/support/use_objects_kit.hpp"
 
@@ -30,15 +30,7 @@ std::vector<std::string> linesOf(const std::string& printed, const std::string& 
 
 PadState aOnlyAt(int n, int at) { return n == at ? padA() : PadState{}; }
 
-class SessionDetective : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        gl = sharedGlContext(why);
-        if (gl == nullptr) GTEST_SKIP() << why;
-    }
-    GlContext* gl = nullptr;
-};
+class SessionDetective : public SharedGlTest {};
 
 TEST_F(SessionDetective, TheTrailLoadsWithAPoolOfFeetAndPaws) {
     KitSession session(useObjectsKit());

@@ -16,6 +16,7 @@
 #include "tests/support/canvas_pixels.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/window_gl_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/overlay_fixture.hpp"
 #include "tests/support/qol_settings.hpp"
@@ -230,16 +231,9 @@ TEST(SessionScriptDialog, TheUpdateAnswersItAndLogsOneOpeningAndOneAnswer) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-class SessionOverlayDraw : public ::testing::Test {
+class SessionOverlayDraw : public SharedGlTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        gl = sharedGlContext(why);
-        if (gl == nullptr) GTEST_SKIP() << why;
-    }
     void draw(game_level::LevelSession& session) { session.draw(gl->width(), gl->height()); }
-
-    GlContext* gl = nullptr;
 };
 
 TEST_F(SessionOverlayDraw, TheTopScreenShowsTheHudAndTheBottomTheMapOnlyWhileNoCutsceneRuns) {

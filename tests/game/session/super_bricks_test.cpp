@@ -5,7 +5,7 @@
 #include "game/session/level_session.hpp"
 
 #include "game/session/debris_super.hpp"
-#include "tests/support/gl_context.hpp"
+#include "tests/support/window_gl_fixture.hpp"
 #include "tests/support/kit_session.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/use_objects_kit.hpp"
@@ -35,15 +35,7 @@ GameRunFixture twoBricks() {
     return fixture;
 }
 
-class SessionSuperBricks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        gl = sharedGlContext(why);
-        if (gl == nullptr) GTEST_SKIP() << why;
-    }
-    GlContext* gl = nullptr;
-};
+class SessionSuperBricks : public SharedGlTest {};
 
 TEST_F(SessionSuperBricks, BricksOnThePathAreBankedWithTheirSoundTheCounterAndASaveEach) {
     KitSession session(twoBricks());
