@@ -48,11 +48,12 @@ public:
         return rig;
     }
 
-    // One update with the pad; what it printed.
+    // One update with the pad; what it printed. An update that throws leaves standard output
+    // as it was and its exception goes on to the test.
     std::string step(const runtime::PadState& pad = {}) {
-        testing::internal::CaptureStdout();
+        CapturedStdout printed;
         session_->advance(pad);
-        return testing::internal::GetCapturedStdout();
+        return printed.text();
     }
 
 private:

@@ -47,6 +47,27 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
+// Standard output captured while it lives. `text()` ends the capture and answers what was
+// printed; a capture not ended so (the code in between threw) ends with the object, since a
+// capture left running would swallow the rest of the test run and refuse the next one.
+class CapturedStdout {
+public:
+    CapturedStdout() { testing::internal::CaptureStdout(); }
+    ~CapturedStdout() {
+        if (!ended_) testing::internal::GetCapturedStdout();
+    }
+    CapturedStdout(const CapturedStdout&) = delete;
+    CapturedStdout& operator=(const CapturedStdout&) = delete;
+
+    std::string text() {
+        ended_ = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool ended_ = false;
+};
+
 // Builds a session from the inputs with its load report kept out of the test's output (in
 // `printed` when given, also when the load throws).
 inline std::unique_ptr<game_level::LevelSession> quietSession(const SessionInputs& inputs,
