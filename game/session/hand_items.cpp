@@ -4,6 +4,7 @@
 #include "assets/placements.hpp"
 #include "game/session/level_session.hpp"
 #include "render/character.hpp"
+#include "runtime/props/node_attachments.hpp"
 
 #include <iostream>
 
@@ -68,7 +69,12 @@ void HandItems::ensureInstance(vorel::render::Scene& scene, const std::string& n
 }
 
 std::optional<std::array<float, 16>> HandItems::boneWorld(const game_player::PlayerRig& rig, const std::string& bone) {
-    return vorel::render::jointWorld(rig.rig, bone, rig.joints, rig.matrix());
+    const std::optional<std::uint64_t> index = vorel::render::detail::jointIndex(rig.rig.skeleton, bone);
+    if (!index || *index >= rig.joints.size()) return std::nullopt;
+    const auto i = static_cast<std::size_t>(*index);
+    // The joint's whole bind frame, its turn included: an item held by a turned bone turns
+    // with it (the bind position alone would leave it upright in the hand).
+    return vorel::runtime::boneAttachedWorld(rig.rig.skeleton.joints[i].bindModel, rig.joints[i], rig.matrix());
 }
 
 }  // namespace game_hand_items

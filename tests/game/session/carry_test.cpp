@@ -1,7 +1,7 @@
 // The carry helpers and hand items of the level session: the carry timings from the rig's
 // clips, the heading towards a turn target, the held object's hand matrix, the carry and
 // arrow reports, a real pick-up with its arrows and the held object's pose, and the hand items
-// a clip shows and hides.
+// a clip shows and hides, and where the drawn items stand.
 #include "game/session/carry.hpp"
 #include "game/session/hand_items.hpp"
 #include "game/session/level_session.hpp"
@@ -12,6 +12,7 @@
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/level_writer.hpp"
+#include "tests/support/matrix_oracle.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/player_session.hpp"
 #include "tests/support/scene_fixture.hpp"
@@ -306,6 +307,70 @@ TEST(SessionHandItems, AClipShowsAndHidesItsItem) {
     const int shown = std::stoi(lines[0].substr(lines[0].rfind(' ') + 1));
     const int hidden = std::stoi(lines[1].substr(lines[1].rfind(' ') + 1));
     EXPECT_EQ(hidden - shown, 15);
+}
+
+// Each item with an instance is drawn on its bone: the rig's world, then the bone's pose, then
+// the bone's own bind frame, which here is turned (a quarter about x) and off the origin, so an
+// item takes the bone's turn and not only its place. The bone is the first joint whose name,
+// lower-cased, is the item's; an item without a bone, on an unknown bone, on a joint past the
+// pose or not shown is hidden, and so is every item while the player's body is hidden.
+TEST(SessionHandItems, DrawPutsEachShownItemOnItsTurnedBone) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    PlayerSession session;
+    game_player::PlayerRig& rig = session.addPlayer({3, 0, -2});
+    rig.locomotion.heading = 16384;  // facing +x
+    const Rows4 bind = affine(rotationX(M_PI / 2), {0.3, 1.1, 0.2});
+    const Rows4 pose = affine(rotationZ(0.4), {0.05, -0.1, 0.02});
+    const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const auto joint = [](const char* name, const std::array<float, 16>& at) {
+        vorel::assets::Joint j;
+        j.name = name;
+        j.parent = 0;
+        j.bindModel = at;
+        return j;
+    };
+    vorel::assets::Joint root = joint("root", identity);
+    root.parent = -1;
+    std::array<float, 16> elsewhere = identity;
+    elsewhere[12] = 9;
+    rig.rig.skeleton.joints = {root, joint("Hand_R", columnMajor(bind)), joint("hand_r", elsewhere),
+                               joint("Late", identity)};
+    rig.joints = {identity, columnMajor(pose), identity};  // "late" lies past the pose
+
+    struct Case {
+        const char* key;
+        const char* bone;
+        bool shown;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"torch", "hand_r", true, true},
+        {"cup", "hand_r", false, false},
+        {"map", "", true, false},
+        {"key", "tail", true, false},
+        {"bag", "late", true, false},
+    };
+    game_hand_items::HandItems hands;
+    std::map<std::string, std::uint64_t> ids;
+    for (const Case& c : cases) {
+        hands.items.items.push_back({c.key, c.bone, c.shown});
+        const std::uint64_t id = session->scene->instances();
+        ASSERT_TRUE(session->scene->addModel("models/quad/quad.bfnmdl", identity));
+        hands.instances[c.key] = ids[c.key] = id;
+    }
+    hands.items.items.push_back({"rope", "hand_r", true});  // no instance: nothing to draw
+
+    hands.draw(*session->scene, rig);
+    for (const Case& c : cases) EXPECT_EQ(session->scene->instanceVisible(ids[c.key]), c.drawn) << c.key;
+    // Oracle: the rig's turn and place, the pose and the bind frame multiplied in double.
+    const Rows4 world = affine(rotationY(M_PI / 2), {3, 0, -2});
+    const Rows4 expected = vorel::testsupport::product(vorel::testsupport::product(world, pose), bind);
+    EXPECT_LT(largestDifference(rowsOf(session->scene->instanceTransform(ids["torch"])), expected), 1e-5);
+
+    session->scene->setInstanceVisible(rig.instance.body, false);
+    hands.draw(*session->scene, rig);
+    for (const Case& c : cases) EXPECT_FALSE(session->scene->instanceVisible(ids[c.key])) << c.key;
 }
 
 }  // namespace
