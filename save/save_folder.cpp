@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 namespace vorel::save {
@@ -64,6 +65,25 @@ int posixMoveReplace(const std::string& from, const std::string& to) {
 
 int posixRemove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+// A run that was killed between writing its temporary file and the rename leaves that file
+// behind, and nothing else ever removes it. Only our own names for this target go: the
+// target's name, ".tmp-" and six characters of the alphabet, as plain files. A folder that
+// cannot be listed or a file that cannot be removed is left for the write itself to report.
+void removeLeftovers(const fs::path& folder, const std::string& name, const FileCalls& calls) {
+    const std::string prefix = name + ".tmp-";
+    std::vector<std::string> leftovers;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string entryName = entry->path().filename().string();
+        if (entryName.size() != prefix.size() + 6 || entryName.compare(0, prefix.size(), prefix) != 0) continue;
+        if (entryName.find_first_not_of(kAlphabet, prefix.size()) != std::string::npos) continue;
+        std::error_code typeError;
+        if (entry->symlink_status(typeError).type() != fs::file_type::regular) continue;
+        leftovers.push_back(entry->path().string());
+    }
+    for (const std::string& leftover : leftovers) calls.remove(leftover);
+}
+
 }  // namespace
 
 FileCalls posixFileCalls() {
@@ -79,6 +99,7 @@ void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t 
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     const std::string prefix = (folder / target.filename()).string() + ".tmp-";
+    if (!target.filename().empty()) removeLeftovers(folder, target.filename().string(), calls);
 
     std::random_device source;
     std::mt19937 generator(source());

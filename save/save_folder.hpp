@@ -26,8 +26,9 @@ FileCalls posixFileCalls();
 
 // Replaces the file at the path with the bytes so that a crash or a full disk leaves either the
 // old file or the new one: the bytes go to a fresh temporary file beside it, reach the disk,
-// and the temporary file then takes the target's name in one step. Throws std::system_error
-// ("cannot write TEMP: CAUSE" and the like, with the system's error code).
+// and the temporary file then takes the target's name in one step. Temporary files of this
+// target that a killed run left behind are removed first. Throws std::system_error ("cannot
+// write TEMP: CAUSE" and the like, with the system's error code).
 void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size, const FileCalls& calls);
 

@@ -307,6 +307,58 @@ TEST_F(ReplaceFile, KilledWhileWriting) {
     EXPECT_EQ(names[1].rfind("savegame.dat.tmp-", 0), 0u);
 }
 
+// A run killed between writing its temporary file and the rename leaves that file beside the
+// save; the next replacement of the same target removes it. Only files of exactly our naming
+// for this target go: names that merely look alike, other targets' temporaries, a folder and
+// a link stay.
+TEST_F(ReplaceFile, TemporaryFilesOfAKilledRunAreRemovedByTheNextWrite) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        save::FileCalls calls = save::posixFileCalls();
+        calls.moveReplace = [](const std::string&, const std::string&) {
+            kill(getpid(), SIGKILL);
+            return 0;
+        };
+        save::replaceFile(target, newBytes.data(), newBytes.size(), calls);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> names = folderNames(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].rfind("savegame.dat.tmp-", 0), 0u);
+    EXPECT_EQ(readFileBytes((dir.path() / names[1]).string()), newBytes);  // whole, but never renamed
+    dir.write("savegame.dat.tmp-zz9zz9", textBytes("an older run's"));
+
+    std::vector<std::string> kept = {"other.dat.tmp-abc123",   "savegame.dat",
+                                     "savegame.dat.tmp",       "savegame.dat.tmp-ABC123",
+                                     "savegame.dat.tmp-abc12", "savegame.dat.tmp-abc12_",
+                                     "savegame.dat.tmp-abc1234", "savegame.dat.unreadable",
+                                     "xsavegame.dat.tmp-abc123"};
+    for (const std::string& name : kept) {
+        if (name != "savegame.dat") dir.write(name, textBytes("not ours"));
+    }
+    fs::create_directory(dir.path() / "savegame.dat.tmp-folder");
+    fs::create_symlink("savegame.dat", dir.path() / "savegame.dat.tmp-link00");
+    kept.push_back("savegame.dat.tmp-folder");
+    kept.push_back("savegame.dat.tmp-link00");
+    std::sort(kept.begin(), kept.end());
+
+    CallLog log;
+    const Bytes newest = Bytes(300, 0x5D);
+    save::replaceFile(target, newest.data(), newest.size(), logged(log));
+    EXPECT_EQ(readFileBytes(target), newest);
+    EXPECT_EQ(folderNames(dir.path()), kept);
+    EXPECT_EQ(log.removes, 2);
+    for (const std::string& name : kept) {
+        if (name.starts_with("savegame.dat.tmp-") && fs::is_regular_file(fs::symlink_status(dir.path() / name))) {
+            EXPECT_EQ(readFileBytes((dir.path() / name).string()), textBytes("not ours")) << name;
+        }
+    }
+}
+
 // A child stores two different images in turn until it is killed at a random moment; the file
 // is always one of them, whole and valid.
 TEST_F(ReplaceFile, KilledAtRandomMoments) {
