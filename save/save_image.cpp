@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 
 namespace vorel::save {
@@ -16,6 +17,11 @@ namespace vorel::save {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "cannot open PATH: CAUSE": what is in the save file's place, and why it cannot be read.
+std::runtime_error cannotOpen(const std::string& path, int code) {
+    return std::runtime_error("cannot open " + path + ": " + std::system_category().message(code));
+}
 
 constexpr std::size_t kSignatureOffset = 8;
 constexpr std::size_t kSignatureSize = 16;
@@ -151,9 +157,10 @@ LoadedSave load(const std::string& path) {
     // Non-blocking, so that a pipe at the path cannot stall the read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        const int code = errno;
         std::error_code error;
         if (fs::status(path, error).type() == fs::file_type::not_found) return result;
-        throw std::runtime_error("cannot open " + path);
+        throw cannotOpen(path, code);
     }
     result.exists = true;
     std::vector<std::uint8_t> bytes(kSaveFileSize);
@@ -166,8 +173,9 @@ LoadedSave load(const std::string& path) {
             break;
         } else if (errno != EINTR) {
             // A folder opens but does not read: it is a path that exists and cannot be read.
+            const int code = errno;
             ::close(fd);
-            throw std::runtime_error("cannot open " + path);
+            throw cannotOpen(path, code);
         }
     }
     ::close(fd);

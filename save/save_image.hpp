@@ -74,6 +74,8 @@ std::uint32_t checksum(const std::uint8_t* data, std::size_t length);
 // The game's language for a handheld system language code.
 std::uint8_t languageForSystem(std::uint8_t code);
 
+// Throws std::runtime_error "cannot open PATH: CAUSE" for a path that exists and cannot be read
+// (a folder, a file without read permission).
 LoadedSave load(const std::string& path);
 // Seals a copy of the image and replaces the file at the path with it, making missing folders.
 void store(const std::string& path, SaveImage image);

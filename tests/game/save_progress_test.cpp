@@ -1,8 +1,20 @@
 #include "game/save_progress.hpp"
 
+#include "save/save_image.hpp"
+#include "tests/support/archive_writer.hpp"
+#include "tests/support/error_text.hpp"
+#include "tests/support/save_writer.hpp"
+#include "tests/support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 namespace {
+
+using namespace vorel::testsupport;
 
 TEST(SaveProgress, TheSceneNameIsTheLevelFilesFolder) {
     struct Case {
@@ -23,6 +35,66 @@ TEST(SaveProgress, TheTargetIsTheGivenSaveOrTheUserDefault) {
     game_options::Options options;
     options.save = "mine.dat";
     EXPECT_EQ(game_save::saveTarget(options), "mine.dat");
+}
+
+// A run's start and save requests over an archive with the save tables, with APPDATA pointing
+// into a folder of the test's own.
+class SaveProgressRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("APPDATA")) oldAppData = old;
+        setenv("APPDATA", (dir.path() / "user").c_str(), 1);
+        ArchiveWriter writer;
+        addSaveTables(writer, sampleSaveTables());
+        const auto [qar, names] = writer.writeTo((dir.path() / "archive").string());
+        archive.emplace(qar);
+        archive->loadNames(names);
+        std::filesystem::create_directories(dir.path() / "user" / "vorel");
+    }
+    void TearDown() override {
+        if (oldAppData) setenv("APPDATA", oldAppData->c_str(), 1);
+        else unsetenv("APPDATA");
+    }
+
+    // Runs the start for a level the tables do not name; gives its report.
+    std::string start(const game_options::Options& options = {}) {
+        testing::internal::CaptureStdout();
+        try {
+            game_save::start(progress, options, *archive, "levels/levels/x/x_main.blvl");
+        } catch (...) {
+            testing::internal::GetCapturedStdout();
+            throw;
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+    // One update whose scripts asked for one more save; gives its report.
+    std::string saveRequest() {
+        if (state.image.empty()) state.setSlotImage(progress.slot);
+        ++state.saveRequests;
+        testing::internal::CaptureStdout();
+        game_save::update(progress, state, handled, 100, 0, {}, 7);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    TempDir dir;
+    const std::string target = (dir.path() / "user" / "vorel" / "savegame.dat").string();
+    std::optional<std::string> oldAppData;
+    std::optional<vorel::assets::VaskArchive> archive;
+    game_save::Progress progress;
+    vorel::runtime::ProgressNativeState state;
+    unsigned handled = 0;
+};
+
+// A folder in the save file's place cannot be read: the start ends the run, and the message
+// names the file and the cause.
+TEST_F(SaveProgressRun, AFolderInTheSaveFilesPlaceEndsTheStartWithTheCause) {
+    std::filesystem::create_directories(target);
+    EXPECT_EQ(errorText([&] { start(); }), "cannot open " + target + ": Is a directory");
+    game_options::Options given;
+    given.save = (dir.path() / "given").string();
+    std::filesystem::create_directories(given.save);
+    EXPECT_EQ(errorText([&] { start(given); }), "cannot open " + given.save + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
 }  // namespace

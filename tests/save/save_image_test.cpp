@@ -296,7 +296,7 @@ TEST_F(SaveFiles, LoadReportsWhatItFound) {
 TEST_F(SaveFiles, LoadRefusesAPathThatCannotBeRead) {
     const std::string folder = (dir.path() / "a-folder").string();
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(errorText([&] { save::load(folder); }), "cannot open " + folder);
+    EXPECT_EQ(errorText([&] { save::load(folder); }), "cannot open " + folder + ": Is a directory");
     const std::string under = (dir.path() / "missing-folder" / "savegame.dat").string();
     EXPECT_FALSE(save::load(under).exists);
 }
