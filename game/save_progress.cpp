@@ -196,13 +196,23 @@ void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsi
     input.studType = static_cast<std::uint8_t>(
         vorel::save::slotStudType(vorel::save::SlotView{state.image.data(), state.image.size()}));
     std::uint8_t* options = progress.options.size() == vorel::save::kOptionsSize ? progress.options.data() : nullptr;
+    bool stored = false;
+    std::optional<std::string> failure;
     try {
-        if (progress.writer.request(state.image, input, options)) {
-            std::cout << "save: request " << progress.writer.stores() << " written to " << progress.writer.path() << '\n';
-        }
+        stored = progress.writer.request(state.image, input, options);
     } catch (const std::exception& e) {
         // A full disk or a folder in the file's place loses this save, not the game in play.
-        std::cout << "save: request not written to " << progress.writer.path() << ": " << e.what() << " at update "
+        failure = e.what();
+    }
+    // An unreadable file in the target's place (the run started from a fresh image over it)
+    // was kept aside before this write replaced it.
+    if (const std::optional<std::string> kept = progress.writer.takeSetAside()) {
+        std::cout << "save: not a valid save file: " << progress.writer.path() << ", kept as " << *kept << '\n';
+    }
+    if (stored) {
+        std::cout << "save: request " << progress.writer.stores() << " written to " << progress.writer.path() << '\n';
+    } else if (failure) {
+        std::cout << "save: request not written to " << progress.writer.path() << ": " << *failure << " at update "
                   << updateNumber << '\n';
     }
 }

@@ -62,7 +62,8 @@ void playTick(vorel::runtime::ProgressNativeState& state);
 // last update, writes the live slot once (reporting "save: request N written to PATH"). A
 // file that cannot be stored does not end the game: "save: request not written to PATH:
 // REASON at update U" is reported, the file on disk and the writer's image stay as they were,
-// and the next request tries again.
+// and the next request tries again. A file at the target that is not a valid save is kept
+// aside before the write replaces it: "save: not a valid save file: PATH, kept as KEPT".
 void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsigned& handledRequests,
             std::uint64_t studs, unsigned superBricks, const std::function<void(std::vector<std::uint8_t>&)>& refresh,
             std::uint32_t updateNumber);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -191,6 +192,38 @@ void store(const std::string& path, SaveImage image) {
     if (folder.empty()) folder = ".";
     fs::create_directories(folder);
     replaceFile(path, image.data(), kSaveFileSize);
+}
+
+namespace {
+
+constexpr int kKeptNames = 1000;
+
+// Renames without ever replacing what is at the new name: EEXIST when it is taken. File
+// systems without such a rename get a hard link and the removal of the old name instead.
+int moveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<std::string> setAsideUnreadable(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(path, error))) return std::nullopt;
+    const LoadedSave loaded = load(path);
+    if (!loaded.exists || (loaded.status == kSaveValid && loaded.image)) return std::nullopt;
+    for (int n = 1; n <= kKeptNames; ++n) {
+        const std::string kept = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        const int code = moveWithoutReplacing(path, kept);
+        if (code == 0) return kept;
+        if (code != EEXIST) {
+            throw std::runtime_error("cannot keep " + path + " as " + kept + ": " + std::system_category().message(code));
+        }
+    }
+    throw std::runtime_error("cannot keep " + path + " as " + path + ".unreadable-" + std::to_string(kKeptNames) + ": " +
+                             std::system_category().message(EEXIST));
 }
 
 std::string defaultSavePath() { return (fs::path(saveDirectory()) / "savegame.dat").string(); }

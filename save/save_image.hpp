@@ -79,6 +79,14 @@ std::uint8_t languageForSystem(std::uint8_t code);
 LoadedSave load(const std::string& path);
 // Seals a copy of the image and replaces the file at the path with it, making missing folders.
 void store(const std::string& path, SaveImage image);
+// Before a write replaces it: a file at the path that is not a valid save (cut short, zeroed,
+// one byte changed) may still hold a person's progress, so it is moved aside beside it, to
+// PATH.unreadable, or PATH.unreadable-2 and on when that name is taken; an earlier kept copy
+// is never overwritten. Gives the name the file now has; nothing when the path holds no file
+// or a valid save (a folder there is left for the write to report). Throws std::runtime_error
+// ("cannot open PATH: CAUSE" for a file that cannot be read, "cannot keep PATH as KEPT:
+// CAUSE" for one that cannot be moved), so that nothing is written over it.
+std::optional<std::string> setAsideUnreadable(const std::string& path);
 std::string defaultSavePath();
 
 }  // namespace vorel::save

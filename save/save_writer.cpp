@@ -24,12 +24,19 @@ SaveRequestWriter::SaveRequestWriter(std::string path, SaveImage image, std::uin
                                      std::optional<CompletionTotals> totals)
     : path_(std::move(path)), image_(std::move(image)), slot_(slot), totals_(std::move(totals)) {}
 
+std::optional<std::string> SaveRequestWriter::takeSetAside() { return std::exchange(setAside_, std::nullopt); }
+
+void SaveRequestWriter::storeAt(const SaveImage& image) {
+    if (std::optional<std::string> kept = setAsideUnreadable(path_)) setAside_ = std::move(kept);
+    store(path_, image);
+}
+
 bool SaveRequestWriter::storeOptions(const std::uint8_t* options) {
     if (path_.empty() || options == nullptr) return false;
     SaveImage copy = image_;
     std::copy_n(options, kOptionsSize, copy.options());
     copy.seal();
-    store(path_, copy);
+    storeAt(copy);
     image_ = std::move(copy);
     ++stores_;
     return true;
@@ -55,7 +62,7 @@ bool SaveRequestWriter::request(std::vector<std::uint8_t>& slotBytes, const Slot
         std::copy_n(options, kOptionsSize, copy.options());
     }
     if (slot_ >= 2 || !commitSlot(copy, static_cast<int>(slot_), slotBytes)) return false;
-    store(path_, copy);
+    storeAt(copy);
     image_ = std::move(copy);
     ++stores_;
     return true;

@@ -34,7 +34,9 @@ struct PlayTime {
 };
 
 // Owns the image of the save file it writes and writes the whole file on every commit. Its
-// image always equals the file as it last wrote it; a failed write leaves it unchanged.
+// image always equals the file as it last wrote it; a failed write leaves it unchanged. A file
+// at the path that is not a valid save is moved aside before a write replaces it
+// (setAsideUnreadable); its new name waits in takeSetAside for the caller to report.
 class SaveRequestWriter {
 public:
     SaveRequestWriter();  // saving off: empty path, a new image, slot 0, no totals
@@ -51,13 +53,19 @@ public:
     std::uint32_t slot() const { return slot_; }
     const std::optional<CompletionTotals>& totals() const { return totals_; }
     std::uint32_t stores() const { return stores_; }
+    // The name an unreadable file at the path was moved to by a write since the last call,
+    // whether that write then succeeded or not; cleared by the call.
+    std::optional<std::string> takeSetAside();
 
 private:
+    void storeAt(const SaveImage& image);
+
     std::string path_;
     SaveImage image_;
     std::uint32_t slot_ = 0;
     std::optional<CompletionTotals> totals_;
     std::uint32_t stores_ = 0;
+    std::optional<std::string> setAside_;
 };
 
 bool commitSlot(SaveImage& image, int slot, const std::vector<std::uint8_t>& slotBytes);

@@ -85,6 +85,42 @@ protected:
     unsigned handled = 0;
 };
 
+// A new game over a file at the target that is not a valid save starts from a fresh image, and
+// the first save request would replace the file whole, the other slot's progress and the
+// options with it: the file is kept beside it first, and the report says where.
+TEST_F(SaveProgressRun, AnUnreadableFileAtTheTargetIsKeptAsideByTheFirstSaveRequest) {
+    SaveFileSpec spec;
+    spec.slots[1][7] = 0x04;  // the other slot in use
+    spec.slots[1][1000] = 0x42;
+    const Bytes valid = writeSaveFile(spec);
+    Bytes flipped = valid;
+    flipped[kSaveSlotStarts[1] + 1000] ^= 0x01;
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"one flipped byte", flipped},
+        {"cut short", Bytes(valid.begin(), valid.begin() + 30000)},
+        {"zeroed", Bytes(kSaveFileBytes, 0)},
+    };
+    for (const auto& c : cases) {
+        dir.write("user/vorel/savegame.dat", c.file);
+        std::filesystem::remove(target + ".unreadable");
+        progress = {};
+        state = {};
+        handled = 0;
+        EXPECT_NE(start().find("save: new game in slot 0, save requests write " + target + "\n"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(readFileBytes(target), c.file) << c.name;  // nothing moves before a save is asked for
+        EXPECT_EQ(saveRequest(), "save: not a valid save file: " + target + ", kept as " + target +
+                                     ".unreadable\nsave: request 1 written to " + target + "\n")
+            << c.name;
+        EXPECT_EQ(readFileBytes(target + ".unreadable"), c.file) << c.name;
+        EXPECT_EQ(vorel::save::load(target).status, vorel::save::kSaveValid) << c.name;
+        EXPECT_EQ(saveRequest(), "save: request 2 written to " + target + "\n") << c.name;
+    }
+}
+
 // A folder in the save file's place cannot be read: the start ends the run, and the message
 // names the file and the cause.
 TEST_F(SaveProgressRun, AFolderInTheSaveFilesPlaceEndsTheStartWithTheCause) {

@@ -301,6 +301,44 @@ TEST_F(SaveFiles, LoadRefusesAPathThatCannotBeRead) {
     EXPECT_FALSE(save::load(under).exists);
 }
 
+// A file in the save's place that is not a valid save goes aside whole, beside it, under a
+// name that says so; an earlier kept copy is never overwritten. A valid save, a missing file
+// and a folder stay where they are.
+TEST_F(SaveFiles, AnUnreadableSaveIsMovedAsideUnderAFreeName) {
+    SaveFileSpec spec;
+    spec.slots[1] = randomBytes(kSaveSlotBytes, 9);
+    const Bytes valid = writeSaveFile(spec);
+    Bytes flipped = valid;
+    flipped[30000] ^= 0x10;
+    const Bytes cut(valid.begin(), valid.begin() + 20000);
+    const Bytes zeroed(42644, 0);
+    const std::string path = (dir.path() / "savegame.dat").string();
+    const struct {
+        const char* name;
+        const Bytes& file;
+        std::string kept;
+    } cases[] = {
+        {"one flipped byte", flipped, path + ".unreadable"},
+        {"cut short", cut, path + ".unreadable-2"},
+        {"zeroed", zeroed, path + ".unreadable-3"},
+    };
+    for (const auto& c : cases) {
+        dir.write("savegame.dat", c.file);
+        EXPECT_EQ(save::setAsideUnreadable(path), c.kept) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+    for (const auto& c : cases) EXPECT_EQ(readFileBytes(c.kept), c.file) << c.name;
+
+    EXPECT_FALSE(save::setAsideUnreadable(path));  // nothing there
+    dir.write("savegame.dat", valid);
+    EXPECT_FALSE(save::setAsideUnreadable(path));
+    EXPECT_EQ(readFileBytes(path), valid);
+    const std::string folder = (dir.path() / "a-folder").string();
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(save::setAsideUnreadable(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 TEST_F(SaveFiles, StoreSealsMakesFoldersAndRoundTrips) {
     SaveImage image;
     image.resetOptions(3);

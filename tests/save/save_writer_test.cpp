@@ -248,6 +248,39 @@ TEST_F(Writer, FailedWritesLeaveTheWriterAsItWas) {
     EXPECT_EQ(writer.image().bytes(), base.bytes());
 }
 
+// A run that found no valid save at its target writes a fresh image there; the file it
+// replaces may hold the other slot's progress and the options, so both kinds of write keep it
+// aside first and say where. A file the writer wrote itself is replaced as usual.
+TEST_F(Writer, AFileThatIsNotAValidSaveIsKeptAsideByTheFirstWrite) {
+    SaveFileSpec spec;
+    spec.slots[1][7] = 0x04;
+    spec.slots[1][500] = 0x77;
+    Bytes broken = writeSaveFile(spec);
+    broken[21604 + 500] ^= 0x01;  // one flipped byte: the checksum no longer holds
+    const struct {
+        const char* name;
+        bool options;  // storeOptions, else a slot request
+    } cases[] = {{"slot request", false}, {"options", true}};
+    for (const auto& c : cases) {
+        const std::string target = (dir.path() / c.name / "savegame.dat").string();
+        dir.write(std::string(c.name) + "/savegame.dat", broken);
+        save::SaveRequestWriter writer(target, base, 0, std::nullopt);
+        EXPECT_FALSE(writer.takeSetAside()) << c.name;
+        Bytes live = slot;
+        ASSERT_TRUE(c.options ? writer.storeOptions(options.data()) : writer.request(live, input, options.data())) << c.name;
+        EXPECT_EQ(writer.takeSetAside(), target + ".unreadable") << c.name;
+        EXPECT_FALSE(writer.takeSetAside()) << c.name;
+        EXPECT_EQ(readFileBytes(target + ".unreadable"), broken) << c.name;
+        EXPECT_TRUE(fileValid(readFileBytes(target))) << c.name;
+
+        ASSERT_TRUE(c.options ? writer.storeOptions(options.data()) : writer.request(live, input, options.data())) << c.name;
+        EXPECT_FALSE(writer.takeSetAside()) << c.name;
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path() / c.name)) ++files;
+        EXPECT_EQ(files, 2u) << c.name;
+    }
+}
+
 TEST_F(Writer, StoreOptionsWritesTheBlock) {
     save::SaveRequestWriter writer(path, base, 0, std::nullopt);
     options[3] = 0x23;
