@@ -28,18 +28,19 @@ constexpr rt::PadState kStickUp{0, 0, 145};
 constexpr rt::PadState kPressB{rt::kButtonB};
 const std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// "lift01", a lift that rises to "top01" 10 above it at a tenth of its way per update.
+// "lift01", a lift that rises to "top01" 10 above it (or goes to `to`) at a tenth of its way
+// per update.
 struct LiftLevel {
     LevelClasses classes;
     vorel::assets::Level level;
-    LiftLevel() {
+    explicit LiftLevel(std::array<float, 3> to = {0, 10, 0}) {
         vorel::assets::Level lift;
         lift.params = {levelIntParam("type", 1), levelFloatParam("speed", 0.1f), levelReferenceParam("ObjectTo", "top01"),
                        levelIntParam("StopOnUntrigger", 0), levelIntParam("ObjectType", 64)};
         classes.add("props/lift", lift);
         classes.add("marker", vorel::assets::Level{});
         vorel::assets::Level l;
-        l.objects = {placedObject("props/lift", "lift01", {0, 0, 0}), placedObject("marker", "top01", {0, 10, 0})};
+        l.objects = {placedObject("props/lift", "lift01", {0, 0, 0}), placedObject("marker", "top01", to)};
         level = writtenLevel(l);
     }
 };
@@ -94,6 +95,45 @@ TEST(SessionPlatforms, ThePlayerLinksToTheLiftUnderTheFeetAndLeavesIt) {
     ASSERT_EQ(linesOf(out, "player: ").size(), 1u) << out;
     EXPECT_EQ(linesOf(out, "player: ")[0].rfind("player: left ground entity lift01 at update ", 0), 0u);
     EXPECT_TRUE(session->groundLink.ground.empty());
+}
+
+// The player standing on a lift that travels is carried by it update by update, keeping its
+// place on the lift and its link: up with a rising lift (lifted without a ground probe) and
+// along with one that slides (the ground found again under the lift's own floor).
+TEST(SessionPlatforms, ThePlayerStandingOnAMovingLiftRidesIt) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    struct Case {
+        const char* what;
+        std::array<float, 3> to;
+    };
+    for (const Case& c : {Case{"rising", {0, 10, 0}}, Case{"sliding", {0.8f, 0, 0}}}) {
+        PlayerSession session;
+        LiftLevel lift(c.to);
+        session->levelPlatforms->load(lift.level, lift.classes.lookup());
+        addLiftFloor(session->collision);
+        game_player::PlayerRig& rig = session.addPlayer({0, 0.2f, -0.5f});
+        session->placeholderCamera.yaw = 0;
+        session.step(kStickUp);  // a step onto the lift links it
+        for (int k = 0; k < 20; ++k) session.step();
+        ASSERT_EQ(session->groundLink.ground, "lift01") << c.what;
+        const std::array<float, 3> start = rig.position();
+        const std::array<float, 3> from = session->levelPlatforms->platforms.nodeTranslation("lift01").value();
+
+        session->levelPlatforms->platforms.message("lift01", rt::kPlatformStartMessage);
+        std::string out;
+        for (int k = 0; k < 14; ++k) {
+            out += session.step();
+            const std::array<float, 3> now = session->levelPlatforms->platforms.nodeTranslation("lift01").value();
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_NEAR(rig.position()[a], start[a] + now[a] - from[a], 1e-4f) << c.what << ' ' << k << ' ' << a;
+            }
+        }
+        EXPECT_EQ(linesOf(out, "platform lift01: ").size(), 1u) << c.what << out;
+        EXPECT_EQ(linesOf(out, "player: "), std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(session->groundLink.ground, "lift01") << c.what;
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(rig.position()[a], start[a] + c.to[a], 1e-4f) << c.what << ' ' << a;
+    }
 }
 
 TEST(SessionPlatforms, ALiftsTravelIsReportedAndWhatItCarriesFollowsIt) {
