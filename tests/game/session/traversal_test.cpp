@@ -362,6 +362,39 @@ TEST(SessionTraversal, BricksAndBarsLogTheirEntriesAndLeaving) {
     }
 }
 
+// The jump that grabs the bricks empty-handed grabs nothing while the player carries something
+// small (a large load allows no jump at all): the jump runs its course and the player lands
+// at its foot, never on the wall.
+TEST(SessionTraversal, AJumpWhileCarryingGrabsNoBrick) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    for (const bool carrying : {false, true}) {
+        TraversalLevel kit;
+        addGrabBrick(kit, "wall01", {0, 3.3f, 0});
+        Traversal t(kit, {0, 0, 0.8f}, kFacingMinusZ, kBrickClips);
+        if (carrying) {
+            rt::CarryObject held;
+            held.name = "key01";
+            held.small = true;
+            held.carried = true;
+            t.session->carry.objects.push_back(held);
+            t.session->carry.carried = 0;
+            ASSERT_EQ(t.session->carry.carryingMode(), 1);
+        }
+        t.step(kPressB);
+        EXPECT_EQ(t.rig->vertical.mode, rt::kJumpMode) << carrying;
+        for (int k = 0; k < 40 && t.rig->vertical.mode != rt::kGroundMode && t.session->brickClimber.state == 0; ++k) {
+            t.step();
+        }
+        EXPECT_EQ(t.logged("brick grab: "), !carrying) << carrying;
+        EXPECT_EQ(t.session->brickClimber.state != 0, !carrying) << carrying;
+        if (carrying) {
+            EXPECT_EQ(t.rig->vertical.mode, rt::kGroundMode);
+            EXPECT_EQ(t.session->carry.carryingMode(), 1);
+        }
+    }
+}
+
 // B at a fence: the vault takes the press and logs its first player state in the same update.
 TEST(SessionTraversal, AVaultTakesTheBPress) {
     std::string why;
