@@ -78,7 +78,10 @@ void LevelSession::loadBoardingVehicles(const game_doors::PlacedInstances& insta
         vehicle.matrix = placed->second.second;
         vehicle.boxCentre = centre;
         vehicle.boxHalfSize = half;
-        vehicle.seat = vehicle.body = record.driverPosition.value_or(vorel::runtime::VehicleVec3{});
+        // A boarding character lands on the driver's seat and leaves from it; while seated it
+        // is held at the centre of mass, the point the vehicle turns about.
+        vehicle.seat = record.driverPosition.value_or(vorel::runtime::VehicleVec3{});
+        vehicle.body = record.centreOfMass;
         vehicle.canExit = true;
         VehicleDrive drive(vehicle.matrix);
         drive.boxContacts.box.margin = vorel::runtime::kBoxMargin;

@@ -5,6 +5,7 @@
 
 #include "tests/support/car_level_kit.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/player_session.hpp"
 #include "tests/support/session_inputs.hpp"
 
@@ -43,7 +44,8 @@ TEST(SessionBoardableVehicles, APlacedVehicleWithACollisionBoxIsOneRow) {
     EXPECT_FLOAT_EQ(car.boxCentre[1], 0.5f);
     EXPECT_FLOAT_EQ(car.boxHalfSize[0], 1.0f);
     EXPECT_FLOAT_EQ(car.boxHalfSize[2], 2.0f);
-    EXPECT_FLOAT_EQ(car.body[1], 0.5f);
+    EXPECT_FLOAT_EQ(car.seat[1], 0.5f);  // the class's driver position
+    EXPECT_FLOAT_EQ(car.body[1], 0.0f);  // its centre of mass, which the class leaves at the origin
     EXPECT_EQ(s.vehicles->set().records[s.boardingRecordIndices[0]].name, "Car01");
     // Its four wheels stand in the scene at their places on the car.
     ASSERT_EQ(s.vehicleParts.size(), 4u);
@@ -175,6 +177,40 @@ TEST(SessionBoardableVehicles, XBoardsThePlayerAndXAgainLeaves) {
     EXPECT_NE(out.find("vehicle car01: left at update 12\n"), std::string::npos) << out;
     EXPECT_FALSE(s.playerSeated());
     EXPECT_EQ(s.hud->hearts, 4u);
+}
+
+void expectAt(const std::array<float, 3>& actual, const vorel::runtime::BoardingVec3& expected, const char* what) {
+    for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(actual[a], expected[a], 1e-4f) << what << " axis " << a;
+}
+
+// Mend: the seated player was held at the driver's seat; it is held at the centre of mass,
+// and lands on and leaves from the seat.
+TEST(SessionBoardableVehicles, ThePlayerLandsOnTheSeatAndSitsAtTheCentreOfMass) {
+    REQUIRE_GL();
+    const vorel::runtime::BoardingVec3 seat{-0.5f, 0.9f, 0.6f}, centre{0.3f, 0.2f, -0.4f};
+    vorel::assets::Level kitCar = carClass();
+    const std::uint32_t driver = levelVec3Param("DriverPosition", {}).nameHash;
+    std::erase_if(kitCar.params, [&](const vorel::assets::LevelParam& p) { return p.nameHash == driver; });
+    kitCar.params.push_back(levelVec3Param("DriverPosition", seat));
+    kitCar.params.push_back(levelVec3Param("CentreOfMass", centre));
+    PlayerSession session(carLevelKit().with("level", std::string("levels/") + kCarKitClass + ".blvl", levelFile(kitCar)));
+    game_level::LevelSession& s = *session;
+    ASSERT_EQ(s.boardingVehicles.size(), 1u);
+    const vorel::runtime::BoardingVehicle& car = s.boardingVehicles[0];
+    EXPECT_EQ(car.seat, seat);
+    EXPECT_EQ(car.body, centre);
+    const vorel::runtime::PadState x = buttons(vorel::runtime::kButtonX);
+    update(s, x);
+    expectAt(s.boarding->arcEnd, vorel::runtime::boardingToWorld(car.matrix, seat.data()), "jump in lands on");
+    for (int k = 0; k < 5; ++k) update(s);
+    ASSERT_TRUE(s.playerSeated());
+    expectAt(s.player->position(), vorel::runtime::boardingToWorld(car.matrix, centre.data()), "entered");
+    update(s);
+    expectAt(s.player->position(), vorel::runtime::boardingToWorld(car.matrix, centre.data()), "seated");
+    update(s, x);
+    ASSERT_EQ(s.boarding->phase, vorel::runtime::BoardingPhase::JumpingOut);
+    expectAt(s.boarding->arcStart, vorel::runtime::boardingToWorld(car.matrix, seat.data()), "jump out starts at");
+    expectAt(s.player->position(), vorel::runtime::boardingToWorld(car.matrix, seat.data()), "exiting");
 }
 
 TEST(SessionBoardableVehicles, AScriptPlacementWhileSeatedEndsBoardingAndShowsThePlayer) {
