@@ -1,6 +1,7 @@
 #include "runtime/vehicles/floor_walk.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorel::runtime {
@@ -81,6 +82,9 @@ bool floorEdgeNear(const VehicleVec3& a, const VehicleVec3& b, const VehicleVec3
 int walkFloor(const FloorMesh& mesh, int cell, const VehicleVec3& from, VehicleVec3& to, FloorWalkEdge rule) {
     if (cell < 0 || cell >= static_cast<int>(mesh.cellCount())) return -1;
     const VehicleVec3 d{to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    // A target straight above or below the start crosses no edge (the exit edge of no
+    // direction would be an arbitrary one): a point at rest on an edge of its cell stays in it.
+    if (d[0] == 0 && d[2] == 0) return cell;
     for (int n = 0; n < kWalkCells; ++n) {
         const int edge = floorExitEdge(mesh, cell, from, d);
         const VehicleVec3 a = mesh.vertex(cell, edge);
@@ -147,17 +151,31 @@ std::vector<int> floorCellsWithin(const FloorMesh& mesh, float radius, const Veh
     return result;
 }
 
-bool insideFloorCell(const FloorMesh& mesh, int cell, const VehicleVec3& p) {
+namespace {
+
+// The three edge values of p against a cell: all below 0 inside, 0 on an edge.
+std::array<float, 3> floorEdgeValues(const FloorMesh& mesh, int cell, const VehicleVec3& p) {
     const VehicleVec3 v0 = mesh.vertex(cell, 0), v1 = mesh.vertex(cell, 1), v2 = mesh.vertex(cell, 2);
     const auto e = [&](const VehicleVec3& a, const VehicleVec3& b) {
         return (b[0] - a[0]) * (p[2] - a[2]) - (b[2] - a[2]) * (p[0] - a[0]);
     };
-    return e(v0, v1) < 0 && e(v2, v0) < 0 && e(v1, v2) < 0;
+    return {e(v0, v1), e(v2, v0), e(v1, v2)};
 }
 
-int locateFloorCell(const FloorMesh& mesh, const VehicleVec3& p) {
+// Inside or on an edge of a cell that encloses an area (a flat or wrongly wound triangle
+// holds no point this way).
+bool onFloorCell(const FloorMesh& mesh, int cell, const VehicleVec3& p) {
+    const VehicleVec3 v0 = mesh.vertex(cell, 0), v1 = mesh.vertex(cell, 1), v2 = mesh.vertex(cell, 2);
+    if (!((v1[0] - v0[0]) * (v2[2] - v0[2]) - (v1[2] - v0[2]) * (v2[0] - v0[0]) < 0)) return false;
+    const std::array<float, 3> e = floorEdgeValues(mesh, cell, p);
+    return e[0] <= 0 && e[1] <= 0 && e[2] <= 0;
+}
+
+// The first cell that holds p, tested outward from the bracket of cells whose first corner
+// lies nearest.
+template <typename Holds>
+int searchFloorCells(const FloorMesh& mesh, const VehicleVec3& p, Holds holds) {
     const int count = static_cast<int>(mesh.cellCount());
-    if (count == 0) return -1;
     const auto distance = [&](int c) {
         const VehicleVec3 v = mesh.vertex(c, 0);
         const float dx = p[0] - v[0], dy = p[1] - v[1], dz = p[2] - v[2];
@@ -172,20 +190,37 @@ int locateFloorCell(const FloorMesh& mesh, const VehicleVec3& p) {
             i = mid;
         }
     }
-    if (i == j) return insideFloorCell(mesh, i, p) ? i : -1;
+    if (i == j) return holds(i) ? i : -1;
     // Outward from the bracket, down to cell 0 as well: stopping at cell 1 would leave the
     // first cell of the mesh unreachable.
     while (j < count || i >= 0) {
         if (j < count) {
-            if (insideFloorCell(mesh, j, p)) return j;
+            if (holds(j)) return j;
             ++j;
         }
         if (i >= 0) {
-            if (insideFloorCell(mesh, i, p)) return i;
+            if (holds(i)) return i;
             --i;
         }
     }
     return -1;
+}
+
+}  // namespace
+
+bool insideFloorCell(const FloorMesh& mesh, int cell, const VehicleVec3& p) {
+    const std::array<float, 3> e = floorEdgeValues(mesh, cell, p);
+    return e[0] < 0 && e[1] < 0 && e[2] < 0;
+}
+
+int locateFloorCell(const FloorMesh& mesh, const VehicleVec3& p) {
+    if (mesh.cellCount() == 0) return -1;
+    const int inside = searchFloorCells(mesh, p, [&](int c) { return insideFloorCell(mesh, c, p); });
+    if (inside >= 0) return inside;
+    // A point exactly on an edge or a corner lies strictly inside no cell; it belongs to a cell
+    // it bounds. Were it left without one, a body resting there would be located afresh at the
+    // same point every step and never move again.
+    return searchFloorCells(mesh, p, [&](int c) { return onFloorCell(mesh, c, p); });
 }
 
 void trackFloorCell(const FloorMesh& mesh, FloorTracker& tracker, const VehicleVec3& p) {

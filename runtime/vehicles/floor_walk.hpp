@@ -64,7 +64,10 @@ int walkFloor(const FloorMesh& mesh, int cell, const VehicleVec3& from, VehicleV
 FloorRayHit floorRay(const FloorMesh& mesh, int cell, const VehicleVec3& from, const VehicleVec3& direction,
                      float length);
 std::vector<int> floorCellsWithin(const FloorMesh& mesh, float radius, const VehicleVec3& point, int startCell);
+// Strictly inside the cell in the horizontal plane: a point on an edge is inside neither cell.
 bool insideFloorCell(const FloorMesh& mesh, int cell, const VehicleVec3& point);
+// The cell that holds the point strictly inside, else one it lies on the edge or corner of;
+// -1 off the mesh.
 int locateFloorCell(const FloorMesh& mesh, const VehicleVec3& point);
 void trackFloorCell(const FloorMesh& mesh, FloorTracker& tracker, const VehicleVec3& point);
 int secondFloorCell(const FloorMesh& mesh, const VehicleVec3& point, int cell);

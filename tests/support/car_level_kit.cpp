@@ -100,10 +100,10 @@ GameRunFixture carLevelKit(const CarLevelOptions& options) {
               modelFile(meshModel({{quadPart(plainTextureMaterial(), {"red.btga"}, {-0.35f, -0.35f, 0.35f, 0.35f})}})))
         .with("models", "models/wheel/textures/red.btga", solidTexture(kGameRunPropColour));
     assets::Model floor = meshModel({});
-    // Set off the whole numbers, so that no place the tests use lies on a cell's edge, where
-    // a floor cell is not found.
+    // Set off the whole numbers by default, so that no place the tests use lies on a cell's edge.
     const float cell = 100.0f / static_cast<float>(options.floorCells);
-    floor.collisionItems = {flatFloorMesh(-50.3f, -50.1f, cell, options.floorCells, options.floorCells)};
+    floor.collisionItems = {flatFloorMesh(options.floorCorner[0], options.floorCorner[1], cell, options.floorCells,
+                                          options.floorCells)};
     fixture.with("models", "models/t/t.bfnmdl", modelFile(floor));
     addLevelCharacterKit(fixture, {{"models/char_pelmin/class_generic/idle_pelmin.bfnanm", characterIdleClip(0)}});
     if (options.icon) fixture.with("hud", kCarKitIcon, solidTexture({255, 255, 255, 255}));

@@ -34,6 +34,7 @@ struct CarLevelOptions {
     bool whistle = true;
     int cars = 1;               // more: "Car02", ... in a row 6 apart behind the first (-z)
     std::uint32_t floorCells = 10;  // the floor's squares each way over its 100 x 100 units
+    std::array<float, 2> floorCorner{-50.3f, -50.1f};  // x and z of the floor's first corner
 };
 
 // The car body's collision: the top and bottom faces of the box from (-1, 0, -2) to (1, 1, 2).

@@ -250,6 +250,22 @@ TEST(SessionBoardableVehicles, DrivingBuildsTheBodyAtMassScaleTwoAndAMovesItForw
     EXPECT_GT(own, 0);
 }
 
+// Mend: a car standing exactly on a corner of the floor's cells was found in no cell and never
+// moved; driven, it goes forward as it does off the edges.
+TEST(SessionBoardableVehicles, ACarOnACornerOfTheFloorCellsDrives) {
+    REQUIRE_GL();
+    CarLevelOptions options;
+    options.floorCorner = {-50, -50};  // cells of 10: the car at (0, 10) stands on a corner
+    PlayerSession session(carLevelKit(options));
+    game_level::LevelSession& s = *session;
+    std::string out = update(s, buttons(vorel::runtime::kButtonX));
+    for (int k = 0; k < 5; ++k) out += update(s);
+    ASSERT_TRUE(s.playerSeated()) << out;
+    for (int k = 0; k < 60; ++k) out += update(s, buttons(vorel::runtime::kButtonA));
+    EXPECT_GE(s.vehicleDrives[0].floorTracker.cell, 0);
+    EXPECT_GT(s.boardingVehicles[0].matrix[14], kCarKitCar[2] + 2) << out;
+}
+
 TEST(SessionBoardableVehicles, TheCameraTakesTheVehiclesSubjectOnceEachWay) {
     REQUIRE_GL();
     PlayerSession session(carLevelKit());

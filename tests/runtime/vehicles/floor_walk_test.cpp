@@ -114,19 +114,57 @@ TEST(FloorWalk, AgreesWithBruteForceOnRandomPoints) {
     EXPECT_GT(found, 8000);
 }
 
-TEST(FloorWalk, LocateFindsCellZeroAndNotEdges) {
+// Inside or on an edge in the horizontal plane, in double precision.
+bool bruteOnOrInside(const FloorMesh& mesh, int cell, const VehicleVec3& p) {
+    for (int k = 0; k < 3; ++k) {
+        const VehicleVec3 a = mesh.vertex(cell, k), b = mesh.vertex(cell, (k + 1) % 3);
+        if ((double{b[2]} - a[2]) * (double{p[0]} - a[0]) - (double{b[0]} - a[0]) * (double{p[2]} - a[2]) < 0) return false;
+    }
+    return true;
+}
+
+TEST(FloorWalk, LocateFindsCellZero) {
     const auto item = flatFloorMesh(0, 0, 1, 6, 6);
     const FloorMesh mesh{&item};
     // Cell 0 is the first triangle of square (0, 0): corners (0,0), (0,1), (1,1).
     const VehicleVec3 inZero{0.2f, 0, 0.7f};
     ASSERT_TRUE(bruteInside(mesh, 0, inZero));
     EXPECT_EQ(locateFloorCell(mesh, inZero), 0);
-    // On the shared diagonal, on a grid line, and on the border: inside no cell.
-    for (const VehicleVec3& p : {VehicleVec3{0.5f, 0, 0.5f}, VehicleVec3{2, 0, 2.5f}, VehicleVec3{0, 0, 3.5f}}) {
-        EXPECT_EQ(locateFloorCell(mesh, p), -1) << p[0] << " " << p[2];
-        for (int c = 0; c < static_cast<int>(mesh.cellCount()); ++c) EXPECT_FALSE(insideFloorCell(mesh, c, p));
-    }
     EXPECT_EQ(locateFloorCell(FloorMesh{}, inZero), -1);
+}
+
+// Mend: a point exactly on an edge or a corner lies strictly inside no cell and was found in
+// none, so a body resting there was located afresh every step and never moved; it is found
+// in a cell it bounds, and a tracker keeps that cell while the body rests there.
+TEST(FloorWalk, APointOnAnEdgeOrCornerIsFoundInACellItBounds) {
+    const auto item = flatFloorMesh(0, 0, 1, 6, 6);
+    const FloorMesh mesh{&item};
+    const struct {
+        const char* what;
+        VehicleVec3 point;
+    } cases[] = {
+        {"shared diagonal", {0.5f, 0, 0.5f}},
+        {"grid line", {2, 0, 2.5f}},
+        {"inner corner", {2, 0, 2}},
+        {"border edge", {0, 0, 3.5f}},
+        {"border corner", {6, 0, 6}},
+    };
+    for (const auto& c : cases) {
+        for (int cell = 0; cell < static_cast<int>(mesh.cellCount()); ++cell) {
+            EXPECT_FALSE(insideFloorCell(mesh, cell, c.point)) << c.what;  // edges stay outside the strict test
+        }
+        const int found = locateFloorCell(mesh, c.point);
+        ASSERT_GE(found, 0) << c.what;
+        EXPECT_TRUE(bruteOnOrInside(mesh, found, c.point)) << c.what << " in cell " << found;
+        FloorTracker tracker;
+        for (int step = 0; step < 4; ++step) {
+            trackFloorCell(mesh, tracker, {c.point[0], 0.1f * static_cast<float>(step), c.point[2]});
+            EXPECT_GE(tracker.cell, 0) << c.what << " at rest, step " << step;
+        }
+    }
+    // Beside the mesh there is still no cell.
+    EXPECT_EQ(locateFloorCell(mesh, {-0.5f, 0, 1}), -1);
+    EXPECT_EQ(locateFloorCell(mesh, {6.5f, 0, 6}), -1);
 }
 
 TEST(FloorWalk, TrackerFollowsAndLosesTheBody) {
