@@ -123,13 +123,14 @@ void LevelSession::loadBuilditParts() { propParts.loadBuildits(*scene, archive, 
 
 void LevelSession::stepPropParts(float dt) { propParts.step(dt); }
 
-// A part is drawn where its placement is drawn and its room shown.
+// A part or a traffic light's node is drawn where its placement is drawn and its room shown,
+// so the lamps of a street whose room is not loaded stay dark with the street.
 void LevelSession::applyPropPartsAndTrafficLights(const std::vector<bool>& drawn) {
     std::vector<bool> shown(drawn.size(), false);
     for (std::size_t i = 0; i < drawn.size() && i < propRooms.size(); ++i) shown[i] = drawn[i] && roomShown(propRooms[i]);
     propParts.apply(*scene, buildits, placedProps, propInstances, shown, waypointPlacementsShown(),
                     waypointPlacementFades());
-    applyTrafficLightLooks(drawn);
+    applyTrafficLightLooks(shown);
 }
 
 }  // namespace game_level

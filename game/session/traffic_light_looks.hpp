@@ -35,7 +35,8 @@ public:
               const std::vector<vorel::assets::Placement>& placements,
               const std::vector<std::uint64_t>& placementInstances, std::ostream& log);
     void applyChange(std::uint64_t junction, const vorel::runtime::TrafficLightChange& change);
-    // `drawn` per placement; a placement past its end counts as not drawn.
+    // `drawn` per placement: drawn and in a room that is shown; a placement past its end counts
+    // as not drawn.
     void apply(vorel::render::Scene& scene, const std::vector<bool>& drawn) const;
 
     vorel::runtime::TrafficLightPartStates states;

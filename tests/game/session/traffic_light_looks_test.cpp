@@ -1,12 +1,15 @@
 // Traffic-light looks in a session: the junction's lights found among the placements and drawn
-// as node instances, each lamp shown only while lit and only where its light is drawn.
+// as node instances, each lamp shown only while lit and only where its light is drawn and its
+// room is loaded.
 #include "game/session/level_session.hpp"
 
 #include "render/scene.hpp"
 #include "runtime/traffic/traffic_lights.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/kit_session.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/pedestrian_kit.hpp"
+#include "tests/support/room_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,39 @@ TEST(SessionTrafficLightLooks, AModelWithoutYellowShowsItsOtherNodes) {
     // Node 2 is no lamp here: it shows with its light; red and green only when lit.
     EXPECT_EQ(shownNodes(s, "TrafficLight01"), "0-2-");
     EXPECT_EQ(shownNodes(s, "TrafficLight02"), "0-2-");
+}
+
+// The kit with the junction's lights standing in a room 3 over the junction that no room links
+// to, so that it is never loaded while the player is in room 1.
+GameRunFixture lightsInAnUnloadedRoom() {
+    GameRunFixture fixture = pedestrianKit();
+    vorel::assets::Level level = pedestrianKitLevel();
+    for (vorel::assets::LevelObject& object : level.objects) {
+        if (object.name.rfind("TrafficLight", 0) == 0) object.roomName = "Room3";
+    }
+    level.roomLinks.push_back(roomLinks(kPedestrianKitWorld, 3, {}));
+    const std::array<float, 3>& c = kPedestrianKitJunction;
+    return fixture.with("level", kGameRunLevel, levelFile(level))
+        .with("models", "models/t/room3.bfnmdl", roomModelFile({c[0] - 30, -5, c[2] - 30}, {c[0] + 30, 15, c[2] + 30}));
+}
+
+TEST(SessionTrafficLightLooks, ALightWhoseRoomIsNotLoadedStaysDark) {
+    REQUIRE_GL();
+    KitSession session(lightsInAnUnloadedRoom(), [](SessionInputs& inputs) { inputs.hub = pedestrianKitHub(); });
+    game_level::LevelSession& s = *session;
+    ASSERT_NE(session.loaded.find("room streaming: 3 rooms, start Room1, 2 loaded\n"), std::string::npos)
+        << session.loaded;
+    ASSERT_FALSE(s.roomShown(3));
+    // Drawn by the placed-object state, but in a room that is not loaded: every node hidden,
+    // the lit green lamp too.
+    s.applyPropPartsAndTrafficLights(allDrawn(s));
+    EXPECT_EQ(shownNodes(s, "TrafficLight01"), "----");
+    EXPECT_EQ(shownNodes(s, "TrafficLight02"), "----");
+    // Once the room is loaded the same lights show as usual.
+    s.roomStreamer->loaded.insert(3);
+    s.applyPropPartsAndTrafficLights(allDrawn(s));
+    EXPECT_EQ(shownNodes(s, "TrafficLight01"), "0--3");
+    EXPECT_EQ(shownNodes(s, "TrafficLight02"), "0---");
 }
 
 }  // namespace
