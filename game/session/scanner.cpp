@@ -60,14 +60,18 @@ void LevelSession::updateScanner(const vorel::runtime::PadState& input) {
                   player->vertical.mode == vorel::runtime::kGroundMode;
     in.scanPressed = pressed(pad, vorel::runtime::kPadA);
     in.scanHeld = pad.slot(vorel::runtime::kPadAHeld).value;
-    // Each zone answers for itself, so a disabled zone keeps the player out of that zone only.
-    in.zoneFlags = [this](const vorel::runtime::ScannerZone& zone) {
-        vorel::runtime::ScannerZoneFlags flags;
-        flags.enabled = !objectState.isDisabled(zone.name);
-        const vorel::runtime::ObjectNativeFlags* set = runner.objectNatives.flags(zone.name);
-        flags.usable = set == nullptr || !set->usableSet || set->usable;
-        return flags;
-    };
+    // The zone flags are those of the zone in use, of the first zone while none is: they gate
+    // the scanner as a whole, so a disabled first zone keeps it in the hand in every zone.
+    if (!scanner.zones.empty()) {
+        const std::size_t current =
+            scanner.zoneIndex >= 0 && static_cast<std::size_t>(scanner.zoneIndex) < scanner.zones.size()
+                ? static_cast<std::size_t>(scanner.zoneIndex)
+                : 0;
+        const std::string& name = scanner.zones[current].name;
+        in.zoneEnabled = !objectState.isDisabled(name);
+        const vorel::runtime::ObjectNativeFlags* set = runner.objectNatives.flags(name);
+        in.zoneUsable = set == nullptr || !set->usableSet || set->usable;
+    }
     in.exitPressed = pressed(pad, kScannerBack);
     in.cancelPressed = pressed(pad, vorel::runtime::kPadY);
     in.lookX = pad.slots[vorel::runtime::kSlotStickX].value;

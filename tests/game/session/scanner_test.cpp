@@ -1,7 +1,7 @@
 // The level session's scanner: taking it out in a zone and putting it away again with B or the
-// bottom screen's back button, the triggers it fires and its phase log by update, a script's
-// "enablescanner" passed on once per call, and the overlay that takes the HUD's place on the
-// top screen while the scanner scans.
+// bottom screen's back button, the triggers it fires and its phase log by update, the zone
+// flags that gate it, a script's "enablescanner" passed on once per call, and the overlay that
+// takes the HUD's place on the top screen while the scanner scans.
 #include "game/session/level_session.hpp"
 
 #include "frontend/scanner_overlay.hpp"
@@ -143,6 +143,40 @@ TEST(SessionScanner, ADisabledOrUnusableZoneKeepsTheScannerInTheHand) {
         if (c.carrying) session->carry.phase = 1;
         session.step(buttons(vorel::runtime::kButtonA));
         EXPECT_EQ(session->scanner.phase == ScannerPhase::TakingOut, c.starts) << c.what;
+    }
+}
+
+// The zone flags gate the scanner as a whole and are the first zone's while none is in use:
+// with the player in the second zone, the first zone's flags decide and the second's do not.
+TEST(SessionScanner, TheFirstZonesFlagsGateTheScannerInEveryZone) {
+    REQUIRE_GL();
+    struct Case {
+        const char* what;
+        const char* disabled;  // empty: none
+        const char* unusable;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"both free", "", "", true},
+        {"first zone disabled", "zone", "", false},
+        {"first zone made unusable", "", "zone", false},
+        {"second zone disabled", "zone2", "", true},
+        {"second zone made unusable", "", "zone2", true},
+    };
+    for (const Case& c : cases) {
+        PlayerSession session;
+        session.addPlayer({10, 0, 0});
+        vorel::runtime::ScannerZone second = zone();
+        second.name = "zone2";
+        second.position = {10, 0, 0};
+        session->scanner.zones = {zone(), second};
+        if (*c.disabled != 0) session->objectState.disabled.insert(c.disabled);
+        if (*c.unusable != 0) session->runner.objectNatives.objectFlags[c.unusable].usableSet = true;
+        session.step(buttons(vorel::runtime::kButtonA));
+        EXPECT_EQ(session->scanner.phase == ScannerPhase::TakingOut, c.starts) << c.what;
+        if (c.starts) {
+            EXPECT_EQ(session->scanner.zoneIndex, 1) << c.what;
+        }
     }
 }
 
