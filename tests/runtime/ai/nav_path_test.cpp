@@ -456,4 +456,38 @@ TEST(NavFindPath, AGridLinkedToItselfIsNoNeighbourAndTheSearchEnds) {
     EXPECT_EQ(record.gridNodes[0].h, 8) << "two steps between centres 4 apart";
 }
 
+TEST(NavFindPath, AGoalLinkedToItselfAmongGridsStackedOnItSettles) {
+    // The navigation fuzzer's saved input that never ended, cut down to what it needs: the goal
+    // (grid 5) and grids 3 and 4 share one box, so the links between them cost 0, and the goal
+    // also lists itself in a slot without a gate entry (a closed link, 10000). Taken as a
+    // neighbour, that link raised the goal to 10000 with its key left at 0; the raise went
+    // round the zero-cost ring 5 -> 4 -> 3 -> 5 and back down, and the key never grew, so the
+    // open list never emptied and the start (unreachable, grid 0) was never settled. Grids 1
+    // and 2 stand beside the start, unlinked, as in the saved input.
+    NavRoomSpec room;
+    for (std::uint16_t i = 0; i < 6; ++i) {
+        NavGridSpec grid;
+        grid.width = grid.depth = 6;
+        grid.x = static_cast<std::uint16_t>(i < 3 ? 6 * i : 0);
+        grid.z = i < 3 ? 0 : 6;
+        room.grids.push_back(grid);
+    }
+    room.grids[3].link(0, 4);
+    room.grids[4].link(0, 3).link(1, 5).gates.push_back({0, 0, 0, 0});
+    room.grids[5].link(0, 3).link(1, 5);
+    room.boxes = std::vector<testsupport::NavPathValues>{testsupport::navIndexBoxValues({9, 0, 6}, {10, 1e6f, 7}, {0, 1, 5})};
+    NavWorld world = worldOf(room);
+    NavPathRecord record = newRecord();
+    const auto from = centreOf(3, 3), to = centreOf(3, 9);
+    EXPECT_EQ(navFindPath(world, record, from.data(), to.data()), 1) << "nothing links the start";
+    EXPECT_EQ(record.goalGrid, 5);
+    EXPECT_TRUE(record.gridOpen.empty()) << "the search ran out of grids rather than into its step limit";
+    EXPECT_EQ(record.gridNodes[0].tag, kNavNew);
+    for (const auto& [id, back] : {std::pair<int, int>{5, 5}, {3, 5}, {4, 3}}) {
+        EXPECT_EQ(record.gridNodes[id].tag, kNavClosed) << id;
+        EXPECT_EQ(record.gridNodes[id].back, back) << id;
+        EXPECT_EQ(record.gridNodes[id].h, 0) << id;
+    }
+}
+
 }  // namespace
