@@ -3,6 +3,7 @@
 // once, following their parents), characters' attach requests and rocking props.
 #include "game/session/level_session.hpp"
 
+#include "runtime/player/angles.hpp"
 #include "runtime/props/platform_record.hpp"
 #include "runtime/props/prop_rocking.hpp"
 #include "tests/support/character_fixture.hpp"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -134,6 +136,73 @@ TEST(SessionPlatforms, ThePlayerStandingOnAMovingLiftRidesIt) {
         EXPECT_EQ(session->groundLink.ground, "lift01") << c.what;
         for (int a = 0; a < 3; ++a) EXPECT_NEAR(rig.position()[a], start[a] + c.to[a], 1e-4f) << c.what << ' ' << a;
     }
+}
+
+// A platform that turns its riders ("orient") carries the player round a looped square path:
+// update by update the player keeps its place and its facing in the platform's own frame (the
+// frame's axes are its rows), turning with it at the corners.
+TEST(SessionPlatforms, APlatformThatTurnsItsRidersTurnsThePlayerWithIt) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    LevelClasses classes;
+    vorel::assets::Level ring;
+    ring.params = {levelIntParam("type", 3), levelFloatParam("speed", 0.05f), levelIntParam("Looped", 1),
+                   levelTextParam("Platform_Path", "square"), levelIntParam("orient", 1),
+                   levelIntParam("ObjectType", 64)};
+    classes.add("props/ring", ring);
+    vorel::assets::Level l;
+    l.objects = {placedObject("props/ring", "ring01", {0, 0, 0})};
+    l.paths = {levelPath("square", {{0, 0, 0}, {6, 0, 0}, {6, 0, 6}, {0, 0, 6}}, true, 1)};
+    PlayerSession session;
+    session->levelPlatforms->load(writtenLevel(l), classes.lookup());
+    // The ring's floor, wide enough to stay under the player all the way round.
+    vorel::assets::ObjectCollision floor;
+    floor.name = "ring01";
+    floor.enabledByDefault = true;
+    floor.matrix = kIdentity;
+    floor.item = std::make_shared<vorel::assets::CollisionItem>(
+        collisionItem(quad({-8, 0.2f, -8}, {-8, 0.2f, 14}, {14, 0.2f, 14}, {14, 0.2f, -8})));
+    session->collision.addObject(floor);
+    game_player::PlayerRig& rig = session.addPlayer({0.5f, 0.2f, -0.5f});
+    session->placeholderCamera.yaw = 0;
+    session.step(kStickUp);
+    for (int k = 0; k < 20; ++k) session.step();
+    ASSERT_EQ(session->groundLink.ground, "ring01");
+    ASSERT_TRUE(session->groundLink.oriented);
+
+    // The player's place and facing in the ring's frame.
+    const auto local = [&] {
+        const rt::PlatformFrame f = session->levelPlatforms->platforms.nodeFrame("ring01").value();
+        const std::array<float, 3> p = rig.position();
+        const float h = rt::headingRadians(static_cast<std::int16_t>(rig.locomotion.heading));
+        const std::array<float, 3> away{p[0] - f.translation[0], p[1] - f.translation[1], p[2] - f.translation[2]};
+        const std::array<float, 3> facing{std::sin(h), 0, std::cos(h)};
+        std::array<float, 6> out{};
+        for (int k = 0; k < 3; ++k) {
+            for (int j = 0; j < 3; ++j) {
+                out[k] += f.rotation[3 * k + j] * away[j];
+                out[3 + k] += f.rotation[3 * k + j] * facing[j];
+            }
+        }
+        return out;
+    };
+    const std::array<float, 6> start = local();
+    const std::array<float, 3> from = session->levelPlatforms->platforms.nodeTranslation("ring01").value();
+    session->levelPlatforms->platforms.message("ring01", rt::kPlatformStartMessage);
+    float turned = 0;
+    std::string out;
+    for (int k = 0; k < 100; ++k) {
+        const std::uint16_t before = rig.locomotion.heading;
+        out += session.step();
+        turned += std::fabs(static_cast<float>(static_cast<std::int16_t>(rig.locomotion.heading - before)));
+        const std::array<float, 6> now = local();
+        for (int a = 0; a < 6; ++a) ASSERT_NEAR(now[a], start[a], 2e-3f) << k << ' ' << a;
+    }
+    EXPECT_EQ(linesOf(out, "player: "), std::vector<std::string>{});
+    // It went somewhere and turned the player on the way.
+    const std::array<float, 3> to = session->levelPlatforms->platforms.nodeTranslation("ring01").value();
+    EXPECT_GT(std::hypot(to[0] - from[0], to[2] - from[2]), 1.0f);
+    EXPECT_GT(turned, 8000.0f);
 }
 
 TEST(SessionPlatforms, ALiftsTravelIsReportedAndWhatItCarriesFollowsIt) {
