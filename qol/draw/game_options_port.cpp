@@ -121,7 +121,12 @@ public:
                 throw std::runtime_error("not a valid save file: " + setup.loadPath);
             found = std::move(loaded.image);
         } else if (!savePath_.empty()) {
-            found = validImageAt(savePath_);
+            try {
+                found = validImageAt(savePath_);
+            } catch (const std::exception&) {
+                // A folder, or a file that cannot be read, in the save file's place: the options
+                // start fresh, and leaving the menu tries the file again and says why it fails.
+            }
         }
         if (found) {
             image_ = std::move(*found);
@@ -164,7 +169,15 @@ public:
     void left() override {
         if (!page_.changed && !gameOptions_.languageChosen()) return;
         const int slot = optionsSlot(options_).value_or(0);
-        const bool ok = store();
+        bool ok = false;
+        try {
+            ok = store();
+        } catch (const std::exception& e) {
+            // As with the level's saves, a file that cannot be stored loses this save, not the
+            // game: the options stay unsaved and marked, so the next leave tries again.
+            std::cout << "settings menu: options not saved to " << savePath_ << ": " << e.what() << '\n';
+            return;
+        }
         std::cout << "settings menu: options saved" << (ok ? " to " + writer_.path() : std::string(" (writing disabled)"))
                   << ", slot " << slot << " sound volume " << int{options_[kOptionSoundBase + static_cast<std::size_t>(slot)]}
                   << ", music volume " << int{options_[kOptionMusicBase + static_cast<std::size_t>(slot)]}

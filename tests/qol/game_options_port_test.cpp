@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -61,10 +62,16 @@ struct Gains {
     }
 };
 
+// What the call prints; a call that throws ends the capture before the error goes on.
 template <typename Call>
 std::string stdoutOf(Call&& call) {
     testing::internal::CaptureStdout();
-    call();
+    try {
+        call();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
     return testing::internal::GetCapturedStdout();
 }
 
@@ -202,6 +209,43 @@ TEST(QolGamePort, AnInvalidFileAtTheSavePathIsNeverOverwritten) {
     port->setSfxVolume(2);
     EXPECT_NE(stdoutOf([&] { port->left(); }).find("(writing disabled)"), std::string::npos);
     EXPECT_EQ(readFileBytes(path), before);
+}
+
+// The save file's place holds a folder, or its folder's place a plain file: opening the menu
+// and leaving it play on, the failed save is reported in one line, the options stay marked and
+// the next leave, once the way is clear, saves them.
+TEST(QolGamePort, AFileThatCannotBeStoredIsReportedAndTheMenuPlaysOn) {
+    TempDir dir;
+    const std::string folderInPlace = (dir.path() / "a" / "savegame.dat").string();
+    std::filesystem::create_directories(folderInPlace + "/inside");
+    const std::string fileAsFolder = dir.write("b", Bytes{1}) + "/savegame.dat";
+    const struct {
+        const char* name;
+        std::string path;
+        std::string reason;  // the start of the cause after the path
+        std::string blocker;
+    } cases[] = {
+        {"a folder in the file's place", folderInPlace, "cannot open " + folderInPlace + ": Is a directory", folderInPlace},
+        {"a file in the folder's place", fileAsFolder, "", (dir.path() / "b").string()},
+    };
+    for (const auto& c : cases) {
+        QolGameSetup setup;
+        setup.savePath = c.path;
+        std::unique_ptr<qol::GamePort> port;
+        EXPECT_EQ(stdoutOf([&] { port = runtime::qolGamePortFactory(setup)(); }), "") << c.name;
+        port->setInvertCamera(true);
+        const std::string failed = stdoutOf([&] { port->left(); });
+        const std::string head = "settings menu: options not saved to " + c.path + ": ";
+        EXPECT_EQ(failed.rfind(head + c.reason, 0), 0u) << c.name << ": " << failed;
+        EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << c.name << ": " << failed;
+        EXPECT_TRUE(std::filesystem::exists(c.blocker)) << c.name;
+
+        std::filesystem::remove_all(c.blocker);
+        EXPECT_EQ(stdoutOf([&] { port->left(); }),
+                  "settings menu: options saved to " + c.path + ", slot 0 sound volume 10, music volume 8, invert camera on\n")
+            << c.name;
+        EXPECT_EQ(readFileBytes(c.path)[24 + 3], 0x23) << c.name;
+    }
 }
 
 TEST(QolGamePort, LeavingStoresTheOptionsIntoTheFileAsItIsNow) {
