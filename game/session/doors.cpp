@@ -1,18 +1,43 @@
 #include "game/session/doors.hpp"
 
 #include "assets/model.hpp"
+#include "assets/placements.hpp"
 #include "game/session/level_session.hpp"
 #include "render/render_math.hpp"
 #include "render/scene.hpp"
 
 #include <iostream>
+#include <set>
 
 namespace game_doors {
+namespace {
+
+// Why a door object of the level is no door: the first thing its data lacks on the way from
+// its class level to a placed model with a collision box.
+std::string missingPart(vorel::assets::VaskArchive& archive, const vorel::assets::LevelObject& object,
+                        const vorel::assets::ClassLookup& classLookup, const PlacedInstances& instances) {
+    const vorel::assets::Level* classLevel = classLookup ? classLookup(object.className) : nullptr;
+    if (classLevel == nullptr) return "class \"" + object.className + "\" not found";
+    // A class the archive lacks reads as an empty class level, in which none of the object's
+    // own settings count, not even its model.
+    const std::string classPath = "levels/" + object.className + ".blvl";
+    if (classLevel->params.empty() && archive.find(classPath) == nullptr) {
+        return "class level \"" + classPath + "\" not found";
+    }
+    const std::string mesh = vorel::assets::effectiveString(object, *classLevel, "meshname");
+    if (mesh.empty()) return "it names no model";
+    const std::string model = vorel::assets::meshModelPath(mesh);
+    if (archive.find(model) == nullptr) return "model \"" + model + "\" not found";
+    if (instances.count(object.name) == 0) return "its model is not placed";
+    return "it has no collision box";
+}
+
+}  // namespace
 
 std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vorel::assets::Level& level,
                                   const vorel::assets::ClassLookup& classLookup,
                                   const std::vector<vorel::assets::ObjectCollision>& collisions,
-                                  const PlacedInstances& instances) {
+                                  const PlacedInstances& instances, std::ostream& log) {
     std::vector<DoorObject> doors;
     for (const vorel::assets::ObjectCollision& collision : collisions) {
         if (!vorel::assets::isDoorClass(collision.className)) continue;
@@ -42,6 +67,19 @@ std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vor
         door.soundPosition = {door.matrix[12], door.matrix[13], door.matrix[14]};
         doors.push_back(std::move(door));
     }
+    // Every door object that did not become a door is named once, with what it lacks: it is a
+    // static prop at best.
+    std::set<std::string> named;
+    for (const DoorObject& door : doors) named.insert(door.name);
+    for (const vorel::assets::LevelObject& candidate : level.objects) {
+        if (!vorel::assets::isDoorClass(candidate.className) || !named.insert(candidate.name).second) continue;
+        const vorel::assets::LevelObject* object = &candidate;
+        for (const vorel::assets::LevelObject& later : level.objects) {
+            if (later.name == candidate.name) object = &later;
+        }
+        log << "door " << candidate.name << " not loaded: " << missingPart(archive, *object, classLookup, instances)
+            << '\n';
+    }
     return doors;
 }
 
@@ -60,7 +98,7 @@ namespace game_level {
 
 void LevelSession::loadDoors(const std::vector<vorel::assets::ObjectCollision>& candidates,
                              const game_doors::PlacedInstances& instances) {
-    doors = game_doors::loadDoors(archive, level, classLookup, candidates, instances);
+    doors = game_doors::loadDoors(archive, level, classLookup, candidates, instances, std::cout);
     for (game_doors::DoorObject& door : doors) {
         door.soundOwner = runner.sound.ownerOf(vorel::render::lower(door.name));
         game_doors::poseDoor(*scene, door);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,12 +41,14 @@ struct DoorObject {
 using PlacedInstances = std::map<std::string, std::pair<std::uint64_t, std::array<float, 16>>>;
 
 // One door per door-class collision that has a placed instance, a model path, a level object
-// of its name (the last one wins) and its model in the archive; others are skipped quietly.
-// Reading or parsing a present model fails with the archive's or the reader's error.
+// of its name (the last one wins), its model in the archive and a class level. Every door
+// object of the level that did not become a door gets one line on `log` naming it and the
+// first thing its data lacks. Reading or parsing a present model fails with the archive's or
+// the reader's error.
 std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vorel::assets::Level& level,
                                   const vorel::assets::ClassLookup& classLookup,
                                   const std::vector<vorel::assets::ObjectCollision>& collisions,
-                                  const PlacedInstances& instances);
+                                  const PlacedInstances& instances, std::ostream& log);
 
 // Writes the leaves' node matrices: the door pose applied to each leaf's rest matrix. Leaf 1
 // only for a two-leaf door.

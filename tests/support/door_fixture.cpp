@@ -26,14 +26,18 @@ Bytes doorModel(std::size_t leaves) {
 
 }  // namespace
 
-void addDoorKit(GameRunFixture& fixture) {
+assets::Level doorClassLevel() {
     assets::Level door;
     door.params = {levelTextParam("meshname", ""),           levelVec3Param("initialposition", {0, 0, 0}),
                    levelVec3Param("initialorientation", {0, 0, 0}), levelIntParam("DoorType", 0),
                    levelFloatParam("openclosetime", 0.5f),    levelFloatParam("autoclosetime", 1.0f),
                    levelFloatParam("OpenAngle", 90.0f),       levelIntParam("AutoOpen", 0)};
     door.bounds = {levelBound("CollisionBound", {0, 1, 0}, kDoorZoneHalfSize)};
-    fixture.with("doors", std::string("levels/") + kDoorClass + ".blvl", levelFile(door));
+    return door;
+}
+
+void addDoorKit(GameRunFixture& fixture) {
+    fixture.with("doors", std::string("levels/") + kDoorClass + ".blvl", levelFile(doorClassLevel()));
     fixture.with("doors", std::string("models/") + kOneLeafDoor + "/" + kOneLeafDoor + ".bfnmdl", doorModel(1));
     fixture.with("doors", std::string("models/") + kTwoLeafDoor + "/" + kTwoLeafDoor + ".bfnmdl", doorModel(2));
     fixture.with("doors", std::string("models/") + kOneLeafDoor + "/textures/wood.btga", solidTexture({150, 100, 50, 255}));

@@ -23,6 +23,8 @@ inline constexpr std::array<float, 3> kDoorZoneHalfSize{2, 1, 2};
 // closing again after 1 s, not opening for the player unless the object says "AutoOpen", the
 // zone above as its collision bound) and the two door models.
 void addDoorKit(GameRunFixture& fixture);
+// The class level of kDoorClass as addDoorKit writes it.
+assets::Level doorClassLevel();
 
 // A door object on the mesh, with its own parameters added (for instance AutoOpen).
 assets::LevelObject doorObject(const std::string& name, const std::string& mesh, std::array<float, 3> position,

@@ -9,11 +9,14 @@
 #include "tests/support/door_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/level_writer.hpp"
+#include "tests/support/model_writer.hpp"
 #include "tests/support/player_session.hpp"
+#include "tests/support/scene_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,61 @@ TEST(DoorsLoad, ALevelWithoutDoorsSaysSo) {
     ASSERT_NE(session, nullptr);
     EXPECT_TRUE(session->doors.empty());
     EXPECT_EQ(occurrences(printed, "doors: 0\n"), 1u) << printed;
+}
+
+// A door object that does not become a door is named in one line with what its data lacks.
+// The level: "Plain", one leaf, and "Ghost", whose model the archive lacks.
+TEST(DoorsLoad, ADoorObjectThatCannotBeADoorIsNamedWithWhatItLacks) {
+    REQUIRE_GL();
+    const std::string ghost = "door Ghost not loaded: model \"models/door_missing/door_missing.bfnmdl\" not found";
+    const std::string noClass = " not loaded: class level \"levels/props/prop_door.blvl\" not found";
+    struct Case {
+        const char* what;
+        bool classLevel;
+        bool boxes;  // the class level's "CollisionBound" and bounds of Plain's model
+        std::vector<std::string> lines;  // the door lines of the load, in order
+        std::size_t doors;
+    };
+    const Case cases[] = {
+        {"a door and a ghost", true, true, {ghost, "doors: 1"}, 1},
+        // Neither object has a model or settings without its class.
+        {"class level missing", false, true, {"door Plain" + noClass, "door Ghost" + noClass, "doors: 0"}, 0},
+        {"no box for the zone", true, false, {"door Plain not loaded: it has no collision box", ghost, "doors: 0"}, 0},
+    };
+    for (const Case& c : cases) {
+        GameRunFixture fixture = gameRunFixture();
+        addDoorKit(fixture);
+        const std::string classPath = std::string("levels/") + kDoorClass + ".blvl";
+        if (!c.classLevel) fixture.without(classPath);
+        std::string plainMesh = kOneLeafDoor;
+        if (!c.boxes) {
+            assets::Level boundless = doorClassLevel();
+            boundless.bounds.clear();
+            fixture.with("doors", classPath, levelFile(boundless));
+            // A leaf whose node keeps its mesh out of the model's bounds.
+            assets::Model leaf = meshModel({{quadPart(plainTextureMaterial(), {}, {-0.5f, 0, 0.5f, 2})}});
+            leaf.nodeNames = {"NoBoundsLeaf"};
+            plainMesh = "door_unbounded";
+            fixture.with("doors", "models/door_unbounded/door_unbounded.bfnmdl", modelFile(leaf));
+        }
+        assets::Level level = gameRunLevel();
+        level.objects.push_back(doorObject("Plain", plainMesh, {10, 0, 0}));
+        level.objects.push_back(doorObject("Ghost", "door_missing", {0, 0, -10}));
+        fixture.with("level", kGameRunLevel, levelFile(level));
+
+        FixtureArchive files(fixture.writer());
+        SessionInputs inputs(files.archive());
+        std::string printed;
+        const auto session = quietSession(inputs, &printed);
+        ASSERT_NE(session, nullptr) << c.what;
+        std::vector<std::string> lines;
+        std::istringstream in(printed);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("door", 0) == 0) lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.lines) << c.what << "\n" << printed;
+        EXPECT_EQ(session->doors.size(), c.doors) << c.what;
+    }
 }
 
 }  // namespace
