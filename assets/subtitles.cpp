@@ -1,5 +1,6 @@
 #include "assets/subtitles.hpp"
 
+#include "assets/printable_text.hpp"
 #include "assets/text.hpp"
 
 #include <stdexcept>
@@ -13,8 +14,14 @@ constexpr std::size_t kMaxIndexDigits = 9;
 constexpr std::size_t kTimeLineLength = 29;
 constexpr std::size_t kEndStampOffset = 17;
 
-[[noreturn]] void fail(const std::string& message, std::string_view line) {
-    throw std::runtime_error(message + std::string(line));
+// The longest piece of an index line a message echoes: a real one has at most nine digits, so
+// anything longer is another file's text, often binary, and a few dozen bytes show what it is.
+constexpr std::size_t kEchoedIndexBytes = 64;
+
+// The offending line goes into the message escaped, so a file that is no subtitle text leaves
+// a readable one-line message.
+[[noreturn]] void fail(const std::string& message, std::string_view line, std::size_t limit = std::string_view::npos) {
+    throw std::runtime_error(message + printableText(line, limit));
 }
 
 // Digits are tested by byte value so that no locale can widen what counts as one.
@@ -78,10 +85,10 @@ std::vector<SubtitleCue> parseSubtitles(const std::vector<std::uint8_t>& bytes,
     while (i < lines.size()) {
         const std::string_view indexLine = lines[i++];
         if (indexLine.empty()) continue;
-        if (indexLine.size() > kMaxIndexDigits) fail("malformed subtitle index: ", indexLine);
+        if (indexLine.size() > kMaxIndexDigits) fail("malformed subtitle index: ", indexLine, kEchoedIndexBytes);
         SubtitleCue cue;
         for (char c : indexLine) {
-            if (!isDigit(c)) fail("malformed subtitle index: ", indexLine);
+            if (!isDigit(c)) fail("malformed subtitle index: ", indexLine, kEchoedIndexBytes);
             cue.index = cue.index * 10 + digit(c);
         }
 

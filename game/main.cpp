@@ -296,9 +296,7 @@ bool runFrontEnd(Program& program, const std::function<unsigned()>& clock) {
 
 void run(const game_options::Options& given) {
     game_options::Options options = given;
-    std::ifstream controls(options.configPath, std::ios::binary);
-    if (controls.fail() || controls.bad()) throw std::runtime_error("cannot open controls: " + options.configPath);
-    vorel::InputState input(vorel::readBindings(controls, resolveKey));
+    vorel::InputState input(vorel::readBindingsFile(options.configPath, resolveKey));
     input.fix(vorel::Action::Start, vorel::Source::Key, SDLK_ESCAPE);
     vorel::assets::VaskArchive archive(options.archivePath);
     archive.loadNames(options.namesPath);

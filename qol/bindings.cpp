@@ -3,7 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -128,6 +131,30 @@ std::vector<Binding> readBindings(std::istream& in, const KeyResolver& keyCode) 
         bindings.push_back(*binding);
     }
     if (bindings.empty()) throw std::runtime_error("Controls configuration has no bindings");
+    return bindings;
+}
+
+void readControlsFile(const std::string& path, const std::string& cannotOpen,
+                      const std::function<void(std::istream&)>& read) {
+    std::error_code error;
+    // A folder opens as a stream but reads as nothing, which would pass for a file without
+    // bindings.
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path, error)) throw std::runtime_error(cannotOpen + path);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    if (in.bad()) throw std::runtime_error(cannotOpen + path);
+    std::istringstream text(whole.str());
+    try {
+        read(text);
+    } catch (const std::runtime_error& fault) {
+        throw std::runtime_error(path + ": " + fault.what());
+    }
+}
+
+std::vector<Binding> readBindingsFile(const std::string& path, const KeyResolver& keyCode) {
+    std::vector<Binding> bindings;
+    readControlsFile(path, "cannot open controls: ", [&](std::istream& in) { bindings = readBindings(in, keyCode); });
     return bindings;
 }
 

@@ -157,6 +157,14 @@ std::vector<BindingEntry> readBindingEntries(std::istream& in, const KeyResolver
     return entries;
 }
 
+std::vector<BindingEntry> readBindingEntryFile(const std::string& path, const KeyResolver& resolveKey,
+                                               const KeyNamer& nameKey, const std::string& cannotOpen) {
+    std::vector<BindingEntry> entries;
+    vorel::readControlsFile(path, cannotOpen,
+                            [&](std::istream& in) { entries = readBindingEntries(in, resolveKey, nameKey); });
+    return entries;
+}
+
 std::string formatBindingEntries(const std::vector<BindingEntry>& entries, const KeyResolver& resolveKey) {
     if (!resolveKey) throw std::invalid_argument("Controls file needs a key resolver");
     if (entries.empty()) throw std::invalid_argument("Controls file needs at least one binding");

@@ -39,6 +39,10 @@ InputValidator fileInputValidator(KeyResolver resolveKey);
 
 // The entries of a controls text, with every key under the namer's name for it.
 std::vector<BindingEntry> readBindingEntries(std::istream& in, const KeyResolver& resolveKey, const KeyNamer& nameKey);
+// The same over the file at `path`, read as vorel::readControlsFile reads it: `cannotOpen` +
+// path when it cannot be read, the file's name in front of a fault of its text.
+std::vector<BindingEntry> readBindingEntryFile(const std::string& path, const KeyResolver& resolveKey,
+                                               const KeyNamer& nameKey, const std::string& cannotOpen);
 
 // The controls text holding the entries, one line each, checked to read back in full.
 std::string formatBindingEntries(const std::vector<BindingEntry>& entries, const KeyResolver& resolveKey);

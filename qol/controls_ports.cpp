@@ -56,16 +56,10 @@ namespace vorel::runtime {
 namespace {
 
 std::vector<qol::BindingEntry> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open controls file " + path);
-    return qol::readBindingEntries(in, sdlKeyResolver, sdlKeyNamer);
+    return qol::readBindingEntryFile(path, sdlKeyResolver, sdlKeyNamer, "Cannot open controls file ");
 }
 
-std::vector<Binding> readFrom(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open controls: " + path);
-    return readBindings(in, sdlKeyResolver);
-}
+std::vector<Binding> readFrom(const std::string& path) { return readBindingsFile(path, sdlKeyResolver); }
 
 }  // namespace
 

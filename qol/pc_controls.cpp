@@ -125,12 +125,8 @@ void keepControlsFile(const std::string& path, const std::vector<BindingEntry>& 
         writeBindingFile(path, defaults, resolveKey, calls);
         return;
     }
-    std::vector<BindingEntry> existing;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot open controls: " + path);
-        existing = readBindingEntries(in, resolveKey, nameKey);
-    }
+    const std::vector<BindingEntry> existing =
+        readBindingEntryFile(path, resolveKey, nameKey, "cannot open controls: ");
     const std::vector<BindingEntry> merged = addMissingActions(existing, defaults, resolveKey);
     if (merged.size() > existing.size()) writeBindingFile(path, merged, resolveKey, calls);
 }

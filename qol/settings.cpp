@@ -1,5 +1,7 @@
 #include "qol/settings.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -238,7 +240,9 @@ Settings readSettings(std::istream& in) {
         const bool ok = w.size() == 2 && knownKey(w[0]) && seen.insert(w[0]).second &&
                         applyLine(s, customAsked, w[0], w[1]);
         if (!ok) {
-            throw std::runtime_error("Invalid QoL configuration at line " + std::to_string(number) + ": " + line);
+            // Escaped, so a binary file still gives a readable one-line message.
+            throw std::runtime_error("Invalid QoL configuration at line " + std::to_string(number) + ": " +
+                                     vorel::assets::printableText(line));
         }
     }
     if (customAsked) {
@@ -261,7 +265,11 @@ Settings loadSettings(const std::string& path) {
     text << in.rdbuf();
     if (in.bad()) throw std::runtime_error("Cannot read QoL configuration " + path);
     std::istringstream lines(text.str());
-    return readSettings(lines);
+    try {
+        return readSettings(lines);
+    } catch (const std::runtime_error& fault) {
+        throw std::runtime_error(path + ": " + fault.what());
+    }
 }
 
 void saveSettings(const std::string& path, const Settings& settings) {

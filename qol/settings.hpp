@@ -70,10 +70,11 @@ const Settings& activeSettings();
 void setActiveSettings(const Settings& settings);
 bool enabled(Feature f);
 
-// The text of qol.cfg, and its reader: throws std::runtime_error naming the bad line.
+// The text of qol.cfg, and its reader: throws std::runtime_error naming the bad line (its
+// bytes that are not printable escaped).
 void writeSettings(std::ostream& out, const Settings& settings);
 Settings readSettings(std::istream& in);
-// A missing file gives the defaults.
+// A missing file gives the defaults; a fault of its text names the file: path + ": " + fault.
 Settings loadSettings(const std::string& path);
 // Replaces the file in one step; any failure throws "Cannot write QoL configuration <path>",
 // leaving the old file and no temporary file. The second form lets tests fail a file call.

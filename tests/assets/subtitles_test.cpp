@@ -130,7 +130,9 @@ TEST(ParseSubtitles, RejectsMalformedFiles) {
         {"index with a letter", "1a\n" + good + "\nx\n", "malformed subtitle index: 1a"},
         {"index with a space", " 1\n" + good + "\nx\n", "malformed subtitle index:  1"},
         {"negative index", "-1\n" + good + "\nx\n", "malformed subtitle index: -1"},
-        {"index with a CR kept (two CRs)", "1\r\r\n" + good + "\nx\n", "malformed subtitle index: 1\r"},
+        {"index with a CR kept (two CRs), escaped", "1\r\r\n" + good + "\nx\n", "malformed subtitle index: 1\\x0d"},
+        {"a long line of another file, cut", std::string(100, '7') + "\n", "malformed subtitle index: " +
+                                                                                 std::string(64, '7') + "..."},
         {"text where an index belongs", "Hello\n", "malformed subtitle index: Hello"},
         {"index as the last line", "1\n", "subtitle cue without timestamps"},
         {"index after blank lines at the end", "\n\n5", "subtitle cue without timestamps"},

@@ -99,5 +99,17 @@ TEST(VorelGame, AValidLineReachesTheRunItAsksFor) {
     expectFailure({"--script", "0 0 10 AS;at 1 2 3 90;touch 160 120 5"}, "cannot open controls: config/controls.cfg");
 }
 
+TEST(VorelGame, AControlsFileThatCannotBeUsedIsNamed) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder.cfg");
+    const std::string folder = (dir.path() / "folder.cfg").string();
+    const std::string empty = dir.write("empty.cfg", std::string("# nothing bound\n"));
+    const std::string bad = dir.write("bad.cfg", std::string("Up key W hold\nUp key W\n"));
+    // The controls are read before anything else opens, so no archive or window is needed.
+    expectFailure({"--config", folder}, "cannot open controls: " + folder);
+    expectFailure({"--config", empty}, empty + ": Controls configuration has no bindings");
+    expectFailure({"--config", bad}, bad + ": Invalid controls configuration at line 2");
+}
+
 }  // namespace
 }  // namespace vorel::testsupport

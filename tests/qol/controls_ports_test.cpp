@@ -106,9 +106,15 @@ TEST(ControlsFilePort, ReportsFilesItCannotRead) {
     EXPECT_EQ(errorText([&] { QolControlsBindings port(missing); }), "Cannot open controls file " + missing);
     EXPECT_EQ(errorText([&] { QolControlsBindings port(missing, kDefaults); }), "Cannot open controls file " + missing);
     const std::string bad = dir.write("bad.cfg", std::string("Up key W hold\n# c\nUp pad A hold\n"));
-    EXPECT_EQ(errorText([&] { QolControlsBindings port(bad, kDefaults); }), "Invalid controls configuration at line 3");
+    EXPECT_EQ(errorText([&] { QolControlsBindings port(bad, kDefaults); }),
+              bad + ": Invalid controls configuration at line 3");
     const std::string empty = dir.write("empty.cfg", std::string());
-    EXPECT_EQ(errorText([&] { QolControlsBindings port(empty, kDefaults); }), "Controls configuration has no bindings");
+    EXPECT_EQ(errorText([&] { QolControlsBindings port(empty, kDefaults); }),
+              empty + ": Controls configuration has no bindings");
+    // A folder opens as a stream but reads as nothing: it is no file to read.
+    std::filesystem::create_directory(dir.path() / "folder.cfg");
+    const std::string folder = (dir.path() / "folder.cfg").string();
+    EXPECT_EQ(errorText([&] { QolControlsBindings port(folder, kDefaults); }), "Cannot open controls file " + folder);
 }
 
 TEST(ControlsFilePort, WritesOnlyAfterAChange) {
@@ -336,7 +342,11 @@ TEST(ControlsGameBindings, ReadTheFileInForce) {
     EXPECT_EQ(errorText([&] { runtime::readActiveBindings(missing, false); }), "cannot open controls: " + missing);
     const std::string bad = dir.write("bad/controls.cfg", std::string("Up key W hold\n"));
     dir.write("bad/controls.pc.cfg", std::string("Up key W hold\nUp key W\n"));
-    EXPECT_EQ(errorText([&] { runtime::readActiveBindings(bad, true); }), "Invalid controls configuration at line 2");
+    EXPECT_EQ(errorText([&] { runtime::readActiveBindings(bad, true); }),
+              (dir.path() / "bad/controls.pc.cfg").string() + ": Invalid controls configuration at line 2");
+    std::filesystem::create_directory(dir.path() / "folder.cfg");
+    const std::string folder = (dir.path() / "folder.cfg").string();
+    EXPECT_EQ(errorText([&] { runtime::readActiveBindings(folder, false); }), "cannot open controls: " + folder);
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(PcControlsKeep, ABadFileIsReportedAndKept) {
                       qol::keepControlsFile(path, qol::pcControlsDefaults(), sdlKeyResolver, sdlKeyNamer,
                                             countingCalls(created));
                   }),
-                  c.error);
+                  path + ": " + c.error);
         EXPECT_EQ(created, 0);
         EXPECT_EQ(fileText(path), c.text);
     }

@@ -104,8 +104,10 @@ TEST_F(SettingsTest, BadLinesNameTheirNumberAndTheWholeLine) {
         {"master original\n", "Invalid QoL configuration at line 1: master original"},
         {"widened_view yes\n", "Invalid QoL configuration at line 1: widened_view yes"},
         {"fov 90\n", "Invalid QoL configuration at line 1: fov 90"},
-        // The line as read keeps its carriage return.
-        {"master Custom\nwindow_mode big\r\n", "Invalid QoL configuration at line 2: window_mode big\r"},
+        // The line as read keeps its carriage return, escaped like every byte that is not printable.
+        {"master Custom\nwindow_mode big\r\n", "Invalid QoL configuration at line 2: window_mode big\\x0d"},
+        {std::string("master\0 \x7f\x80\xff\tx\n", 14),
+         "Invalid QoL configuration at line 1: master\\x00 \\x7f\\x80\\xff\\x09x"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorText([&] { readText(c.text); }), c.error) << c.text;
 }
@@ -268,9 +270,12 @@ TEST_F(SettingsTest, LoadsAndSavesTheFile) {
     EXPECT_EQ(readFileText(path), "master Improved\nwindow_mode fullscreen\nresolution 800x600\n");
     EXPECT_EQ(qol::loadSettings(path), s);
 
-    dir.write("bad.cfg", std::string("master Original\nmaster Custom\n"));
-    EXPECT_EQ(errorText([&] { qol::loadSettings((dir.path() / "bad.cfg").string()); }),
-              "Invalid QoL configuration at line 2: master Custom");
+    // A fault of the text names the file in front.
+    const std::string bad = dir.write("bad.cfg", std::string("master Original\nmaster Custom\n"));
+    EXPECT_EQ(errorText([&] { qol::loadSettings(bad); }), bad + ": Invalid QoL configuration at line 2: master Custom");
+    const std::string custom = dir.write("custom.cfg", std::string("master Custom\n"));
+    EXPECT_EQ(errorText([&] { qol::loadSettings(custom); }),
+              custom + ": Invalid QoL configuration: master Custom without a stored mix");
     fs::create_directory(dir.path() / "folder.cfg");
     const std::string folder = (dir.path() / "folder.cfg").string();
     EXPECT_EQ(errorText([&] { qol::loadSettings(folder); }), "Cannot read QoL configuration " + folder);

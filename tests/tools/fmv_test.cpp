@@ -241,9 +241,12 @@ TEST_F(Fmv, TheChosenFrameIsTheLastOneNotAfterTheTime) {
 }
 
 TEST_F(Fmv, SubtitlesComeFromTheArchiveByMovieNameAndLanguage) {
-    const auto [qar, csv] =
-        archive("data", true, true, true, {{"cutscenes/intro_us.srt", srtFile({{1, 0, 1000, {"AC"}}})}});
+    const auto [qar, csv] = archive("data", true, true, true,
+                                    {{"cutscenes/intro_us.srt", srtFile({{1, 0, 1000, {"AC"}}})},
+                                     {"cutscenes/intro_de.srt", Bytes{'x', 0xFF, '\n'}}});
     const std::string disk = dir.write("disk.srt", srtFile({{1, 0, 1000, {"BB"}}}));
+    // A file that is no subtitle text: one long line starting with a control byte.
+    const std::string junk = dir.write("junk.srt", "\x01" + std::string(99, 'A') + "\n");
     const std::string shot = (dir.path() / "o.bmp").string();
     const std::string saved = "frame at 0 s, subtitle lines: 1, saved " + shot + "\n";
 
@@ -267,6 +270,17 @@ TEST_F(Fmv, SubtitlesComeFromTheArchiveByMovieNameAndLanguage) {
          1,
          "",
          "vorel-fmv: cannot read " + disk + ".gone\n"},
+        // Cues that cannot be read name their file, their line escaped and, for a long one, cut.
+        {"junk subtitle file",
+         {"--subtitles", junk},
+         1,
+         "",
+         "vorel-fmv: " + junk + ": malformed subtitle index: \\x01" + std::string(63, 'A') + "...\n"},
+        {"junk subtitle entry",
+         {"--lang", "de"},
+         1,
+         "",
+         "vorel-fmv: cannot read cutscenes/intro_de.srt from " + qar + ": malformed subtitle index: x\\xff\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{movie, "--qar", qar, "--names", csv, "--screenshot", shot};

@@ -386,16 +386,23 @@ void run(int argc, char** argv) {
     std::vector<vorel::assets::SubtitleCue> cues;
     if (archive) {
         subtitles.emplace(renderer.get(), *archive, options.font);
-        std::vector<std::uint8_t> text;
+        const auto parse = [&](const std::vector<std::uint8_t>& text) {
+            return vorel::assets::parseSubtitles(text, subtitles->extended());
+        };
+        // A fault of the cues names their file: the one given, or the archive's entry.
         if (!options.subtitles.empty()) {
-            text = readFile(options.subtitles);
+            const std::vector<std::uint8_t> text = readFile(options.subtitles);
+            try {
+                cues = parse(text);
+            } catch (const std::runtime_error& error) {
+                throw std::runtime_error(options.subtitles + ": " + error.what());
+            }
         } else {
             const std::string name = "cutscenes/" + movieBaseName(options.video) + "_" + options.language + ".srt";
             const vorel::assets::VaskEntry* entry = archive->find(name);
             if (entry == nullptr) throw std::runtime_error("no subtitles for this video and language: " + name);
-            text = archive->read(*entry);
+            cues = archive->parse(*entry, parse);
         }
-        cues = vorel::assets::parseSubtitles(text, subtitles->extended());
     }
 
     AudioDevice device;
