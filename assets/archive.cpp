@@ -257,8 +257,12 @@ std::vector<std::uint8_t> VaskArchive::read(const VaskEntry& entry, std::uint64_
     } catch (const std::runtime_error& error) {
         // A cut-short or damaged archive shows only when an entry is read, often long after it
         // opened: the message says which file and which entry.
-        throw std::runtime_error("cannot read " + entryLabel(entry) + " from " + path_ + ": " + error.what());
+        failEntry(entry, error.what());
     }
+}
+
+void VaskArchive::failEntry(const VaskEntry& entry, const char* text) const {
+    throw std::runtime_error("cannot read " + entryLabel(entry) + " from " + path_ + ": " + text);
 }
 
 std::string VaskArchive::entryLabel(const VaskEntry& entry) const {

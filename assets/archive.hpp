@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ public:
     std::vector<std::uint8_t> readRequired(const std::string& name);
     // The bytes of a named entry the caller can do without; none when it is not there.
     std::optional<std::vector<std::uint8_t>> readIfPresent(const std::string& name);
+    // What `reader` makes of an entry's bytes. A fault of the parse names the entry and the
+    // archive as a failed read does, in front of the parser's text:
+    // "cannot read NAME from PATH: TEXT". The named forms find the entry as readRequired and
+    // readIfPresent do.
+    template <typename Parse>
+    auto parse(const VaskEntry& entry, Parse&& reader);
+    template <typename Parse>
+    auto parseRequired(const std::string& name, Parse&& reader);
+    template <typename Parse>
+    auto parseIfPresent(const std::string& name, Parse&& reader);
     std::vector<std::uint8_t> readAt(std::uint64_t offset, std::uint64_t length);
     std::vector<std::string> names() const;
 
@@ -69,6 +80,7 @@ public:
 private:
     std::vector<std::uint8_t> readEntry(const VaskEntry& entry, std::uint64_t* stored);
     std::string entryLabel(const VaskEntry& entry) const;
+    [[noreturn]] void failEntry(const VaskEntry& entry, const char* text) const;
 
     std::string path_;
     std::ifstream file_;
@@ -77,6 +89,31 @@ private:
     std::map<std::uint32_t, std::size_t> entryByCrc_;
     std::map<std::string, std::uint32_t> crcByName_;
 };
+
+template <typename Parse>
+auto VaskArchive::parse(const VaskEntry& entry, Parse&& reader) {
+    const std::vector<std::uint8_t> bytes = read(entry);
+    try {
+        return reader(bytes);
+    } catch (const std::runtime_error& error) {
+        failEntry(entry, error.what());
+    }
+}
+
+template <typename Parse>
+auto VaskArchive::parseRequired(const std::string& name, Parse&& reader) {
+    const VaskEntry* entry = find(name);
+    if (entry == nullptr) throw std::runtime_error("not in archive: " + name);
+    return parse(*entry, reader);
+}
+
+template <typename Parse>
+auto VaskArchive::parseIfPresent(const std::string& name, Parse&& reader) {
+    const VaskEntry* entry = find(name);
+    using Value = decltype(reader(std::vector<std::uint8_t>{}));
+    if (entry == nullptr) return std::optional<Value>();
+    return std::optional<Value>(parse(*entry, reader));
+}
 
 // Decodes one codec-1 chunk: headerless RefPack-family commands ending in a stop command.
 std::vector<std::uint8_t> decompressRefPack(const std::uint8_t* data, std::size_t length,

@@ -42,7 +42,7 @@ ClassLookup archiveClassLookup(VaskArchive& archive) {
         if (const auto found = cache->find(className); found != cache->end()) return &found->second;
         Level level;
         if (const VaskEntry* entry = source->find("levels/" + className + ".blvl")) {
-            level = parseLevel(source->read(*entry));
+            level = source->parse(*entry, parseLevel);
         }
         return &cache->emplace(className, std::move(level)).first->second;
     };

@@ -98,7 +98,7 @@ void GameAudio::startLevelMusic(vorel::assets::VaskArchive& archive, const std::
     if (device == 0) return;
     const vorel::assets::VaskEntry* entry = archive.find("tables/tableslevels.bxls");
     if (entry == nullptr) return;
-    const vorel::assets::Table table = vorel::assets::parseTable(archive.read(*entry));
+    const vorel::assets::Table table = archive.parse(*entry, vorel::assets::parseTable);
     const std::optional<std::uint32_t> level = vorel::save::levelIdForScene(table, scene);
     if (!level) return;
     const std::lock_guard<std::mutex> lock(mutex);

@@ -62,9 +62,7 @@ struct Program {
 };
 
 vorel::assets::Level readHubLevel(vorel::assets::VaskArchive& archive) {
-    const vorel::assets::VaskEntry* entry = archive.find(kHubLevel);
-    if (entry == nullptr) throw std::runtime_error(std::string("not in archive: ") + kHubLevel);
-    return vorel::assets::parseLevel(archive.read(*entry));
+    return archive.parseRequired(kHubLevel, vorel::assets::parseLevel);
 }
 
 // Events of one frame; false when the window was closed.

@@ -16,7 +16,7 @@ namespace {
 vorel::assets::Table levelTable(vorel::assets::VaskArchive& archive) {
     const vorel::assets::VaskEntry* entry = archive.find("tables/tableslevels.bxls");
     if (entry == nullptr) throw std::runtime_error("TablesLevels missing in the archive");
-    return vorel::assets::parseTable(archive.read(*entry));
+    return archive.parse(*entry, vorel::assets::parseTable);
 }
 
 std::optional<std::uint32_t> levelIdOf(vorel::assets::VaskArchive& archive, const std::string& levelPath) {

@@ -20,8 +20,7 @@ namespace {
 constexpr const char* kPlayerEntity = "player1";
 
 vorel::assets::Table tableOrEmpty(vorel::assets::VaskArchive& archive, const char* path) {
-    const std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(path);
-    return bytes ? vorel::assets::parseTable(*bytes) : vorel::assets::Table{};
+    return archive.parseIfPresent(path, vorel::assets::parseTable).value_or(vorel::assets::Table{});
 }
 
 std::string slotText(const vorel::runtime::AiConductEvent& event) {

@@ -23,9 +23,7 @@ constexpr std::uint8_t kCharacterKind = 27;
 constexpr std::uint16_t kHasBox = 0x200;
 
 std::optional<vorel::assets::Table> tableIfPresent(vorel::assets::VaskArchive& files, const char* path) {
-    const std::optional<std::vector<std::uint8_t>> bytes = files.readIfPresent(path);
-    if (!bytes) return std::nullopt;
-    return vorel::assets::parseTable(*bytes);
+    return files.parseIfPresent(path, vorel::assets::parseTable);
 }
 
 // An integer parameter: its stored integer, or a float one truncated toward zero.

@@ -38,8 +38,8 @@ void LevelSession::loadCharacterTakedowns(vorel::assets::VaskArchive& files) {
     takedownEntries.clear();
     airStates.clear();
     arrestable = {};
-    if (const std::optional<std::vector<std::uint8_t>> bytes = files.readIfPresent("tables/tablescombat.bxls")) {
-        takedownTables = vorel::runtime::takedownTables(vorel::assets::parseTable(*bytes));
+    if (const auto combat = files.parseIfPresent("tables/tablescombat.bxls", vorel::assets::parseTable)) {
+        takedownTables = vorel::runtime::takedownTables(*combat);
     }
     fightStartHook = [this](const CharacterFightStart& start) {
         std::cout << "attack: fight move " << start.move << " on character " << start.name << " (state "

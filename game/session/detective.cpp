@@ -30,8 +30,8 @@ void LevelSession::loadDetective(vorel::assets::VaskArchive& files) {
     detective.load(level, classLookup);
     std::cout << "detective: " << detective.spots.size() << " spots, " << detective.revealSpots.size()
               << " reveal spots, " << detective.revealProps.size() << " reveal props\n";
-    if (const auto table = files.readIfPresent(kAnimationTable)) {
-        detectiveRoles.emplace(vorel::assets::parseTable(*table));
+    if (const auto table = files.parseIfPresent(kAnimationTable, vorel::assets::parseTable)) {
+        detectiveRoles.emplace(*table);
         if (player && player->carryAnimations) {
             std::vector<int> ids = detectiveRoles->clips();
             ids.insert(ids.end(), kDetectivePlayerClips.begin(), kDetectivePlayerClips.end());

@@ -23,9 +23,9 @@ void LevelEffects::load(vorel::render::Scene& scene, vorel::assets::VaskArchive&
     debris.outsideRing = &ring;
     loaded = true;
     debrisSlots.assign(vorel::runtime::kDebrisObjects, -1);
-    const std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(kCharBitsLevel);
-    if (!bytes) return;
-    const vorel::assets::Level charBits = vorel::assets::parseLevel(*bytes);
+    const std::optional<vorel::assets::Level> bits = archive.parseIfPresent(kCharBitsLevel, vorel::assets::parseLevel);
+    if (!bits) return;
+    const vorel::assets::Level& charBits = *bits;
     const std::uint32_t meshHash = vorel::assets::nameHash("meshname");
     for (unsigned i = 1; i <= vorel::runtime::kDebrisObjects; ++i) {
         char name[16];

@@ -47,8 +47,8 @@ void LevelFallApart::load(vorel::assets::VaskArchive& archive, vorel::runtime::G
     baseAppearance = base;
     pieceMeshes = {};
     std::array<vorel::runtime::FallApartBounds, kPieces> bounds{};
-    if (const auto bytes = archive.readIfPresent(game_effects::kCharBitsLevel)) {
-        const vorel::assets::Level charBits = vorel::assets::parseLevel(*bytes);
+    if (const auto bits = archive.parseIfPresent(game_effects::kCharBitsLevel, vorel::assets::parseLevel)) {
+        const vorel::assets::Level& charBits = *bits;
         const std::uint32_t meshHash = vorel::assets::nameHash("meshname");
         for (std::size_t piece = 0; piece < kPieces; ++piece) {
             for (const vorel::assets::LevelObject& object : charBits.objects) {

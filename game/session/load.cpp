@@ -59,7 +59,7 @@ LevelSession::LevelSession(const Shared& shared)
       progress(*shared.progress),
       storesPorts(shared.stores),
       scene(makeScene(archive, options.levelPath)),
-      level(vorel::assets::parseLevel(archive.readRequired(options.levelPath))),
+      level(archive.parseRequired(options.levelPath, vorel::assets::parseLevel)),
       drawables(vorel::assets::drawableObjects(archive, level)),
       studs(studSpawns(drawables.studs)),
       classLookup(vorel::assets::archiveClassLookup(archive)),
@@ -222,8 +222,8 @@ void LevelSession::setUpRunner() {
 
 void LevelSession::loadWaypoints() {
     runner.waypoints.load(level, classLookup);
-    if (const vorel::assets::VaskEntry* entry = archive.find("levels/charbits.blvl")) {
-        runner.waypoints.loadCarryItWaypoint(vorel::assets::parseLevel(archive.read(*entry)), classLookup);
+    if (const auto charBits = archive.parseIfPresent("levels/charbits.blvl", vorel::assets::parseLevel)) {
+        runner.waypoints.loadCarryItWaypoint(*charBits, classLookup);
     }
 }
 

@@ -50,7 +50,7 @@ constexpr int kPoliceOverrides[] = {21, 22, 23};
 std::string clipPath(const char* folder, const std::string& name) { return folder + name + "_pelmin.bfnanm"; }
 
 vorel::assets::CharacterAppearance readCharacter(VaskArchive& archive, const std::string& path) {
-    return vorel::assets::characterAppearance(vorel::assets::parseLevel(archive.readRequired(path)));
+    return vorel::assets::characterAppearance(archive.parseRequired(path, vorel::assets::parseLevel));
 }
 
 // Walk, run and sprint share one stride, so a change between them keeps the stride's phase.
@@ -60,9 +60,8 @@ void queueSound(PlayerRig& rig, std::uint16_t sound) { rig.soundCalls.push_back(
 
 void loadSounds(PlayerRig& rig, VaskArchive& archive, std::uint32_t character,
                 const std::optional<vorel::assets::Table>& characters) {
-    const std::optional<std::vector<std::uint8_t>> soundBytes = archive.readIfPresent(kSoundTable);
-    if (!soundBytes || !characters) return;
-    const vorel::assets::Table soundTable = vorel::assets::parseTable(*soundBytes);
+    if (!archive.find(kSoundTable) || !characters) return;
+    const vorel::assets::Table soundTable = archive.parseRequired(kSoundTable, vorel::assets::parseTable);
     const vorel::assets::SoundTables tables = vorel::assets::parseSoundTables(soundTable);
     const std::vector<vorel::assets::SoundEffect> effects = vorel::assets::parseSoundEffects(soundTable);
     rig.clipSounds.tracked.clear();
@@ -74,9 +73,10 @@ void loadSounds(PlayerRig& rig, VaskArchive& archive, std::uint32_t character,
 }
 
 void loadCarryClips(PlayerRig& rig, VaskArchive& archive) {
-    const std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(kAnimationTable);
-    if (!bytes) return;
-    rig.carryAnimations.emplace(vorel::assets::parseTable(*bytes));
+    const std::optional<vorel::assets::Table> animations =
+        archive.parseIfPresent(kAnimationTable, vorel::assets::parseTable);
+    if (!animations) return;
+    rig.carryAnimations.emplace(*animations);
     const vorel::runtime::CarryAnimations& table = *rig.carryAnimations;
     const auto load = [&](int id, const char* folder, bool replace) {
         if (!replace && rig.clips.count(id) != 0) return;
@@ -197,12 +197,12 @@ std::optional<PlayerRig> placePlayer(VaskArchive& archive, vorel::render::Scene&
     rig.vertical.softLanding = landing.soft;
     rig.vertical.hardLanding = landing.hard;
 
-    std::optional<vorel::assets::Table> characters;
-    if (auto bytes = archive.readIfPresent(kCharacterTable)) characters = vorel::assets::parseTable(*bytes);
+    const std::optional<vorel::assets::Table> characters =
+        archive.parseIfPresent(kCharacterTable, vorel::assets::parseTable);
     loadSounds(rig, archive, police.characterEnum, characters);
-    if (auto weapons = archive.readIfPresent(kWeaponTable); weapons && characters) {
-        rig.attackSounds =
-            vorel::runtime::attackSoundsOf(*characters, vorel::assets::parseTable(*weapons), police.characterEnum);
+    if (archive.find(kWeaponTable) != nullptr && characters) {
+        rig.attackSounds = vorel::runtime::attackSoundsOf(
+            *characters, archive.parseRequired(kWeaponTable, vorel::assets::parseTable), police.characterEnum);
     }
     loadCarryClips(rig, archive);
 

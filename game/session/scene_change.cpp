@@ -10,7 +10,7 @@ namespace game_level {
 void advanceToDestination(vorel::assets::VaskArchive& archive, game_options::Options& options,
                           const vorel::runtime::SceneChangeDestination& destination, unsigned updates,
                           unsigned& updateCount, bool& afterSceneChange) {
-    const vorel::assets::Level level = vorel::assets::parseLevel(archive.readRequired(destination.levelFile));
+    const vorel::assets::Level level = archive.parseRequired(destination.levelFile, vorel::assets::parseLevel);
     const std::optional<vorel::assets::Placement> point = vorel::runtime::destinationPoint(level, destination);
     if (!point) throw std::runtime_error("scene change destination point missing in " + destination.worldLevel);
     std::cout << "scene change to " << destination.worldLevel << " after " << updates << " updates\n";

@@ -46,8 +46,8 @@ void LevelSession::loadSuperBuildits() {
     if (restored > 0) std::cout << "super build-its restored from the saved state: " << restored << '\n';
     rebuildSuperBuilditRecords();
 
-    if (const auto bytes = archive.readIfPresent(kPictureTable)) {
-        const vorel::assets::Table table = vorel::assets::parseTable(*bytes);
+    if (const auto pictures = archive.parseIfPresent(kPictureTable, vorel::assets::parseTable)) {
+        const vorel::assets::Table& table = *pictures;
         if (!table.sheets.empty() && table.sheets[0].columns.size() > 1) {
             const vorel::assets::TableSheet& sheet = table.sheets[0];
             for (std::int32_t row = 0; row < sheet.rows; ++row) {

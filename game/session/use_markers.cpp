@@ -27,7 +27,7 @@ constexpr std::uint64_t kUnlockedAbilities = 20974;
 }  // namespace
 
 void LevelSession::loadUseMarkers(vorel::assets::VaskArchive& files) {
-    if (const auto table = files.readIfPresent(kCharacterTable)) abilities.load(vorel::assets::parseTable(*table));
+    if (const auto table = files.parseIfPresent(kCharacterTable, vorel::assets::parseTable)) abilities.load(*table);
 }
 
 // The ground under a candidate is measured only when it takes a slot (by the update's ground

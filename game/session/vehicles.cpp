@@ -7,9 +7,9 @@
 namespace game_level {
 
 void LevelSession::loadVehicleTable() {
-    const vorel::assets::VaskEntry* entry = archive.find("tables/tablescharacters.bxls");
-    if (entry == nullptr) return;
-    vehicleRows = vorel::runtime::parseVehicleTable(vorel::assets::parseTable(archive.read(*entry)));
+    const auto table = archive.parseIfPresent("tables/tablescharacters.bxls", vorel::assets::parseTable);
+    if (!table) return;
+    vehicleRows = vorel::runtime::parseVehicleTable(*table);
     for (const vorel::runtime::VehicleTableRow& row : vehicleRows) vehicleNames.push_back(row.name);
 }
 

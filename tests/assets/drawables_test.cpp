@@ -306,10 +306,10 @@ TEST(DrawableObjects, EmptyLevelsLookupsAndErrors) {
     level.objects = {object("props/prop_crate", "Crate")};
     EXPECT_THROW(vorel::assets::drawableObjects(fixture.archive(), level, ClassLookup{}), std::bad_function_call);
 
-    // A class level that does not parse fails the whole call.
+    // A class level that does not parse fails the whole call, naming the file.
     level.objects.push_back(object("props/broken", "Broken"));
     EXPECT_EQ(vorel::testsupport::errorText([&] { vorel::assets::drawableObjects(fixture.archive(), level); }),
-              "unconsumed level blocks");
+              "cannot read levels/props/broken.blvl from " + fixture.path() + ": unconsumed level blocks");
 
     // A lookup that finds a class once and then no longer is not trusted: its object is left
     // out rather than read through a null class.

@@ -79,7 +79,8 @@ TEST_F(ClassLookupTest, LoadsEachClassOnceByExactName) {
     EXPECT_EQ(lookup("props/prop_crate"), crate);
     EXPECT_EQ(lookup("Props/Prop_Crate"), upper);
     // ... while an uncached spelling reads the broken file.
-    EXPECT_EQ(errorText([&] { lookup("PROPS/PROP_CRATE"); }), "not a pooled resource header");
+    EXPECT_EQ(errorText([&] { lookup("PROPS/PROP_CRATE"); }),
+              "cannot read levels/props/prop_crate.blvl from " + paths.first + ": not a pooled resource header");
 }
 
 TEST_F(ClassLookupTest, MissingClassIsCachedEmpty) {
@@ -114,8 +115,11 @@ TEST_F(ClassLookupTest, FailureCachesNothing) {
     VaskArchive archive(write(bad));
     archive.loadNames(paths.second);
     const ClassLookup lookup = archiveClassLookup(archive);
-    EXPECT_EQ(errorText([&] { lookup("props/prop_lamp"); }), "not a pooled resource header");
-    EXPECT_EQ(errorText([&] { lookup("props/prop_lamp"); }), "not a pooled resource header");
+    // The fault names the class file in front of the reader's text.
+    const std::string fault =
+        "cannot read levels/props/prop_lamp.blvl from " + paths.first + ": not a pooled resource header";
+    EXPECT_EQ(errorText([&] { lookup("props/prop_lamp"); }), fault);
+    EXPECT_EQ(errorText([&] { lookup("props/prop_lamp"); }), fault);
 
     // Repaired in place, the next call reads it.
     dir.write("kolv_vale3ds.qar", good.archive());
@@ -130,7 +134,8 @@ TEST_F(ClassLookupTest, FailureCachesNothing) {
     extra.add("levels/props/prop_odd.blvl", levelFile(Level{}, leftover));
     VaskArchive second(write(extra));
     second.loadNames(paths.second);
-    EXPECT_EQ(errorText([&] { archiveClassLookup(second)("props/prop_odd"); }), "unconsumed level blocks");
+    EXPECT_EQ(errorText([&] { archiveClassLookup(second)("props/prop_odd"); }),
+              "cannot read levels/props/prop_odd.blvl from " + paths.first + ": unconsumed level blocks");
 }
 
 LevelObject objectOf(const std::string& className, std::vector<LevelParam> params = {}) {

@@ -570,9 +570,11 @@ TEST(ObjectCollisionCandidates, FilesThatDoNotParseFailTheWalk) {
 
     Level badClass;
     badClass.objects = {object("koprops/koprop_crate", "Good", at()), object("koprops/koprop_broken", "Bad", at())};
-    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badClass); }), levelError);
+    const std::string classError =
+        "cannot read levels/koprops/koprop_broken.blvl from " + fixture.path() + ": " + levelError;
+    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badClass); }), classError);
     EXPECT_EQ(errorText([&] { vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), badClass); }),
-              levelError);
+              classError);
 }
 
 // ---------------------------------------------------------------------------------------------

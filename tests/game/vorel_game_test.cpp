@@ -1,4 +1,5 @@
 // The game program as a user runs it: exit codes, standard error and standard output.
+#include "tests/support/game_program.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -109,6 +110,49 @@ TEST(VorelGame, AControlsFileThatCannotBeUsedIsNamed) {
     expectFailure({"--config", folder}, "cannot open controls: " + folder);
     expectFailure({"--config", empty}, empty + ": Controls configuration has no bindings");
     expectFailure({"--config", bad}, bad + ": Invalid controls configuration at line 2");
+}
+
+// The fixture's entry of that name.
+Bytes entryOf(const GameRunFixture& fixture, const std::string& name) {
+    for (const auto& part : fixture.parts) {
+        for (const auto& [entry, bytes] : part.second) {
+            if (entry == name) return bytes;
+        }
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return {};
+}
+
+TEST(VorelGame, ABrokenEntryOfTheLevelNamesTheEntryAndTheArchive) {
+    REQUIRE_DISPLAY();
+    const GameRunFixture fixture = gameRunFixture();
+    Bytes cutLevel = entryOf(fixture, kGameRunLevel);
+    cutLevel.resize(cutLevel.size() / 2);
+    // A pooled header whose first word is 0 is no header at all.
+    const Bytes zeros(32, 0);
+    struct Case {
+        const char* part;
+        std::string entry;
+        Bytes bytes;
+        const char* text;  // the reader's own, after the entry and the archive
+    } cases[] = {
+        {"level", kGameRunLevel, cutLevel, "block outside file"},
+        {"hub", "levels/levels/lvl_the_city.blvl", zeros, "not a pooled resource header"},
+        {"level", "levels/props/prop_box.blvl", zeros, "not a pooled resource header"},
+        {"tables", "tables/tablescharacters.bxls", zeros, "not a pooled resource header"},
+    };
+    GameProgram game(VOREL_GAME);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        GameRunFixture broken = gameRunFixture();
+        broken.without(c.entry).with(c.part, c.entry, c.bytes);
+        std::vector<std::string> args = game.archiveArgs(broken);
+        const std::string archive = args[1];
+        args.insert(args.end(), {"--config", game.controls, "--level", kGameRunLevel, "--window", "960x600"});
+        const ProgramResult result = runProgram(VOREL_GAME, args, gameRunSettings());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "vorel-game: cannot read " + c.entry + " from " + archive + ": " + c.text + "\n");
+    }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ Bytes cubeTexture(const std::array<Rgba, 6>& faces, unsigned size) {
 
 FixtureArchive::FixtureArchive(const ArchiveWriter& writer) {
     const auto [qar, csv] = writer.writeTo(dir_.path().string());
+    path_ = qar;
     archive_ = std::make_unique<assets::VaskArchive>(qar);
     archive_->loadNames(csv);
 }

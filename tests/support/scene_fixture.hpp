@@ -46,9 +46,12 @@ public:
     FixtureArchive& operator=(const FixtureArchive&) = delete;
 
     assets::VaskArchive& archive() { return *archive_; }
+    // The archive file, as the archive's read errors name it.
+    const std::string& path() const { return path_; }
 
 private:
     TempDir dir_;
+    std::string path_;
     std::unique_ptr<assets::VaskArchive> archive_;
 };
 
