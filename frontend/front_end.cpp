@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace vorel::frontend {
@@ -66,7 +67,12 @@ void FrontEnd::loadIntroSubtitles() {
     for (const std::string& path :
          {"cutscenes/01_gameintro_" + s + ".srt", "cutscenes/01_gameintro_" + s + "_" + s + ".srt"}) {
         if (!resources.has(path)) continue;
-        cues = assets::parseSubtitles(resources.bytes(path), resources.extendedCharacters());
+        try {
+            cues = assets::parseSubtitles(resources.bytes(path), resources.extendedCharacters());
+        } catch (const std::runtime_error& error) {
+            // Subtitles that cannot be read leave the movie itself to play.
+            reports.push_back("movie 01_gameintro: subtitles " + path + " not read: " + error.what());
+        }
         return;
     }
 }
@@ -75,6 +81,8 @@ std::vector<std::string> FrontEnd::subtitleLines() const {
     if (flow.screen != Screen::Intro) return {};
     return assets::subtitleLinesAt(cues, flow.movieSeconds);
 }
+
+std::vector<std::string> FrontEnd::takeReports() { return std::exchange(reports, {}); }
 
 std::vector<std::uint8_t> FrontEnd::takeMovieAudio() {
     if (host == nullptr) return {};

@@ -22,8 +22,11 @@ public:
     // The resources and the host (may be null: no movies) must outlive the front end.
     FrontEnd(Resources& resources, PictureHost* host, FlowConfig config);
 
-    // Updates the flow; on entering the intro it loads the intro's subtitles.
+    // Updates the flow; on entering the intro it loads the intro's subtitles. A subtitle file
+    // that cannot be read leaves the intro without subtitles and a line for takeReports.
     void update(float dt, const FrontInput& input);
+    // The report lines since the last call (for the program's standard output).
+    std::vector<std::string> takeReports();
     // Both canvases black, then the current screen; black while the flow swallows updates.
     void draw(Canvas& top, Canvas& bottom);
     // The touch and click boxes of the current page; none while updates are swallowed.
@@ -41,6 +44,7 @@ public:
     bool extraEntryFocused = false;  // the PC layer's extra slot-page entry has the focus
     Screen lastScreen = Screen::Boot;
     std::vector<assets::SubtitleCue> cues;
+    std::vector<std::string> reports;
 
 private:
     std::string text(const char* file, std::uint32_t key) const;

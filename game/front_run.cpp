@@ -6,6 +6,7 @@
 #include "frontend/resources.hpp"
 #include "frontend/slot_summaries.hpp"
 #include "game/movie_sound.hpp"
+#include "game/movie_source.hpp"
 #include "qol/draw/front_clicks.hpp"
 #include "qol/draw/front_menu.hpp"
 #include "qol/draw/front_present.hpp"
@@ -60,7 +61,7 @@ void FrontDebugOverlay::draw(const vorel::InputState& input, const vorel::fronte
 Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArchive& archive, GameAudio* audio,
             const Options& options, const std::function<unsigned()>& clock) {
     vorel::frontend::Resources resources(archive);
-    vorel::frontend::MoviePictureHost host(options.movieFolder);
+    game_movie::MovieSource host(options.movieFolder);
     vorel::frontend::FlowConfig config;
     config.askLanguage = options.askLanguage ? 1 : 0;
     config.language = options.language;
@@ -89,6 +90,10 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
         return std::pair{width, height};
     };
 
+    const auto printReports = [&front] {
+        for (const std::string& line : front.takeReports()) std::cout << line << '\n';
+    };
+
     const auto outcomeOfFlow = [&front](Outcome outcome) {
         outcome.slot = static_cast<int>(front.flow.chosenSlot);
         outcome.newGame = front.flow.newGame;
@@ -98,6 +103,7 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
     if (!options.frontScript.empty()) {
         // No events, no sound: the script alone drives the front end.
         const unsigned updates = vorel::frontend::runScript(front, options.frontScript, {});
+        printReports();
         Outcome outcome = outcomeOfFlow({});
         if (front.flow.screen == vorel::frontend::Screen::Done) return outcome;
         front.draw(top, bottom);
@@ -122,6 +128,7 @@ Outcome run(SDL_Window* window, vorel::InputState& input, vorel::assets::VaskArc
         clicks.apply(frontInput);
         menu.steer(front, dt, frontInput);
         front.update(dt, frontInput);
+        printReports();
         if (audio != nullptr) {
             for (const int id : front.flow.takeSounds()) {
                 if (audio->device == 0 || !audio->sounds) continue;

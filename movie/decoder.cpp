@@ -75,15 +75,25 @@ void quietLibraryLog() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-CodecPointer openDecoder(AVFormatContext* input, int index) {
+// A fault met once the file is open: the file's name in front of the fault, since a failed
+// movie is often reported far from where it was opened.
+[[noreturn]] void failIn(const std::string& path, const std::string& what) {
+    throw std::runtime_error(path + ": " + what);
+}
+
+[[noreturn]] void failIn(const std::string& path, const std::string& what, int code) {
+    failIn(path, what + ": " + reason(code));
+}
+
+CodecPointer openDecoder(const std::string& path, AVFormatContext* input, int index) {
     const AVStream* stream = input->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) throw std::runtime_error("no decoder for stream " + std::to_string(index));
+    if (codec == nullptr) failIn(path, "no decoder for stream " + std::to_string(index));
     CodecPointer context(avcodec_alloc_context3(codec));
-    if (!context) fail("cannot open decoder", AVERROR(ENOMEM));
+    if (!context) failIn(path, "cannot open decoder", AVERROR(ENOMEM));
     int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
     if (result >= 0) result = avcodec_open2(context.get(), codec, nullptr);
-    if (result < 0) fail("cannot open decoder", result);
+    if (result < 0) failIn(path, "cannot open decoder", result);
     return context;
 }
 
@@ -100,6 +110,7 @@ std::size_t pictureBytes(PixelFormat format, int width, int height) {
 }  // namespace
 
 struct Decoder::Impl {
+    std::string path;
     PixelFormat format = PixelFormat::Rgba;
     // Declared in the order they are made, so they are freed in reverse: frame, packet,
     // scaler, resampler, audio decoder, video decoder, input.
@@ -132,6 +143,7 @@ struct Decoder::Impl {
 
 Decoder::Decoder(const std::string& path, PixelFormat format) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
+    d.path = path;
     d.format = format;
     d.eyePairs = hasEyePairHeader(path);
 
@@ -142,27 +154,27 @@ Decoder::Decoder(const std::string& path, PixelFormat format) : impl_(std::make_
     d.input.reset(opened);
 
     result = avformat_find_stream_info(d.input.get(), nullptr);
-    if (result < 0) fail("cannot read stream info", result);
+    if (result < 0) failIn(path, "cannot read stream info", result);
 
     d.videoStream = av_find_best_stream(d.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     d.audioStream = av_find_best_stream(d.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (d.videoStream < 0) throw std::runtime_error("no video stream in " + path);
     if (d.audioStream < 0) d.audioStream = -1;
 
-    d.video = openDecoder(d.input.get(), d.videoStream);
+    d.video = openDecoder(path, d.input.get(), d.videoStream);
     d.width = d.video->width;
     d.height = d.video->height;
 
     if (d.audioStream >= 0) {
-        d.audio = openDecoder(d.input.get(), d.audioStream);
+        d.audio = openDecoder(path, d.input.get(), d.audioStream);
         SwrContext* resampler = nullptr;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         result = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kOutputRate, &d.audio->ch_layout,
                                      d.audio->sample_fmt, d.audio->sample_rate, 0, nullptr);
         d.resampler.reset(resampler);
-        if (result < 0) fail("cannot create resampler", result);
+        if (result < 0) failIn(path, "cannot create resampler", result);
         result = swr_init(d.resampler.get());
-        if (result < 0) fail("cannot initialise resampler", result);
+        if (result < 0) failIn(path, "cannot initialise resampler", result);
     }
 
     d.packet.reset(av_packet_alloc());
@@ -186,7 +198,7 @@ bool Decoder::readMore(std::deque<VideoFrame>& frames, std::vector<std::uint8_t>
     if (result < 0) {
         // Only the end of the input ends the movie; a failing read would otherwise pass for
         // a movie that stops early.
-        if (result != AVERROR_EOF) fail("read error", result);
+        if (result != AVERROR_EOF) failIn(d.path, "read error", result);
         d.finished = true;
         d.drain(d.video.get(), d.videoStream, true, frames, audio);
         if (d.audio) d.drain(d.audio.get(), d.audioStream, true, frames, audio);
@@ -206,7 +218,7 @@ bool Decoder::readMore(std::deque<VideoFrame>& frames, std::vector<std::uint8_t>
     }
     if (decoder != nullptr) {
         const int sent = avcodec_send_packet(decoder, d.packet.get());
-        if (sent < 0 && sent != AVERROR(EAGAIN)) fail("decode error", sent);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) failIn(d.path, "decode error", sent);
         d.drain(decoder, d.packet->stream_index, false, frames, audio);
     }
     return true;
@@ -236,7 +248,7 @@ void Decoder::Impl::storeVideo(std::deque<VideoFrame>& frames) {
         scaler.reset(sws_getContext(picture.width, picture.height, static_cast<AVPixelFormat>(picture.format), width,
                                     height, format == PixelFormat::Rgba ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P,
                                     SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!scaler) throw std::runtime_error("cannot create video scaler");
+        if (!scaler) failIn(path, "cannot create video scaler");
         scalerWidth = picture.width;
         scalerHeight = picture.height;
         scalerFormat = picture.format;
@@ -274,7 +286,7 @@ void Decoder::Impl::storeVideo(std::deque<VideoFrame>& frames) {
 
 void Decoder::Impl::resample(std::vector<std::uint8_t>& sound) {
     const int room = swr_get_out_samples(resampler.get(), frame->nb_samples);
-    if (room < 0) fail("resample error", room);
+    if (room < 0) failIn(path, "resample error", room);
     const std::size_t before = sound.size();
     sound.resize(before + kBytesPerSampleFrame * static_cast<std::size_t>(room));
     std::uint8_t* out = sound.data() + before;
@@ -282,7 +294,7 @@ void Decoder::Impl::resample(std::vector<std::uint8_t>& sound) {
                                     frame->nb_samples);
     if (written < 0) {
         sound.resize(before);
-        fail("resample error", written);
+        failIn(path, "resample error", written);
     }
     sound.resize(before + kBytesPerSampleFrame * static_cast<std::size_t>(written));
 }

@@ -27,7 +27,9 @@ struct VideoFrame {
 // file header) keep the first picture of each pair.
 class Decoder {
 public:
-    // Throws std::runtime_error with nothing left open when the movie cannot be played.
+    // Throws std::runtime_error with nothing left open when the movie cannot be played. Every
+    // fault names the file: "cannot open PATH: ", "no video stream in PATH", and PATH + ": "
+    // in front of the others, also those of readMore.
     Decoder(const std::string& path, PixelFormat format);
     ~Decoder();
     Decoder(const Decoder&) = delete;

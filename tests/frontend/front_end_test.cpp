@@ -143,7 +143,8 @@ TEST(FrontEndDraw, IntroSubtitlesComeFromTheLanguagesFile) {
         EXPECT_EQ(at(s.bottom, 10, 150), rgb(kDialogA));
         EXPECT_EQ(at(s.bottom, 2, 60), c.found ? rgb(kTextBox) : rgb(kDialogA)) << c.file;
     }
-    // Both files: the first name wins; a broken file stops the update.
+    // Both files: the first name wins; a broken file leaves the intro without subtitles and
+    // one report line that names it.
     FrontData both(testsupport::frontEndFixture()
                        .with("cutscenes/01_gameintro_de.srt", testsupport::srtFile({{1, 0, 1000, {"first"}}}))
                        .with("cutscenes/01_gameintro_de_de.srt", srt));
@@ -159,7 +160,14 @@ TEST(FrontEndDraw, IntroSubtitlesComeFromTheLanguagesFile) {
     FrontEnd failing(broken.resources(), nullptr, config(false));
     failing.flow.start(Screen::Loading);
     failing.flow.screenTime = 4;
-    EXPECT_NE(errorText([&] { failing.update(kDt, {}); }), "");
+    EXPECT_TRUE(failing.takeReports().empty());
+    failing.update(kDt, {});
+    EXPECT_EQ(failing.flow.screen, Screen::Intro);
+    EXPECT_TRUE(failing.cues.empty());
+    EXPECT_EQ(failing.takeReports(), std::vector<std::string>{"movie 01_gameintro: subtitles "
+                                                              "cutscenes/01_gameintro_uk.srt not read: "
+                                                              "malformed subtitle index: x"});
+    EXPECT_TRUE(failing.takeReports().empty());
 }
 
 TEST(FrontEndDraw, BootPageDimsToBlack) {

@@ -9,6 +9,7 @@
 #include "tests/support/gl_context.hpp"
 #include "tests/support/controls_writer.hpp"
 #include "tests/support/game_program.hpp"
+#include "tests/support/movie_clip.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
@@ -19,6 +20,7 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -239,6 +241,47 @@ TEST_F(FrontGame, TheSlotPageOfAGivenSaveContinuesOrStartsInThatFile) {
     EXPECT_TRUE(hasLine(fresh.out, "save: new game in slot 1, save requests write " + save)) << fresh.out;
     EXPECT_EQ(fresh.out.find("continue:"), std::string::npos) << fresh.out;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "user" / "vorel" / "savegame.dat"));
+}
+
+TEST_F(FrontGame, AnIntroMovieOrSubtitlesThatCannotBeReadLeaveTheNewGameToStart) {
+    const std::string shot = (dir.path() / "out.bmp").string();
+    const std::string movies = (dir.path() / "a" / "cutscenes").string();
+    const std::string movie = movies + "/01_gameintro.moflex";
+    std::filesystem::create_directories(movies);
+    const std::vector<std::string> newGame = {"--returning", "--front-script",
+                                              std::string(kToSlots) + "press A; until done", "--screenshot", shot,
+                                              "--frames", "3"};
+    struct Case {
+        const char* what;
+        std::optional<std::string> movieText;  // the movie file, when there is one
+        bool junkSubtitles;
+        std::string line;  // what the run reports about it
+    } cases[] = {
+        {"empty movie", std::string(), false, ""},
+        {"not a movie", std::string("this is not a movie at all\n"), false, ""},
+        {"junk subtitles", std::nullopt, true,
+         "movie 01_gameintro: subtitles cutscenes/01_gameintro_uk.srt not read: malformed subtitle index: "
+         "\\x01\\x02junk\\xff"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(movie);
+        if (c.movieText) {
+            dir.write("a/cutscenes/01_gameintro.moflex", *c.movieText);
+            const std::string opening =
+                c.movieText->empty() ? "cannot open " + movie + ": " : movie + ": cannot read stream info: ";
+            c.line = "movie 01_gameintro rejected by the decoder: " + opening + probeError(movie);
+        }
+        GameRunFixture fixture = frontGameFixture();
+        if (c.junkSubtitles) {
+            fixture.with("front", "cutscenes/01_gameintro_uk.srt", Bytes{1, 2, 'j', 'u', 'n', 'k', 0xFF, '\n'});
+        }
+        fixture.writer().writeTo((dir.path() / "a").string());  // where the base arguments point
+        const ProgramResult result = run(newGame);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(linesContaining(result.out, "01_gameintro"), std::vector<std::string>{c.line}) << result.out;
+        EXPECT_TRUE(hasLine(result.out, "saved " + shot + " after 3 update(s)")) << result.out;
+    }
 }
 
 }  // namespace

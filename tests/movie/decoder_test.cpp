@@ -253,7 +253,7 @@ TEST(MovieDecoder, OpeningFailuresNameTheFault) {
         {"empty file", empty, "cannot open " + empty + ": " + testsupport::probeError(empty)},
         // Probing by content finds no container, so the name's extension settles it at the
         // lowest score; the stream information then cannot be read.
-        {"not a movie", text, "cannot read stream info: " + testsupport::probeError(text)},
+        {"not a movie", text, text + ": cannot read stream info: " + testsupport::probeError(text)},
         {"sound only", tone, "no video stream in " + tone},
     };
     for (const Case& c : cases) {
@@ -284,7 +284,7 @@ TEST(MovieDecoder, APacketTheDecoderRejectsIsADecodeError) {
         while (decoder.readMore(frames, audio)) {
         }
     });
-    EXPECT_EQ(error, std::string("decode error: ") + std::strerror(EINVAL));
+    EXPECT_EQ(error, cut + ": decode error: " + std::strerror(EINVAL));
     // What came before the fault stays in the outputs: the pictures ffprobe decodes too.
     EXPECT_GE(frames.size(), 1u);
     EXPECT_EQ(frames.size(), probeFrameTimes(cut).size());
