@@ -17,7 +17,9 @@ NavFollowStep toward(int status, const float* position, const std::array<float, 
     step.status = status;
     step.target = target;
     const double angle = std::atan2(double{target[0]} - position[0], double{target[2]} - position[2]);
-    step.heading = static_cast<int>(std::trunc(angle * 128.0 / std::numbers::pi));
+    // A position or target that is not a number (a damaged room record or placement) faces 0
+    // rather than reaching an undefined conversion.
+    step.heading = std::isnan(angle) ? 0 : static_cast<int>(std::trunc(angle * 128.0 / std::numbers::pi));
     return step;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -208,6 +209,44 @@ TEST(NavFollow, AWalkerReachesTheGoalAcrossGridsWithoutAStop) {
         EXPECT_EQ(result.finalStatus, 0) << c.columns << "x" << c.rows << " after " << result.updates;
         EXPECT_LT(result.updates, limit);
         EXPECT_GE(result.updates, static_cast<int>(std::sqrt(dx * dx + dz * dz) / (3.3f / 30)) - 8);
+    }
+}
+
+// Walking onto a grid from outside it heads for its box's centre (4 x 4 cells at x 0, z 0: the
+// centre (2, 2) in cells). A room record or a position that is not a number gives heading 0
+// instead of an undefined conversion; far and infinite ones still give their direction.
+TEST(NavFollow, TheWalkOntoAGridHasAHeadingForEveryRoomRecordAndPosition) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float cellSize;
+        std::array<float, 3> origin;
+        std::array<float, 3> position;
+        int heading;
+    };
+    const Case cases[] = {
+        {"from -x", 1, {0, 0, 0}, at(-5, 2), 64},
+        {"origin x not a number", 1, {nan, 0, 0}, at(-5, 2), 0},
+        {"origin z not a number", 1, {0, 0, nan}, at(-5, 2), 0},
+        {"cell size not a number", nan, {0, 0, 0}, at(-5, 2), 0},
+        {"position not a number", 1, {0, 0, 0}, at(nan, nan), 0},
+        {"origin far along +x", 1, {1e30f, 0, 0}, at(-5, 2), 64},
+        {"origin infinitely far along +x", 1, {infinity, 0, 0}, at(-5, 2), 64},
+        {"origin far along -z", 1, {0, 0, -1e30f}, at(2, 5), 128},
+    };
+    for (const Case& c : cases) {
+        NavRoomSpec room;
+        room.cellSize = c.cellSize;
+        room.origin = c.origin;
+        room.grids = {openGrid(0, 0, 4, 4)};
+        NavWorld world = worldOf(room);
+        NavPathRecord record = newRecord();
+        record.followState = 4;
+        record.startGrid = 0;
+        const NavFollowStep step = navFollow(world, record, c.position.data(), false);
+        EXPECT_EQ(step.status, 4) << c.what;
+        EXPECT_EQ(step.heading, c.heading) << c.what;
     }
 }
 
