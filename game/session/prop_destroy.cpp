@@ -63,7 +63,7 @@ void LevelSession::propDestroyedEffects(const vorel::runtime::SmashedProp& prop)
         bricks = burst.amount;
         if (block) superPieces.emplace(taken, block->count);
     }
-    std::cout << "prop " << vorel::assets::lowerAscii(prop.name) << ": explosion particle " << particle << ", " << bricks << " bricks";
+    std::cout << "prop " << prop.name << ": explosion particle " << particle << ", " << bricks << " bricks";
     if (superPieces) {
         std::cout << ", " << superPieces->first << " super bricks of value " << static_cast<int>(superPieces->second);
     }

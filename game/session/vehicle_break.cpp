@@ -23,7 +23,7 @@ void LevelSession::applyVehicleDamage(std::size_t row, const vorel::runtime::Dam
     const vorel::runtime::DamageOutcome outcome = vorel::runtime::vehicleDamage(record, message, true);
     if (!outcome.heartLost) return;
     vehicleDamageEffects(row, outcome);
-    std::cout << "vehicle " << boardingVehicles[row].name << ": heart lost (type " << unsigned{message.kind} << ", " << speed
+    std::cout << "vehicle " << record.name << ": heart lost (type " << unsigned{message.kind} << ", " << speed
               << " m/s), " << unsigned{record.hearts} << " left" << (outcome.wrecked ? ", destroyed" : "") << '\n';
     if (hud) hud->setHearts(record.hearts, true);
     if (outcome.wrecked) breakVehicleNode(row);

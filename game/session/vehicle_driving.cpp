@@ -280,9 +280,10 @@ void LevelSession::smashProps(std::size_t row) {
     smashing.velocity = drive.body.velocity;
     smashing.driving = true;
     for (const vorel::runtime::SmashedProp& prop : propSmasher.smash(smashing, objectState)) {
-        const std::string name = vorel::assets::lowerAscii(prop.name);
-        std::cout << "prop " << name << ": smashed by " << vehicle.name << " at update " << updates << '\n';
-        runner.destroyEntity(name);
+        // The line names the prop as the level writes it; the runner knows its entities by
+        // their lower-cased names.
+        std::cout << "prop " << prop.name << ": smashed by " << vehicle.name << " at update " << updates << '\n';
+        runner.destroyEntity(vorel::assets::lowerAscii(prop.name));
     }
 }
 

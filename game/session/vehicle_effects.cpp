@@ -33,7 +33,7 @@ void LevelSession::vehicleBrickBurst(std::size_t row, const vorel::runtime::Vehi
     burst.super = contactSuperBlock(row, superBrickValue);
     const vorel::runtime::DebrisLineQuery line = debrisLineStandIn();
     const int bricks = effects.debris.burst(burst, line, line);
-    std::cout << "vehicle " << boardingVehicles[row].name << ": " << bricks << " super bricks in the brick burst\n";
+    std::cout << "vehicle " << record.name << ": " << bricks << " super bricks in the brick burst\n";
 }
 
 void LevelSession::vehicleBreakBurst(std::size_t row) {

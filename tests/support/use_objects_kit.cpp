@@ -146,16 +146,20 @@ void setAbilities(GameRunFixture& fixture, std::uint64_t mask, std::initializer_
     fixture.without("tables/tablescharacters.bxls").with("tables", "tables/tablescharacters.bxls", tables.charactersTable());
 }
 
-void addKillableCharacters(GameRunFixture& fixture) {
-    addLevelCharacterKit(fixture, {{"models/char_pelmin/class_generic/idle_pelmin.bfnanm", characterStepClip(2)}});
-    addCharBits(fixture);
+assets::Level killableClass() {
     assets::Level killable;
     killable.params = {levelTextParam("meshname", "char_pelmin"),      at({0, 0, 0}),
                        levelVec3Param("initialorientation", {0, 0, 0}), levelTextParam("HeadModel", "head_goon"),
                        levelTextParam("FaceTexture", "goon_face.btga"),  levelTextParam("LowerTexture", "goon_legs.btga"),
                        levelTextParam("UpperTexture", "goon_torso.btga"), levelTextParam("AnimationClass", kGoonClipFolder),
                        levelIntParam("ObjectType", 27, 0),              levelIntParam("DisableFallapart", 0)};
-    fixture.with("characters", "levels/chars/killable.blvl", levelFile(killable));
+    return killable;
+}
+
+void addKillableCharacters(GameRunFixture& fixture) {
+    addLevelCharacterKit(fixture, {{"models/char_pelmin/class_generic/idle_pelmin.bfnanm", characterStepClip(2)}});
+    addCharBits(fixture);
+    fixture.with("characters", "levels/chars/killable.blvl", levelFile(killableClass()));
 }
 
 assets::LevelObject killableCharacter(const std::string& name, std::array<float, 3> where, int disableFallApart) {

@@ -44,6 +44,8 @@ void setAbilities(GameRunFixture& fixture, std::uint64_t mask, std::initializer_
 // Killable level characters: the level-character kit (addLevelCharacterKit), the character
 // bits (addCharBits) and the class "chars/killable" of kind 27 on the character body.
 void addKillableCharacters(GameRunFixture& fixture);
+// The class level "chars/killable", for kits that derive classes from it.
+assets::Level killableClass();
 // A killable character in room "Room1"; "DisableFallapart" given when not 0.
 assets::LevelObject killableCharacter(const std::string& name, std::array<float, 3> at, int disableFallApart = 0);
 // The script "kill": waits one update, then kills `victim`.

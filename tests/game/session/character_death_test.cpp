@@ -1,9 +1,11 @@
 // The level session's character deaths: a script's kill of a level character falls apart
 // with its sound, drops studs and writes its line; a character whose fall apart is switched
-// off only dies; a killed prop is no character's death; a death with no place to die at
+// off only dies; the line says ", bricks" when the death asks for a brick burst; a killed prop
+// is no character's death; a death with no place to die at
 // bursts and drops nothing.
 #include "game/session/level_session.hpp"
 
+#include "runtime/props/debris.hpp"
 #include "tests/support/character_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/kit_session.hpp"
@@ -22,11 +24,17 @@ namespace {
 using namespace vorel::testsupport;
 
 // Level "t" with the killable goons "goon1" (falls apart), "goon2" ("DisableFallapart" 2) and
-// "goon3" (no character object: its mesh is not the character body), the prop "crate" of kind
-// 85, and the script "kill" that waits one update and kills `victim`.
+// "goon3" (no character object: its mesh is not the character body), the goons "goon4" and
+// "goon5" (no character object) of a class whose deaths burst into bricks of a smash colour
+// instead of falling apart, the prop "crate" of kind 85, and the script "kill" that waits one
+// update and kills `victim`.
 GameRunFixture deathFixture(const std::string& victim) {
     GameRunFixture fixture = gameRunFixture();
     addKillableCharacters(fixture);
+    vorel::assets::Level smashable = killableClass();
+    smashable.params.back() = levelIntParam("DisableFallapart", 1);
+    smashable.params.push_back(levelVec3Param("SmashDebrisColour", {200, 40, 40}));
+    fixture.with("characters", "levels/chars/smashable.blvl", levelFile(smashable));
     vorel::assets::Level crate;
     crate.params = {levelTextParam("meshname", "quad"), levelVec3Param("initialposition", {0, 0, 0}),
                     levelIntParam("ObjectType", 85, 0)};
@@ -37,6 +45,10 @@ GameRunFixture deathFixture(const std::string& victim) {
     vorel::assets::LevelObject third = killableCharacter("goon3", {5, 0, 5});
     third.params.push_back(levelTextParam("meshname", "no_body"));
     level.objects.push_back(third);
+    level.objects.push_back(levelCharacterObject("goon4", {-5, 0, 5}, "chars/smashable"));
+    vorel::assets::LevelObject fifth = levelCharacterObject("goon5", {0, 0, 7}, "chars/smashable");
+    fifth.params.push_back(levelTextParam("meshname", "no_body"));
+    level.objects.push_back(fifth);
     level.objects.push_back(levelObject("crate", "props/crate", {levelVec3Param("initialposition", {1, 0, 1})}));
     addKillScript(level, victim);
     fixture.with("level", kGameRunLevel, levelFile(level));
@@ -109,6 +121,29 @@ TEST_F(SessionDeaths, AGoonWhoseFallApartIsOffOnlyDies) {
     const std::string sounds = soundsLine(**session);
     EXPECT_EQ(sounds.find(":548"), std::string::npos) << sounds;
     EXPECT_FALSE((*session)->fallApart.pool->slots[0].inUse);
+}
+
+// The line says ", bricks" when the death's steps ask for the brick burst, also when the
+// death has no place and no brick is burst; a death that falls apart asks for none.
+TEST_F(SessionDeaths, TheLineSaysBricksWhenTheStepsAskForTheBurst) {
+    const struct {
+        const char* victim;
+        bool bricks;  // the line says so
+        bool burst;   // pieces fly
+    } cases[] = {{"goon4", true, true}, {"goon5", true, false}, {"goon1", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.victim);
+        const std::string printed = killed(c.victim, session);
+        const std::vector<std::string> lines = deathLines(printed);
+        ASSERT_EQ(lines.size(), 1u) << printed;
+        EXPECT_EQ(lines[0].find(", bricks") != std::string::npos, c.bricks) << lines[0];
+        ASSERT_TRUE((*session)->effects.loaded);
+        int flying = 0;
+        for (const vorel::runtime::DebrisRecord& piece : (*session)->effects.debris.records) {
+            flying += piece.colour == vorel::runtime::debrisColourOf({200, 40, 40}) ? 1 : 0;
+        }
+        EXPECT_EQ(flying > 0, c.burst) << flying;
+    }
 }
 
 TEST_F(SessionDeaths, AKilledPropIsNoCharactersDeath) {

@@ -27,10 +27,10 @@ protected:
         session = quietSession(*inputs);
     }
 
-    // A prop at (10, 0, 0) whose bounds are centred 1 above its origin, 0.5 high.
+    // A prop "Crate01" at (10, 0, 0) whose bounds are centred 1 above its origin, 0.5 high.
     static vorel::runtime::SmashedProp crate() {
         vorel::runtime::SmashedProp prop;
-        prop.name = "crate01";
+        prop.name = "Crate01";  // lines name it as the level writes it
         prop.prop.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
         prop.prop.bounds.centre = {0, 1, 0};
         prop.prop.bounds.halfExtents = {0.5f, 0.5f, 0.5f};
@@ -106,7 +106,7 @@ TEST_F(PropDestroyTest, TheExplosionParticleStartsOnlyInsideTheDefinitionsAboveZ
         const std::size_t before = session->particles->system->emitters.size();
         const std::string out = destroy(prop);
         EXPECT_EQ(session->particles->system->emitters.size(), before + c.started);
-        EXPECT_EQ(out, "prop crate01: explosion particle " + std::to_string(c.particle) +
+        EXPECT_EQ(out, "prop Crate01: explosion particle " + std::to_string(c.particle) +
                            ", 0 bricks (no screen shake, flash light, sound or respawn made)\n");
     }
     // The emitter stands at the bounds' centre through the matrix: (10, 1, 0).
@@ -121,24 +121,24 @@ TEST_F(PropDestroyTest, TheBrickBurstCountsItsPiecesAndItsSuperBricksUnlessSwitc
     for (auto& value : values) value = 1;  // every super object worth one
     session->effects.debris.loadSuperObjects(values);
     vorel::runtime::SmashedProp prop = crate();
-    EXPECT_EQ(destroy(prop), "prop crate01: explosion particle 0, 4 bricks (no screen shake, flash light, sound or "
+    EXPECT_EQ(destroy(prop), "prop Crate01: explosion particle 0, 4 bricks (no screen shake, flash light, sound or "
                              "respawn made)\n");
 
     vorel::runtime::DebrisSuperBlock block;
     block.count = 3;
     block.pieces = 5;
     prop.destroyEffects.super = block;
-    EXPECT_EQ(destroy(prop), "prop crate01: explosion particle 0, 5 bricks, 3 super bricks of value 3 (no screen "
+    EXPECT_EQ(destroy(prop), "prop Crate01: explosion particle 0, 5 bricks, 3 super bricks of value 3 (no screen "
                              "shake, flash light, sound or respawn made)\n");
 
     session->runner.progress.superBricksEnabledSet = true;
     session->runner.progress.superBricksEnabled = false;
-    EXPECT_EQ(destroy(prop), "prop crate01: explosion particle 0, 4 bricks (no screen shake, flash light, sound or "
+    EXPECT_EQ(destroy(prop), "prop Crate01: explosion particle 0, 4 bricks (no screen shake, flash light, sound or "
                              "respawn made)\n");
 
     // Without the debris field there is no burst.
     session->effects.loaded = false;
-    EXPECT_EQ(destroy(prop), "prop crate01: explosion particle 0, 0 bricks (no screen shake, flash light, sound or "
+    EXPECT_EQ(destroy(prop), "prop Crate01: explosion particle 0, 0 bricks (no screen shake, flash light, sound or "
                              "respawn made)\n");
 }
 

@@ -71,7 +71,7 @@ TEST_F(DestructiblePropsTest, EachAttackHitWobblesThePropUntilTheLastDestroysIt)
     // The last hit destroys it through the script, whose destroy hook plays its effects.
     const std::string last = hit("crate01", 0, 1);
     EXPECT_NE(last.find("prop crate01: destroyed" + u), std::string::npos) << last;
-    EXPECT_NE(last.find("prop crate01: explosion particle"), std::string::npos) << last;
+    EXPECT_NE(last.find("prop Crate01: explosion particle"), std::string::npos) << last;  // named as written
     EXPECT_TRUE(s.objectState.isDisabled("crate01"));
     // The hit sound twice, then the destroyed sound; the script entity is gone.
     ASSERT_EQ(s.soundLog.size(), sounds + 3);
@@ -137,7 +137,7 @@ TEST_F(DestructiblePropsTest, AScriptDestroyedPropPlaysItsEffectsAndTheSoundOfIt
     std::string out = testing::internal::GetCapturedStdout();
     // The first set's sound comes from the script side: none here.
     // Kind 119 holds super bricks worth 6 by default; the level has no super-debris objects.
-    EXPECT_EQ(out, "prop smash01: explosion particle 1, 9 bricks, 0 super bricks of value 6 (no screen shake, flash "
+    EXPECT_EQ(out, "prop Smash01: explosion particle 1, 9 bricks, 0 super bricks of value 6 (no screen shake, flash "
                    "light, sound or respawn made)\n");
     EXPECT_EQ(s.particles->system->emitters.size(), emitters + 1);
     EXPECT_EQ(s.soundLog.size(), sounds);
@@ -145,7 +145,7 @@ TEST_F(DestructiblePropsTest, AScriptDestroyedPropPlaysItsEffectsAndTheSoundOfIt
     testing::internal::CaptureStdout();
     s.propDestroyMessage("smash02");
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "prop smash02: explosion particle 0, 2 bricks (no screen shake, flash light, sound or respawn "
+    EXPECT_EQ(out, "prop Smash02: explosion particle 0, 2 bricks (no screen shake, flash light, sound or respawn "
                    "made)\n");
     ASSERT_EQ(s.soundLog.size(), sounds + 1);
     EXPECT_EQ(s.soundLog.back().second, 15);

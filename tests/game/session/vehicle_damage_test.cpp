@@ -59,7 +59,8 @@ TEST(SessionVehicleDamage, TheLastHeartBreaksTheVehicleWhichComesBackAtItsLoadPl
     ASSERT_TRUE(s.effects.smoke(0).has_value());
     carRecord(s).hearts = 1;
     const std::string broke = printed([&] { s.applyVehicleDamage(0, collision(), 7); });
-    const std::size_t lost = broke.find("vehicle car01: heart lost (type 11, 7 m/s), 0 left, destroyed\n");
+    // The heart line names the vehicle as its record does, the break line by its row's name.
+    const std::size_t lost = broke.find("vehicle Car01: heart lost (type 11, 7 m/s), 0 left, destroyed\n");
     const std::size_t broken = broke.find("vehicle car01: broken at update 0 (");
     ASSERT_NE(lost, std::string::npos) << broke;
     ASSERT_NE(broken, std::string::npos) << broke;
@@ -180,7 +181,7 @@ TEST(SessionVehicleEffects, AContactsBrickBurstCarriesTheImpactsSuperBricks) {
         s.runner.progress.superBricksEnabledSet = c.scriptOff;
         s.runner.progress.superBricksEnabled = false;
         const std::string out = printed([&] { s.vehicleBrickBurst(0, {0, 0.5f, 11}, c.value); });
-        EXPECT_EQ(out, "vehicle car01: " + std::to_string(c.supers) + " super bricks in the brick burst\n")
+        EXPECT_EQ(out, "vehicle Car01: " + std::to_string(c.supers) + " super bricks in the brick burst\n")
             << c.value;
         int active = 0;
         for (const vorel::runtime::DebrisObject& piece : s.effects.debris.superObjects) active += piece.inUse != 0;
@@ -218,9 +219,10 @@ TEST(SessionVehicleDamage, ADrivingVehicleSmashesAPropItRunsInto) {
     EXPECT_FALSE(s.propSmasher.entries[0].destroyed);
     s.vehicleDrives[0].body.velocity = {0, 0, 5};
     const std::string out = printed([&] { s.smashProps(0); });
-    // The smash, then the destroyed prop's effects (none set up for this crate).
-    EXPECT_EQ(out, "prop crate01: smashed by car01 at update 0\n"
-                   "prop crate01: explosion particle -1, 0 bricks (no screen shake, flash light, sound or respawn made)\n");
+    // The smash, then the destroyed prop's effects (none set up for this crate); both lines name
+    // the prop as the level writes it.
+    EXPECT_EQ(out, "prop Crate01: smashed by car01 at update 0\n"
+                   "prop Crate01: explosion particle -1, 0 bricks (no screen shake, flash light, sound or respawn made)\n");
     EXPECT_TRUE(s.objectState.isDisabled("crate01"));
 }
 
