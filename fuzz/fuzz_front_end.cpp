@@ -26,8 +26,9 @@ struct Data {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Data fixture;
-    // 252 updates at most and a draw for one stream in eight: long streams only repeat what
-    // short ones reach, and drawing every pixel is most of a run's cost.
+    // 252 updates at most and a draw for one stream in 32 (the last byte says which, so the
+    // fuzzer can draw any state it reaches): long streams only repeat what short ones reach,
+    // and one draw of both screens costs as much as a hundred streams of updates.
     if (size < 4 || size > 256) return 0;
     frontend::FlowConfig config;
     config.askLanguage = data[0] & 1;
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             front.update(steps[b >> 6], input);
             (void)front.flow.takeSounds();
         }
-        if ((data[size - 1] & 7) == 0) front.draw(top, bottom);
+        if ((data[size - 1] & 31) == 0) front.draw(top, bottom);
         (void)front.targets();
         (void)front.subtitleLines();
     } catch (const std::exception&) {

@@ -19,10 +19,14 @@ struct Data {
         resources = std::make_unique<frontend::Resources>(archive.open());
         setup = frontend::pauseMenuSetup(*resources, "localisation/gametext_uk.loc", "localisation/systemtext_uk.loc");
         setup.extras.push_back({"Extra", "UI_StatusScreen_Options.png"});
+        fresh = std::make_unique<frontend::PauseMenu>(setup);
     }
     testsupport::UiArchive archive;
     std::unique_ptr<frontend::Resources> resources;
     frontend::PauseMenuSetup setup;
+    // A new menu is copied from this one: building one makes and seals a blank save for its
+    // own options, which costs more than a whole stream of updates.
+    std::unique_ptr<frontend::PauseMenu> fresh;
 };
 
 }  // namespace
@@ -32,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // 31 updates and one draw at most: long streams only repeat what short ones reach, and a
     // fuzz run should see thousands of inputs a second.
     if (size < 2 || size > 64) return 0;
-    frontend::PauseMenu menu(fixture.setup);
+    frontend::PauseMenu menu = *fixture.fresh;
     std::array<std::uint8_t, 540> options{};
     options[1] = 1;
     options[2] = static_cast<std::uint8_t>(data[0] % 3 == 2 ? 0xFF : data[0] % 3);
@@ -68,9 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (menu.takeSaveRequest()) menu.saveDone();
         if (menu.finished) menu.open();
     }
-    // The screen a stream ends on is drawn for one stream in eight, the top one, or in sixteen,
-    // the bottom one (the last byte says which): drawing every pixel is most of a run's cost.
-    switch (data[size - 1] & 0x0F) {
+    // The screen a stream ends on is drawn for one stream in 64, the bottom one, or in 32, the
+    // top one: a draw of the bottom screen costs as much as a hundred streams of updates. A
+    // hash of the whole stream decides, so that the streams made from one that was drawn are
+    // drawn no more often than any others, yet every state can be drawn.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    switch (hash >> 26) {
     case 0:
         menu.drawBottom(bottom, *fixture.resources);
         break;

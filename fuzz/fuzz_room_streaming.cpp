@@ -12,8 +12,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // 256 room links are more than any graph needs to show a fault, and keep runs quick.
-    if (size > 512) return 0;
+    // 128 room links are more than any graph needs to show a fault, and keep runs quick: the
+    // updates below walk every link.
+    if (size > 256) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const vorel::runtime::ProcessMemory memory = vorel::runtime::parseProcessStatus(text);
     if (memory.valid && (text.find("VmRSS:") == std::string::npos || text.find("VmHWM:") == std::string::npos)) {
@@ -21,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     using namespace vorel::runtime;
-    // Byte pairs link rooms: the first byte names a room (0 and numbers above 200 included),
+    // Byte pairs link rooms: the first byte names a room (0 and numbers above 60 included),
     // the second a neighbour read as a signed byte. Rooms divisible by 7 get no box.
     vorel::assets::Level level;
     for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const int room = data[i] % 210;
+        const int room = data[i] % 70;
         const int neighbour = static_cast<std::int8_t>(data[i + 1]);
         vorel::assets::RoomLinks links;
         links.room = static_cast<std::int32_t>(vorel::assets::nameHash("room" + std::to_string(room)));
@@ -34,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         links.links.push_back({static_cast<std::uint32_t>(neighbour), 0, 0});
         level.roomLinks.push_back(links);
     }
-    // The same boxes for every input: only the graph is fuzzed.
+    // The same boxes for every input: only the graph is fuzzed. Four rows of 15 rooms hold
+    // every point the updates below pass, and every lookup walks all the boxes, so more rooms
+    // would only slow the run.
     static const RoomBoxes boxes = [] {
         RoomBoxes made;
-        for (std::int32_t n = 1; n <= 200; ++n) {
+        for (std::int32_t n = 1; n <= 60; ++n) {
             if (n % 7 == 0) continue;
             const float x = static_cast<float>(n % 15) * 10.0f;
             const float z = static_cast<float>(n / 15) * 10.0f;
@@ -47,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     StreamRooms rooms = streamRoomsOf(level, "World", boxes);
     for (std::size_t i = 0; i + 1 < size && i < 64; i += 2) {
-        rooms[data[i] % 210].neighbours.push_back(static_cast<std::int8_t>(data[i + 1]));
+        rooms[data[i] % 70].neighbours.push_back(static_cast<std::int8_t>(data[i + 1]));
     }
 
     RoomStreamer streamer(rooms, boxes);
-    const int start = size > 0 ? data[0] % 210 : 1;
+    const int start = size > 0 ? data[0] % 70 : 1;
     streamer.settle(start, {5, 1, 5}, {0, 0, 1});
     (void)streamer.roomAt({15, 0, 15});
     for (int u = 0; u < 12; ++u) {
