@@ -9,10 +9,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace vorel::render {
 namespace {
@@ -78,8 +83,36 @@ TEST(Screenshot, FailuresNameTheFileAndTheCauseAndKeepTheOlderFile) {
     EXPECT_EQ(testsupport::errorText([&] { saveScreenshot(folder, 16, 16); }),
               "cannot write " + folder + ": Is a directory");
 
-    // A read-only folder stands in for a disk that refuses the new file; root may write there
-    // anyway, so the check holds only where the folder really refuses.
+    // The disk fills up half-way through the new screenshot; a child's file-size limit stands
+    // in for it, which holds for root too. The error names the screenshot and the cause, the
+    // older file stays whole and no temporary file is left beside it. The pixels are read from
+    // the window here; the child only writes them.
+    const testsupport::Bytes olderBytes(10, 0x42);
+    const std::string full = dir.write("full/shot.bmp", olderBytes);
+    std::vector<std::uint8_t> pixels = readWindowPixels(16, 16);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 16, 16, 32, 16 * 4, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of ending the child
+        const rlimit limit{500, 500};   // the image takes over 1000
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error = testsupport::errorText([&] { saveSurfaceBmp(surface, full); });
+        const std::string expected = "cannot write " + full + ": File too large";
+        if (error != expected) std::fprintf(stderr, "the child's error: \"%s\"\n", error.c_str());
+        _exit(error == expected ? 0 : 1);
+    }
+    SDL_FreeSurface(surface);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::readFileBytes(full), olderBytes);
+    EXPECT_EQ(testsupport::folderNames(dir.path() / "full"), std::vector<std::string>{"shot.bmp"});
+
+    // A read-only folder refuses the new file where the tests do not run as root (root may
+    // write there anyway); the error then gives that cause.
     const std::string locked = (dir.path() / "locked").string();
     std::filesystem::create_directory(locked);
     const std::string older = dir.write("locked/shot.bmp", testsupport::Bytes(10, 0x42));
