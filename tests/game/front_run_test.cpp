@@ -19,6 +19,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -243,6 +246,22 @@ TEST_F(FrontGame, TheSlotPageOfAGivenSaveContinuesOrStartsInThatFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "user" / "vorel" / "savegame.dat"));
 }
 
+// A raw-picture clip cut 1000 bytes into its fifth picture: it opens, shows the pictures
+// before the cut, and then the decoder refuses the short packet.
+Bytes cutShortClip(const std::string& folder) {
+    ClipSpec spec;
+    spec.videoCodec = "rawvideo";
+    spec.pixelFormat = "yuv420p";
+    spec.container = "avi";
+    Bytes bytes = readFileBytes(makeClip(folder + "/whole.avi", spec));
+    std::size_t at = 0;
+    for (int found = 0; found < 5 && at + 4 <= bytes.size(); ++at) {
+        if (std::memcmp(bytes.data() + at, "00dc", 4) == 0) ++found;
+    }
+    bytes.resize(std::min(bytes.size(), at + 8 + 1000));
+    return bytes;
+}
+
 TEST_F(FrontGame, AnIntroMovieOrSubtitlesThatCannotBeReadLeaveTheNewGameToStart) {
     const std::string shot = (dir.path() / "out.bmp").string();
     const std::string movies = (dir.path() / "a" / "cutscenes").string();
@@ -251,14 +270,17 @@ TEST_F(FrontGame, AnIntroMovieOrSubtitlesThatCannotBeReadLeaveTheNewGameToStart)
     const std::vector<std::string> newGame = {"--returning", "--front-script",
                                               std::string(kToSlots) + "press A; until done", "--screenshot", shot,
                                               "--frames", "3"};
+    const std::string rejected = "movie 01_gameintro rejected by the decoder: ";
     struct Case {
         const char* what;
-        std::optional<std::string> movieText;  // the movie file, when there is one
+        std::optional<Bytes> movieBytes;  // the movie file, when there is one
         bool junkSubtitles;
-        std::string line;  // what the run reports about it
+        std::string line;  // what the run reports about it, after the movie's file is written
     } cases[] = {
-        {"empty movie", std::string(), false, ""},
-        {"not a movie", std::string("this is not a movie at all\n"), false, ""},
+        {"empty movie", Bytes{}, false, ""},
+        {"not a movie", textBytes("this is not a movie at all\n"), false, ""},
+        {"cut-short movie", cutShortClip(dir.path().string()), false,
+         rejected + movie + ": decode error: " + std::strerror(EINVAL)},
         {"junk subtitles", std::nullopt, true,
          "movie 01_gameintro: subtitles cutscenes/01_gameintro_uk.srt not read: malformed subtitle index: "
          "\\x01\\x02junk\\xff"},
@@ -266,11 +288,13 @@ TEST_F(FrontGame, AnIntroMovieOrSubtitlesThatCannotBeReadLeaveTheNewGameToStart)
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(movie);
-        if (c.movieText) {
-            dir.write("a/cutscenes/01_gameintro.moflex", *c.movieText);
-            const std::string opening =
-                c.movieText->empty() ? "cannot open " + movie + ": " : movie + ": cannot read stream info: ";
-            c.line = "movie 01_gameintro rejected by the decoder: " + opening + probeError(movie);
+        if (c.movieBytes) {
+            dir.write("a/cutscenes/01_gameintro.moflex", *c.movieBytes);
+            if (c.line.empty()) {
+                const std::string opening =
+                    c.movieBytes->empty() ? "cannot open " + movie + ": " : movie + ": cannot read stream info: ";
+                c.line = rejected + opening + probeError(movie);
+            }
         }
         GameRunFixture fixture = frontGameFixture();
         if (c.junkSubtitles) {
