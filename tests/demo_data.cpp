@@ -1,9 +1,8 @@
 // Writes the demo data folder with the fixture kit: the demo archive and its name index (the
 // hub with every feature, the front end's pages and the tools' sample table and layouts), the
-// controls file, the intro movie with its subtitles in "cutscenes/", and the scripted tour of
-// the hub as "tour.script".
+// controls file with the shipped defaults beside it, the intro movie with its subtitles in
+// "cutscenes/", and the scripted tour of the hub as "tour.script".
 #include "tests/support/archive_writer.hpp"
-#include "tests/support/controls_writer.hpp"
 #include "tests/support/demo_kit.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/movie_clip.hpp"
@@ -103,8 +102,8 @@ int main(int argc, char** argv) {
         writer.add("sprites/demo_button.bxaml", demoButton());
         const auto [qar, csv] = writer.writeTo(folder.string());
         const std::filesystem::path controls = folder / "controls.cfg";
-        writeText(controls, controlsText({{"Up", "key", "W", "hold", ""}, {"Down", "key", "S", "hold", ""},
-                                          {"Left", "key", "A", "hold", ""}, {"Right", "key", "D", "hold", ""}}));
+        writeText(controls, demoControls());
+        writeText(folder / "controls.default.cfg", demoControls());
         // The intro movie the front end plays after a new game is chosen, made by FFmpeg's own
         // encoders, and its subtitles beside it.
         const std::filesystem::path movies = folder / "cutscenes";

@@ -1,13 +1,15 @@
 // The demo as a new user plays it: the demo data written by vorel-demodata and the game runs of
-// scripts/demo (the front end, a new game into the hub, the scripted tour). The tour's report
-// shows the lever used, the enemy arrested, the car entered and studs collected; each
-// screenshot shows the screens, the player, a character and the HUD over the background.
+// scripts/demo (the front end, a new game into the hub, the pause menu, the scripted tour). The
+// tour's report shows the lever used, the enemy arrested, the car entered and studs collected;
+// each screenshot shows the screens, the player, a character and the HUD over the background,
+// the hub's map on the bottom screen, or the pause menu over both screens.
 #include "game/game_options.hpp"
 #include "game/screen_placement.hpp"
 #include "tests/support/bitmap_reader.hpp"
 #include "tests/support/character_fixture.hpp"
 #include "tests/support/demo_kit.hpp"
 #include "tests/support/game_run_fixture.hpp"
+#include "tests/support/pause_menu_fixture.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/traffic_level_kit.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -113,6 +115,7 @@ protected:
     void checkReport();
     void checkFrontEndShot();
     void checkHubShot();
+    void checkPauseShot();
     void checkDrivingShot();
 
     static std::unique_ptr<TempDir> folder;
@@ -132,6 +135,7 @@ TEST_F(DemoRun, PlaysTheFrontEndANewGameAndTheTourWithTheirReportAndScreenshots)
     checkReport();
     checkFrontEndShot();
     checkHubShot();
+    checkPauseShot();
     checkDrivingShot();
 }
 
@@ -171,7 +175,7 @@ void DemoRun::checkReport() {
     EXPECT_LT(std::stof(ended[3].str()), kTrafficKitCentre[2]) << out;
     EXPECT_NE(out.find(file("drive.bmp")), std::string::npos) << out;
     // The program's stderr holds its own lines only.
-    for (const char* run : {"front.err", "hub.err", "tour.err"}) {
+    for (const char* run : {"front.err", "hub.err", "pause.err", "tour.err"}) {
         const std::string err = readFileText(file(run));
         std::smatch foreign;
         EXPECT_FALSE(std::regex_search(err, foreign, std::regex("(^|\n)(ALSA|Mesa|MESA|libEGL|libGL)")))
@@ -202,8 +206,24 @@ void DemoRun::checkHubShot() {
     EXPECT_GT(count(shot, top, [](const Colour& c) { return c == colourOf(kGoonColour); }), 200);
     // The HUD's hearts and stud counter in the top left corner.
     EXPECT_GT(count(shot, part(top, 0, 0, 0.2f, 0.25f), drawn), 100);
-    // The bottom screen's map shows the player's icon.
+    // The bottom screen's map shows the player's icon over the map's picture of the ground.
     EXPECT_GT(count(shot, bottom, [](const Colour& c) { return c == colourOf(kGameRunPlayerIconColour); }), 20);
+    const int bottomArea = (bottom.x1 - bottom.x0) * (bottom.y1 - bottom.y0);
+    EXPECT_GT(count(shot, bottom,
+                    [](const Colour& c) { return c == colourOf(kDemoMapGrass[0]) || c == colourOf(kDemoMapGrass[1]); }),
+              bottomArea / 10);
+}
+
+void DemoRun::checkPauseShot() {
+    SCOPED_TRACE("pause.bmp");
+    const std::string out = readFileText(file("pause.txt"));
+    EXPECT_NE(out.find("pause menu opened at update"), std::string::npos) << out;
+    const Bitmap shot = readBitmap(file("pause.bmp"));
+    const auto [top, bottom] = screens();
+    // The round menu's ring on the bottom screen with Resume in its middle, the collectables'
+    // icons on the top screen.
+    EXPECT_GT(count(shot, bottom, [](const Colour& c) { return c == colourOf(pausecolour::kResume); }), 500);
+    EXPECT_GT(count(shot, top, [](const Colour& c) { return c == colourOf(pausecolour::kTopIcon); }), 500);
 }
 
 void DemoRun::checkDrivingShot() {

@@ -3,31 +3,38 @@
 #include "assets/path_name_hash.hpp"
 #include "assets/pregen_traffic.hpp"
 #include "assets/table.hpp"
+#include "assets/text.hpp"
+#include "assets/xaml.hpp"
 #include "tests/support/car_level_kit.hpp"
 #include "tests/support/character_fixture.hpp"
 #include "tests/support/collision_fixture.hpp"
 #include "tests/support/combat_kit.hpp"
+#include "tests/support/controls_writer.hpp"
 #include "tests/support/cutscene_level_fixture.hpp"
 #include "tests/support/door_fixture.hpp"
 #include "tests/support/floor_mesh_fixture.hpp"
 #include "tests/support/front_end_fixture.hpp"
+#include "tests/support/layout_writer.hpp"
 #include "tests/support/level_effects_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
+#include "tests/support/overlay_fixture.hpp"
+#include "tests/support/pause_menu_fixture.hpp"
 #include "tests/support/pedestrian_kit.hpp"
 #include "tests/support/player_fixture.hpp"
 #include "tests/support/pregen_writer.hpp"
 #include "tests/support/save_writer.hpp"
 #include "tests/support/scene_fixture.hpp"
+#include "tests/support/text_writer.hpp"
 #include "tests/support/traffic_level_kit.hpp"
 #include "tests/support/traversal_kit.hpp"
+#include "tests/support/ui_fixture.hpp"
 #include "tests/support/use_objects_kit.hpp"
 #include "tests/support/world_objects_kit.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <sstream>
 
 namespace vorel::testsupport {
@@ -174,30 +181,327 @@ void addParticles(GameRunFixture& fixture, assets::Level& level) {
     }
 }
 
+// The levels table: the save glue's, with the hub as level 3 ("t") and the new game's level as
+// level 2, where a new game starts, so that both have a bottom-screen map.
+SaveTables demoTables() {
+    SaveTables tables = sampleSaveTables();
+    tables.levels[2].scene = "lvl_01_rizivadorezidov";
+    tables.levels[3].scene = "t";
+    return tables;
+}
+
 // The characters table: the player (character 9) has the fight move and the abilities the
 // lever asks for, the fighters the fight move.
 void setDemoAbilities(GameRunFixture& fixture) {
-    SaveTables tables = sampleSaveTables();
-    tables.levels[3].scene = "t";
+    SaveTables tables = demoTables();
     const std::uint64_t fight = std::uint64_t{1} << kFightAbility;
     tables.characters[9].abilities = fight | (std::uint64_t{1} << 1) | (std::uint64_t{1} << kKitLeverAbility);
     tables.characters[9].attackKind = 16;
     tables.characters[kFighterEnum].abilities = fight;
     tables.lockedAbilities = {};
     fixture.without("tables/tablescharacters.bxls").with("tables", "tables/tablescharacters.bxls", tables.charactersTable());
+    fixture.without("tables/tableslevels.bxls").with("tables", "tables/tableslevels.bxls", tables.levelsTable());
 }
 
-// The front end's pages, where the level run's entries do not already hold the name.
-void addFrontEnd(GameRunFixture& fixture) {
-    std::set<std::string> names;
+// The entry of `name` whatever the case of its letters (the archive's names are not
+// case-sensitive), or nothing.
+const Bytes* entryNamed(const GameRunFixture& fixture, const std::string& name) {
+    const std::string wanted = assets::lowerAscii(name);
     for (const auto& part : fixture.parts) {
-        for (const auto& entry : part.second) names.insert(entry.first);
+        for (const auto& [entry, bytes] : part.second) {
+            if (assets::lowerAscii(entry) == wanted) return &bytes;
+        }
     }
-    for (const auto& [name, bytes] : frontEndFixture().entries) {
-        if (names.count(name) == 0) fixture.with("front", name, bytes);
+    return nullptr;
+}
+
+bool isTextTable(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".loc") == 0; }
+
+// Adds the entry unless the fixture holds the name; a text table is merged into the one the
+// fixture holds instead, the texts already there kept.
+void addUnlessHeld(GameRunFixture& fixture, const std::string& part, const std::string& name, const Bytes& bytes) {
+    const Bytes* held = entryNamed(fixture, name);
+    if (held == nullptr) {
+        fixture.with(part, name, bytes);
+        return;
     }
+    if (!isTextTable(name)) return;
+    std::map<std::uint32_t, std::string> texts = assets::parseLocalisation(*held);
+    for (const auto& [key, text] : assets::parseLocalisation(bytes)) texts.emplace(key, text);
+    std::vector<LocText> list;
+    for (const auto& [key, text] : texts) list.push_back({key, text});
+    const Bytes merged = locFile(list);
+    for (auto& p : fixture.parts) {
+        for (auto& [entry, entryBytes] : p.second) {
+            if (assets::lowerAscii(entry) == assets::lowerAscii(name)) entryBytes = merged;
+        }
+    }
+}
+
+// The front end's pages, where the level run's entries do not already hold the name; their
+// texts join the level's.
+void addFrontEnd(GameRunFixture& fixture) {
+    for (const auto& [name, bytes] : frontEndFixture().entries) addUnlessHeld(fixture, "front", name, bytes);
     const std::string subtitles = demoSubtitles();
     fixture.with("front", std::string("cutscenes/") + kDemoMovie + "_uk.srt", Bytes(subtitles.begin(), subtitles.end()));
+}
+
+// The archive path of a picture a layout names: lower-cased, "\\" turned into "/", ".png" into
+// ".bpng" and ".tga" into ".btga", in the layout's own folder.
+std::string layoutPicturePath(const std::string& layoutPath, const std::string& picture) {
+    std::string name = assets::lowerAscii(picture);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const auto ends = [&name](const std::string& tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (ends(".png")) {
+        name.replace(name.size() - 4, 4, ".bpng");
+    } else if (ends(".tga")) {
+        name.replace(name.size() - 4, 4, ".btga");
+    }
+    return layoutPath.substr(0, layoutPath.rfind('/') + 1) + name;
+}
+
+int pictureSide(float size) { return std::clamp((static_cast<int>(std::ceil(size)) + 7) / 8 * 8, 8, 512); }
+
+// A picture of one colour for every image of the element tree whose picture the fixture
+// lacks, as large as the image: a layout's picture that is missing ends the frame that draws it.
+void addElementPictures(GameRunFixture& fixture, const std::string& layoutPath, const assets::UiElement& element,
+                        Rgba colour) {
+    if (element.type == 2 && !element.source.empty()) {
+        addUnlessHeld(fixture, "screens", layoutPicturePath(layoutPath, element.source),
+                      solidPictureFile(pictureSide(element.width), pictureSide(element.height), colour));
+    }
+    for (const assets::UiElement& child : element.children) addElementPictures(fixture, layoutPath, child, colour);
+}
+
+void addLayout(GameRunFixture& fixture, const std::string& path, const assets::UiLayout& layout, Rgba colour) {
+    fixture.without(path).with("screens", path, layoutFile(layout));
+    addElementPictures(fixture, path, layout.root, colour);
+}
+
+// The pause menu with its Options and Languages pages, the award viewer and the settings
+// menu's entry: the pause-menu kit's layouts and pictures, its texts joined to the level's,
+// and a portrait for each level the award viewer lists.
+void addPauseScreens(GameRunFixture& fixture) {
+    FrontEndFixture pause;
+    addPauseMenuData(pause);
+    for (const auto& [name, bytes] : pause.entries) {
+        if (name != "tables/tableslevels.bxls") addUnlessHeld(fixture, "screens", name, bytes);
+    }
+    // The top screen's items as the menu addresses them ("genericItem_0/icon"): each one a
+    // layout of its own holding its icon and its lock.
+    const std::string top = "sprites/blend/pausetop/";
+    const auto still = [](const std::string& name, float seconds) {
+        return assets::UiStoryboard{name, {timedTrack("Root", 6, 1, 1, seconds)}};
+    };
+    assets::UiLayout topLayout;
+    std::vector<assets::UiElement> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(uiReference("genericItem_" + std::to_string(i), 20 + 60.0f * static_cast<float>(i), 60, 48, 48, "item"));
+    }
+    items.push_back(uiReference("abilityItem_0", 20, 130, 48, 48, "item"));
+    items.push_back(uiReference("portrait", 300, 130, 64, 64, "portrait"));
+    topLayout.root = uiBox("Root", 0, 0, 400, 240, std::move(items));
+    topLayout.storyboards = {still("TransitionOn", kFixtureTopOn), still("TransitionOff", kFixtureTopOff)};
+    addLayout(fixture, top + "pausetop.bxaml", topLayout, {50, 50, 50, 255});
+    assets::UiLayout item;
+    item.root = uiBox("Root", 0, 0, 48, 48,
+                      {uiImage("icon", 0, 0, 48, 48, "icon.png"), uiImage("icon_Locked", 0, 0, 48, 48, "locked.png")});
+    addLayout(fixture, top + "item.bxaml", item, {50, 50, 50, 255});
+    assets::UiLayout portrait;
+    portrait.root = uiBox("Root", 0, 0, 64, 64,
+                          {uiImage("border", 0, 0, 64, 64, "border.png"), uiImage("icon_Locked", 0, 0, 64, 64, "locked.png")});
+    addLayout(fixture, top + "portrait.bxaml", portrait, {70, 70, 70, 255});
+    const SaveTables tables = demoTables();
+    for (std::size_t level = 2; level <= 8 && level < tables.levels.size(); ++level) {
+        addUnlessHeld(fixture, "screens",
+                      "sprites/ui_levelselect/portraits/" + assets::lowerAscii(tables.levels[level].scene) + ".bpng",
+                      solidPictureFile(40, 40, {static_cast<std::uint8_t>(30 * level), 60, 90, 255}));
+    }
+}
+
+// The map buttons panel over the bottom screen: the seven buttons down its right edge, the
+// fast-travel list's areas in two rows across the middle over a darkened map, both brought in
+// from below the screen only while the list is open ("fastTravelOn"), each button slid in from
+// the right or away by the storyboards the panel plays. What is away lies off the screen, so
+// the map is not blended over with invisible pictures on every frame.
+assets::UiLayout demoMapButtonsLayout() {
+    const char* const buttons[] = {"buttonScan", "buttonExit", "buttonChars", "buttonAudio", "buttonRedBricks",
+                                   "buttonFreeplay", "buttonHint"};
+    const char* const areas[] = {"area_0", "area_1", "area_2", "area_3", "area_4", "area_5", "area_exit"};
+    assets::UiElement black = uiImage("blackBG", 0, 0, 320, 240, "images/black.png");
+    black.opacity = 0.7f;
+    std::vector<assets::UiElement> children{black};
+    for (int i = 0; i < 7; ++i) {
+        children.push_back(uiReference(buttons[i], 284, 4 + 33.0f * static_cast<float>(i), 32, 32, "button"));
+    }
+    for (int i = 0; i < 7; ++i) {
+        children.push_back(uiReference(areas[i], 16 + 64.0f * static_cast<float>(i % 4),
+                                       48 + 80.0f * static_cast<float>(i / 4), 64, 64, "button"));
+    }
+    children.push_back(uiBox("textWindow", 16, 200, 250, 32));
+    assets::UiLayout panel;
+    panel.root = uiBox("Root", 0, 0, 320, 240, std::move(children));
+    constexpr float kSlide = 0.25f;
+    constexpr float kAway = 400;
+    const auto slide = [](const std::string& target, int property, float from, float to) {
+        return timedTrack(target, property, from, to, kSlide);
+    };
+    assets::UiStoryboard on{"fastTravelOn", {slide("blackBG", 2, kAway, 0)}};
+    assets::UiStoryboard off{"fastTravelOff", {slide("blackBG", 2, 0, kAway)}};
+    for (const char* area : areas) {
+        on.tracks.push_back(slide(area, 2, kAway, 0));
+        off.tracks.push_back(slide(area, 2, 0, kAway));
+    }
+    panel.storyboards = {on, off};
+    const std::pair<const char*, const char*> shown[] = {{"Scan", "buttonScan"},     {"Exit", "buttonExit"},
+                                                         {"Chars", "buttonChars"},   {"Audio", "buttonAudio"},
+                                                         {"RedBricks", "buttonRedBricks"}, {"Freeplay", "buttonFreeplay"},
+                                                         {"Hint", "buttonHint"}};
+    for (const auto& [name, element] : shown) {
+        panel.storyboards.push_back({std::string(name) + "OnDelay", {slide(element, 1, 60, 0)}});
+        panel.storyboards.push_back({std::string(name) + "Off", {slide(element, 1, 0, 60)}});
+    }
+    panel.storyboards.push_back({"charsOpen", {slide("buttonChars", 1, 0, -8)}});
+    panel.storyboards.push_back({"charsClose", {slide("buttonChars", 1, -8, 0)}});
+    return panel;
+}
+
+// One map button: a frame with the button's icon in it, dimmed while disabled.
+assets::UiLayout demoMapButtonLayout() {
+    assets::UiLayout button;
+    button.root = uiBox("LayoutRoot", 0, 0, 32, 32,
+                        {uiImage("frame", 0, 0, 32, 32, "images/buttonframe.png"), uiImage("icon", 4, 4, 24, 24, "icon.png")});
+    const auto hold = [](const std::string& name, float opacity) {
+        return assets::UiStoryboard{name, {timedTrack("icon", 6, opacity, opacity, 0.1f)}};
+    };
+    button.storyboards = {hold("default", 1), hold("disabled", 0.35f), hold("pressed", 0.7f), hold("toggleOn", 1),
+                          hold("toggleOff", 0.5f)};
+    return button;
+}
+
+// The bottom screen: the map buttons and their icons, the map markers and off-map arrows, the
+// world's marker sprites (objective arrows, use markers) and the scanner overlay with its
+// points-of-interest table.
+void addBottomScreen(GameRunFixture& fixture) {
+    const std::string mapButtons = "sprites/blend/mapbuttons/";
+    addLayout(fixture, mapButtons + "mapbuttons.bxaml", demoMapButtonsLayout(), {0, 0, 0, 255});
+    addLayout(fixture, mapButtons + "button.bxaml", demoMapButtonLayout(), {30, 40, 70, 255});
+    std::vector<std::string> icons = {"buttonicon_scan", "buttonicon_exit", "buttonicon_chars", "buttonicon_audio",
+                                      "buttonicon_redbricks", "buttonicon_freeplay", "buttonicon_hint",
+                                      "icon_rizivadorezidov", "icon_zirizuzodovudez", "icon_auburn",
+                                      "icon_zevevuzuzod", "icon_roruvirizaro", "icon_duradiridudUvur",
+                                      "icon_areaexit", "icon_locked", "icon_downtown"};
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const auto shade = static_cast<std::uint8_t>(60 + 12 * i);
+        addUnlessHeld(fixture, "screens", mapButtons + "images/" + assets::lowerAscii(icons[i]) + ".bpng",
+                      solidPictureFile(24, 24, {shade, static_cast<std::uint8_t>(220 - shade), 200, 255}));
+    }
+    const std::string maps = "sprites/ui_bottomscreen/maps/";
+    const std::pair<const char*, Rgba> markers[] = {
+        {"waypoint", {250, 200, 30, 255}},           {"subobjectiveenemy", {230, 40, 40, 255}},
+        {"subobjectivepoint", {40, 120, 250, 255}},  {"subobjectivepointgreen", {40, 220, 80, 255}},
+        {"waypointoffscreen", {250, 200, 30, 255}},  {"waypointoffscreenred", {230, 40, 40, 255}},
+        {"waypointoffscreenblue", {40, 120, 250, 255}}, {"waypointoffscreengreen", {40, 220, 80, 255}},
+        {"waypointoffscreenwhite", {240, 240, 240, 255}}};
+    for (const auto& [name, colour] : markers) {
+        addUnlessHeld(fixture, "screens", maps + name + ".btga", solidPictureFile(16, 16, colour));
+    }
+    for (const char* arrow : {"subobjectivearrowgoto", "subobjectivearrowenemy", "subobjectivearrowcarry"}) {
+        addUnlessHeld(fixture, "screens", std::string("sprites/game/") + arrow + ".btga",
+                      solidPictureFile(16, 16, {250, 200, 30, 255}));
+    }
+    for (const char* marker : {"usegeneric", "usepolice", "userobber", "useminer", "useastronaut", "usefarmer",
+                               "usechicken", "usepig", "usefireman", "useconstruction", "uselocked"}) {
+        addUnlessHeld(fixture, "screens", std::string("sprites/game/usemarkers/") + marker + ".btga",
+                      solidPictureFile(16, 16, {240, 240, 240, 255}));
+    }
+    for (const auto& [path, layout] : scannerLayouts()) addLayout(fixture, path, layout, {60, 200, 120, 255});
+    const std::string scanner = "sprites/blend/drc_scanner/images/";
+    addUnlessHeld(fixture, "screens", scanner + "info_box_green.bpng", solidPictureFile(32, 16, {50, 200, 100, 255}));
+    addUnlessHeld(fixture, "screens", scanner + "info_i_green.bpng", solidPictureFile(16, 16, {200, 100, 50, 255}));
+    addUnlessHeld(fixture, "tables", "tables/tablespoi.bxls",
+                  poiTable({"sprites/blend/drc_scanner/images/icons/ui_scanner_redbrick.png"}));
+    // The button pictures the dialogue boxes put in their texts, and the head icon.
+    for (const char* button : {"dsbuttona_16", "dsbuttonb_16", "dsbuttonx_16", "dsbuttony_16", "dsbuttonl", "dsbuttonr",
+                               "button_analog", "dsbuttonx"}) {
+        addUnlessHeld(fixture, "screens", std::string("sprites/buttons/") + button + ".btga",
+                      solidPictureFile(16, 16, {220, 220, 220, 255}));
+    }
+}
+
+// The map picture: 512 texels for the 1024 map units a map spans, two world units a texel,
+// the hub's world point (x, z) at map unit (x, z). The ground's squares in the map's two
+// greens, the crossroads' roads, a dark dot for every placed object, the sea around.
+constexpr int kMapSide = 512;
+
+Bytes demoMapPicture(const assets::Level& level) {
+    constexpr int kSide = kMapSide;
+    Picture picture{kSide, kSide, std::vector<Rgba>(kSide * kSide, kDemoMapSea)};
+    const auto texelX = [](float x) { return static_cast<int>(std::floor(x / 2 + kMapSide / 2)); };
+    const auto texelY = [](float z) { return static_cast<int>(std::floor(kMapSide / 2 - z / 2)); };
+    const auto fill = [&picture](int x0, int y0, int x1, int y1, Rgba colour) {
+        for (int y = std::max(y0, 0); y < std::min(y1, kMapSide); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, kMapSide); ++x) {
+                picture.pixels[static_cast<std::size_t>(y * kMapSide + x)] = colour;
+            }
+        }
+    };
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float wx = 2.0f * (static_cast<float>(x) + 0.5f - kSide / 2);
+            const float wz = 2.0f * (kSide / 2 - static_cast<float>(y) - 0.5f);
+            const float cx = (wx + 50.3f) / 10.0f;
+            const float cz = (wz + 50.1f) / 10.0f;
+            if (cx < 0 || cz < 0 || cx >= 10 || cz >= 10) continue;
+            picture.pixels[static_cast<std::size_t>(y * kSide + x)] =
+                (static_cast<int>(cx) + static_cast<int>(cz)) % 2 == 0 ? kDemoMapGrass[0] : kDemoMapGrass[1];
+        }
+    }
+    const Rgba road{120, 120, 130, 255};
+    const float cx = kTrafficKitCentre[0];
+    const float cz = kTrafficKitCentre[2];
+    fill(texelX(cx - 20), texelY(cz + 2), texelX(cx + 20), texelY(cz - 2), road);
+    fill(texelX(cx - 2), texelY(cz + 20), texelX(cx + 2), texelY(cz - 20), road);
+    const std::uint32_t position = levelVec3Param("initialposition", {}).nameHash;
+    for (const assets::LevelObject& object : level.objects) {
+        for (const assets::LevelParam& param : object.params) {
+            if (param.nameHash != position) continue;
+            const std::optional<std::array<float, 3>> p = assets::vectorValue(&param);
+            if (!p) continue;
+            const int x = texelX((*p)[0]);
+            const int y = texelY((*p)[2]);
+            fill(x - 1, y - 1, x + 1, y + 1, {40, 40, 40, 255});
+        }
+    }
+    return pictureFile(picture);
+}
+
+// The map file: map unit = world unit - shift, in x and z.
+Bytes demoMapFile(std::array<float, 3> shift) {
+    std::array<float, 16> m{};
+    m[0] = 1.0f / 512;
+    m[9] = 1.0f / 512;
+    m[12] = -shift[0] / 512;
+    m[13] = -shift[2] / 512;
+    m[15] = 1.0f;
+    return mapFile(m, {}, 1024, 1024);
+}
+
+// The particle object's texture: a soft round spark.
+Bytes sparkTexture() {
+    constexpr int kSide = 16;
+    Picture picture{kSide, kSide, {}};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - kSide / 2) / (kSide / 2);
+            const float dy = (static_cast<float>(y) + 0.5f - kSide / 2) / (kSide / 2);
+            const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            picture.pixels.push_back({255, 230, 140, static_cast<std::uint8_t>(255 * a)});
+        }
+    }
+    return pictureFile(picture);
 }
 
 // A part of one quad with the given corners (wound counter-clockwise seen from outside).
@@ -387,6 +691,7 @@ assets::Level populateHub(GameRunFixture& fixture) {
     addLever(fixture, level, kDemoLever, kDemoLeverAt, kKitLeverAbility);
     addSuperBrick(fixture, level, kDemoSuperBrick, kDemoSuperBrickAt, 1);
     addSuperBuildit(fixture, level, kDemoBuilditAt);
+    addScannerZone(fixture, level, kDemoScannerZoneAt);
     addWobblyProp(fixture, level, "Barrel01", {8, 0, -6}, 3);
     addPushAndCarry(fixture, level);
     addTraversal(fixture, level);
@@ -450,8 +755,22 @@ GameRunFixture demoFixture() {
     addGround(fixture, "models/t/t.bfnmdl", {0, 0, 0});
     addCarLook(fixture);
 
+    // Both levels' bottom-screen maps, and what else the screens reachable from the hub read.
+    const std::string maps = "sprites/ui_bottomscreen/maps/";
+    const Bytes picture = demoMapPicture(level);
+    fixture.with("hud", maps + "t.txt", demoMapFile({0, 0, 0})).with("hud", maps + "t.btga", picture);
+    fixture.with("hud", maps + "lvl_01_rizivadorezidov.txt", demoMapFile(shift))
+        .with("hud", maps + "lvl_01_rizivadorezidov.btga", picture);
+    fixture.with("particles", "particles/spark.btga", sparkTexture());
+    addBottomScreen(fixture);
+    addPauseScreens(fixture);
     addFrontEnd(fixture);
     return fixture;
+}
+
+std::string demoControls() {
+    return controlsText({{"Up", "key", "W", "hold", ""}, {"Down", "key", "S", "hold", ""},
+                         {"Left", "key", "A", "hold", ""}, {"Right", "key", "D", "hold", ""}});
 }
 
 std::string demoSubtitles() {

@@ -43,6 +43,8 @@ inline constexpr const char* kDemoSuperBrick = "SBrick01";
 inline constexpr std::array<float, 3> kDemoSuperBrickAt{2.5f, 0.5f, 20};
 inline constexpr std::array<float, 3> kDemoParticlesAt{5, 1, 5};
 inline constexpr std::array<float, 3> kDemoBuilditAt{30, 0, 20};
+// The world-objects kit's scanner zone "Zone": A within 1.5 units of it takes the scanner out.
+inline constexpr std::array<float, 3> kDemoScannerZoneAt{-20, 0, 30};
 // The studs along the player's first walk (+z from the start).
 inline constexpr std::array<std::array<float, 3>, 4> kDemoStuds{
     {{2.5f, 0.5f, 12}, {2.5f, 0.5f, 13.5f}, {2.5f, 0.5f, 15}, {2.5f, 0.5f, 16.5f}}};
@@ -55,6 +57,11 @@ inline constexpr std::array<float, 3> kDemoNewGameStart{886.764f, 16.589f, 1111.
 inline constexpr const char* kDemoNewGameLevel = "levels/levels/lvl_01_rizivadorezidov/lvl_01_rizivadorezidov_main.blvl";
 std::array<float, 3> demoNewGameShift();
 
+// The bottom-screen map of the hub (and of the new game's copy): the ground's squares in these
+// two greens, the sea around it in the third colour.
+inline constexpr std::array<Rgba, 2> kDemoMapGrass{{{60, 150, 70, 255}, {90, 180, 100, 255}}};
+inline constexpr Rgba kDemoMapSea{30, 60, 110, 255};
+
 // The hub's level record (level "t").
 assets::Level demoLevel();
 // The whole demo archive: the hub and its kits, the front end's data, the new game's level.
@@ -62,6 +69,10 @@ GameRunFixture demoFixture();
 // The scripted tour (--script) over the hub: walk and jump, the door, the lever, the fight and
 // arrest, the zipline, then into the car and away through the crossroads.
 std::string demoScript();
+// The demo's controls file (the directions on W, A, S and D besides the defaults), written both
+// as the controls file and as the shipped defaults beside it ("controls.default.cfg") that the
+// settings menu's Controls tab reads.
+std::string demoControls();
 // The movie clip's subtitles (SubRip text), stored in the archive and beside the clip.
 std::string demoSubtitles();
 inline constexpr const char* kDemoMovie = "01_gameintro";
