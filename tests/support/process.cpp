@@ -43,7 +43,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunSettings& settings) {
     int outPipe[2];
     int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    // Closed on exec, so that a program started meanwhile from another thread does not hold
+    // this one's pipes open; the dup2 of the file actions gives the child its own copies.
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
