@@ -3,10 +3,10 @@
 // each update, the line test, and the hooks that hand hits and fight starts on.
 #include "game/session/level_session.hpp"
 
+#include "assets/level.hpp"
 #include "assets/path_name_hash.hpp"
 #include "assets/sound_tables.hpp"
 #include "assets/table.hpp"
-#include "assets/path_name_hash.hpp"
 #include "runtime/player/fall_arrest.hpp"
 #include "runtime/world/room_number.hpp"
 
@@ -26,7 +26,9 @@ std::optional<vorel::assets::Table> tableIfPresent(vorel::assets::VaskArchive& f
     return files.parseIfPresent(path, vorel::assets::parseTable);
 }
 
-// An integer parameter: its stored integer, or a float one truncated toward zero.
+// An integer parameter: its stored integer, or a float one truncated toward zero and kept to
+// 32 bits as the level readers convert floats (NaN and infinities read 0, values past the
+// range wrap), so no value of the file reaches an undefined conversion.
 int intParam(const vorel::assets::LevelObject& object, const vorel::assets::Level* classLevel, const char* name,
              int fallback) {
     if (classLevel == nullptr) return fallback;
@@ -34,7 +36,9 @@ int intParam(const vorel::assets::LevelObject& object, const vorel::assets::Leve
         vorel::assets::effectiveParam(object, *classLevel, vorel::assets::nameHash(name));
     if (param == nullptr) return fallback;
     if (param->type == 5 || param->type == vorel::assets::kParamInteger) return static_cast<std::int32_t>(param->value);
-    if (param->type == vorel::assets::kParamFloat) return static_cast<int>(std::bit_cast<float>(param->value));
+    if (param->type == vorel::assets::kParamFloat) {
+        return static_cast<std::int32_t>(vorel::assets::truncatedLowBits(std::bit_cast<float>(param->value), 32));
+    }
     return fallback;
 }
 

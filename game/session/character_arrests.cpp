@@ -68,7 +68,9 @@ std::pair<int, float> LevelSession::arrestMovePlayer(const vorel::runtime::Stick
             if (const std::optional<std::array<float, 16>> world = characters->world(playerArrest.target)) {
                 const std::array<float, 3> at = rig.position();
                 const float angle = vorel::runtime::gameAtan2((*world)[12] - at[0], (*world)[14] - at[2]);
-                heading = static_cast<std::int16_t>(static_cast<std::int32_t>(angle * 10430.378f));
+                // Through the guarded heading conversion: a position that is not a number
+                // (a damaged placement) faces heading 0.
+                heading = static_cast<std::int16_t>(vorel::runtime::radiansHeading(angle));
             }
         }
         const vorel::runtime::PlayerArrestStep step = playerArrest.update(rig.locomotion, heading);

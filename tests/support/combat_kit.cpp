@@ -209,7 +209,8 @@ void addSpawner(GameRunFixture& fixture, assets::Level& level, const std::string
 }
 
 void addFighter(GameRunFixture& fixture, assets::Level& level, const std::string& name, std::array<float, 3> at,
-                std::int32_t health, std::vector<assets::LevelParam> extra) {
+                std::int32_t health, std::vector<assets::LevelParam> extra,
+                std::vector<assets::LevelParam> classExtra) {
     addLevelCharacterKit(fixture, {{"models/char_pelmin/class_generic/idle_pelmin.bfnanm", plainClip(30)}});
     assets::Level fighter;
     fighter.params = {levelTextParam("meshname", "char_pelmin"), levelVec3Param("initialposition", {0, 0, 0}),
@@ -217,6 +218,7 @@ void addFighter(GameRunFixture& fixture, assets::Level& level, const std::string
                       levelTextParam("AnimationClass", "class_generic"), levelIntParam("Health", 4),
                       levelIntParam("CharacterEnum", 192), levelIntParam("AIBadGuy", 0),
                       levelTextParam("AIRangeBound", "")};
+    for (assets::LevelParam& param : classExtra) fighter.params.push_back(std::move(param));
     fighter.bounds = {levelBound("collisionbound", {0, 1, 0}, {0.4f, 1, 0.4f})};
     fixture.with("characters", "levels/chars/fighter.blvl", levelFile(fighter));
     std::vector<assets::LevelParam> params = {levelVec3Param("initialposition", at),

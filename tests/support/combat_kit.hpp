@@ -94,8 +94,10 @@ void addSpawner(GameRunFixture& fixture, assets::Level& level, const std::string
 // A fighter: a level character of class "chars/fighter" (the kit's body "char_pelmin" and
 // generic clips, a collision bound 0.8 wide and 2 high standing on its origin) at `at` facing
 // +z, with "Health" `health`, "CharacterEnum" kFighterEnum, "AIBadGuy" 1 and `extra`
-// parameters. The class and the character body come with the first fighter.
+// parameters. The class and the character body come with the first fighter; each call writes
+// the class again, declaring the kit's parameters and `classExtra`.
 void addFighter(GameRunFixture& fixture, assets::Level& level, const std::string& name, std::array<float, 3> at,
-                std::int32_t health, std::vector<assets::LevelParam> extra = {});
+                std::int32_t health, std::vector<assets::LevelParam> extra = {},
+                std::vector<assets::LevelParam> classExtra = {});
 
 }  // namespace vorel::testsupport

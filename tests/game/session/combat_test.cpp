@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -80,6 +82,75 @@ void crateAhead(GameRunFixture& fixture, assets::Level& level) {
 void goonAhead(GameRunFixture& fixture, assets::Level& level) {
     addFighter(fixture, level, "Goon1", {0, 0, 1.5f}, 4);
     addFighter(fixture, level, "Goon9", {30, 0, 30}, 4);
+}
+
+// The object's value of a parameter it already holds replaced by `param` (appended otherwise).
+void replaceParam(assets::LevelObject& object, const assets::LevelParam& param) {
+    for (assets::LevelParam& p : object.params) {
+        if (p.nameHash == param.nameHash) {
+            p = param;
+            return;
+        }
+    }
+    object.params.push_back(param);
+}
+
+const game_level::LevelSession::AttackCharacter* attackCharacter(const game_level::LevelSession& session,
+                                                                   const std::string& name) {
+    for (const game_level::LevelSession::AttackCharacter& record : session.attackCharacters) {
+        if (record.name == name) return &record;
+    }
+    return nullptr;
+}
+
+TEST_F(CombatTest, AFloatCharacterParameterReadsAsTheIntegerTheLevelReadersMakeOfIt) {
+    // Truncated toward zero and kept to 32 bits; NaN and infinities read 0. Each float fighter
+    // has an integer twin holding the expected value in all four parameters.
+    struct Case {
+        float stored;
+        std::int32_t read;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{30.7f, 30},
+                          {-2.5f, -2},
+                          {nan, 0},
+                          {infinity, 0},
+                          {-infinity, 0},
+                          {2147483648.0f, std::numeric_limits<std::int32_t>::min()},
+                          {3e9f, -1294967296},
+                          {-3e9f, 1294967296},
+                          {1e30f, 0}};
+    const char* const names[] = {"CharacterEnum", "AIBadGuy", "Boss_IsBoss", "BoundCollision"};
+    const std::vector<assets::LevelParam> declared = {levelIntParam("Boss_IsBoss", 0),
+                                                      levelIntParam("BoundCollision", 1)};
+    CombatRun run([&](GameRunFixture& f, assets::Level& l) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const float x = 3.0f * static_cast<float>(i);
+            addFighter(f, l, "Float" + std::to_string(i), {x, 0, 20}, 4, {}, declared);
+            for (const char* name : names) replaceParam(l.objects.back(), levelFloatParam(name, cases[i].stored));
+            addFighter(f, l, "Int" + std::to_string(i), {x, 0, 24}, 4, {}, declared);
+            for (const char* name : names) replaceParam(l.objects.back(), levelIntParam(name, cases[i].read));
+        }
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "stored " << cases[i].stored << ", read " << cases[i].read);
+        const auto* stored = attackCharacter(*run, "float" + std::to_string(i));
+        const auto* read = attackCharacter(*run, "int" + std::to_string(i));
+        ASSERT_TRUE(stored != nullptr && read != nullptr) << run.loadLines;
+        EXPECT_EQ(stored->badGuy, read->badGuy);
+        EXPECT_EQ(stored->boss, read->boss);
+        EXPECT_EQ(stored->box.flag, read->box.flag);
+        EXPECT_EQ(stored->entity.flags, read->entity.flags);
+        EXPECT_EQ(stored->entity.attackFlags, read->entity.attackFlags);
+        EXPECT_EQ(stored->entity.abilities, read->entity.abilities);
+        EXPECT_EQ(stored->rowFlag, read->rowFlag);
+        EXPECT_EQ(stored->fallArrestSound, read->fallArrestSound);
+    }
+    // The twins tell the values apart: row 30 is the fighters' row, with the fight ability.
+    EXPECT_NE(attackCharacter(*run, "float0")->entity.abilities, attackCharacter(*run, "float2")->entity.abilities);
+    EXPECT_TRUE(attackCharacter(*run, "float6")->badGuy);
+    EXPECT_FALSE(attackCharacter(*run, "float2")->boss);
 }
 
 TEST_F(CombatTest, TheLoadReportsClipsTargetsCharactersMovesAndTheArrestClip) {
@@ -167,6 +238,29 @@ TEST_F(CombatTest, AFightMoveTakesTheCharacterDownAndAnArrestTakesItAway) {
     EXPECT_GT(updateOf(out, "character goon1: arrested \\(destroyed, disabled\\)"), cuffed) << out;
     EXPECT_EQ(updateOf(out, "arrest: player state 1 IDLE"), arrest + 10) << out;
     EXPECT_TRUE(run->objectState.hidden.count("goon1") != 0 && run->objectState.disabled.count("goon1") != 0);
+}
+
+TEST_F(CombatTest, AnArrestTurnsThePlayerTowardItsCharacterAndAPositionNotANumberNotAtAll) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::array<float, 2> player;  // x, z
+        std::uint16_t heading;        // after one update of the arrest, from heading 0
+    };
+    const Case cases[] = {
+        {"goon along +x", {0, 0}, 6000},  // a quarter turn away: one turning step
+        {"x not a number", {nan, 0}, 0},
+        {"z not a number", {0, nan}, 0},
+        {"goon dead ahead", {3, -4}, 0},
+    };
+    CombatRun run([](GameRunFixture& f, assets::Level& l) { addFighter(f, l, "Goon1", {3, 0, 0}, 4); });
+    for (const Case& c : cases) {
+        run->player->locomotion.position = c.player;
+        run->player->locomotion.heading = 0;
+        run->playerArrest.start("goon1", 10);
+        run->arrestMovePlayer({}, false, false, false, false, true, 1.0f / 30.0f);
+        EXPECT_EQ(run->player->locomotion.heading, c.heading) << c.what;
+    }
 }
 
 TEST_F(CombatTest, CharacterCandidatesStandWhereTheirCharacterStands) {
