@@ -121,7 +121,9 @@ void LevelSession::updateSuperBricks(float dt) {
 }
 
 void LevelSession::applySuperBricks() {
-    const auto ticks = static_cast<unsigned>(levelTime * 3000.0);
+    // The clock in ticks of 1/3000 s, wrapping at 32 bits as the frame counter does; taken
+    // through 64 bits, since after 16 days of play it no longer fits 32.
+    const auto ticks = static_cast<std::uint32_t>(static_cast<std::uint64_t>(levelTime * 3000.0));
     superBricks.apply(*scene, propInstances, [this](const std::string& name) { return objectState.isDisabled(name); },
                       ticks);
 }

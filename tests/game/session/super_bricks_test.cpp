@@ -78,6 +78,11 @@ TEST_F(SessionSuperBricks, AWaitingBrickSpinsOnTheClockInTheTintAndADisabledOneI
     const std::array<float, 16> spun = vorel::runtime::superBrickMatrix(kFirst, 1500);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(session->scene->instanceTransform(firstId)[i], spun[i], 1e-5f) << i;
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(session->scene->instanceTransform(secondId)[i], secondBefore[i]) << i;
+    // After 2,000,000 s (23 days) the clock's 6e9 ticks wrap at 32 bits: 6e9 - 2^32.
+    session->levelTime = 2e6;
+    session->draw(gl->width(), gl->height());
+    const std::array<float, 16> late = vorel::runtime::superBrickMatrix(kFirst, 1705032704u);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(session->scene->instanceTransform(firstId)[i], late[i], 1e-5f) << i;
     // A disabled brick is not collected either.
     session.placePlayer(kSecond);
     session.run(3);
