@@ -154,7 +154,7 @@ TEST_F(SaveCheck, DataAndFileFaults) {
         {{"--romfs", romfs, saveFile("flipped.dat", flipped)}, "vorel-savecheck: not a valid save image (status 4)\n"},
         {{"--romfs", romfs, saveFile("old.dat", writeSaveFile(oldVersion))},
          "vorel-savecheck: not a valid save image (status 4)\n"},
-        {{"--romfs", romfs, dir.path().string()}, "vorel-savecheck: cannot open " + dir.path().string() + "\n"},
+        {{"--romfs", romfs, dir.path().string()}, "vorel-savecheck: cannot open " + dir.path().string() + ": Is a directory\n"},
         {{"--romfs", bare, valid}, "vorel-savecheck: not in archive: tables/tablescharacters.bxls\n"},
         {{"--romfs", (dir.path() / "none").string(), valid},
          "vorel-savecheck: cannot open archive: " + (dir.path() / "none" / "kolv_vale3ds.qar").string() + "\n"},
