@@ -1,6 +1,7 @@
 #include "game/screen_placement.hpp"
 #include "game/touch_tracker.hpp"
 
+#include "tests/support/dummy_video_fixture.hpp"
 #include "tests/support/qol_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -165,14 +166,14 @@ TEST(TouchTracker, TakesNoTouchWhileTheBottomScreenIsHidden) {
     EXPECT_FALSE(tracker.place(0, 0, kShown, 0, 0, true));
 }
 
-TEST(TouchTracker, ReadsTheSizeOfAnSdlWindow) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("touch", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
-    if (!window) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        GTEST_SKIP() << SDL_GetError();
-    }
+// The dummy driver is set for this test alone: left in the environment it would keep every
+// later window of the same test program off the virtual display.
+class TouchTrackerWindow : public vorel::testsupport::DummyVideoTest {};
+
+TEST_F(TouchTrackerWindow, ReadsTheSizeOfAnSdlWindow) {
+    window_ = SDL_CreateWindow("touch", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    SDL_Window* window = window_;
     game_touch::Tracker tracker;
     EXPECT_TRUE(tracker.place(window, 599, 599, false));
     EXPECT_EQ(tracker.x, 319);
@@ -186,8 +187,6 @@ TEST(TouchTracker, ReadsTheSizeOfAnSdlWindow) {
         EXPECT_FALSE(tracker.place(window, 400, 450, true));
     }
     EXPECT_TRUE(tracker.place(window, 400, 450, false));
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(MouseScreen, IsTheBottomScreenMeasuredFromTheWindowTop) {

@@ -23,6 +23,7 @@ protected:
         // A display opened earlier in this process keeps its driver.
         if (std::string(SDL_GetCurrentVideoDriver()) != "dummy") {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            unsetenv("SDL_VIDEODRIVER");
             GTEST_SKIP() << "video already runs on another driver";
         }
         up_ = true;
