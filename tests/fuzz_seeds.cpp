@@ -5,7 +5,9 @@
 #include "tests/support/config_writer.hpp"
 #include "tests/support/controls_writer.hpp"
 #include "tests/support/cutscene_writer.hpp"
+#include "tests/support/demo_kit.hpp"
 #include "assets/path_name_hash.hpp"
+#include "fuzz/level_session_entries.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/material_writer.hpp"
@@ -622,6 +624,23 @@ static void clipEventSeeds(const fs::path& root) {
     seed(root, "fuzz_clip_events", "four-channels", animationFile(clip));
 }
 
+// The demo archive's own bytes of each entry the level session target replaces, after the
+// entry's number and an empty pad.
+void levelSessionSeeds(const fs::path& root) {
+    const GameRunFixture demo = demoFixture();
+    for (std::size_t e = 0; e < vorel::fuzz::kLevelSessionEntries.size(); ++e) {
+        const std::string name = vorel::fuzz::kLevelSessionEntries[e];
+        for (const auto& part : demo.parts) {
+            for (const auto& [entry, bytes] : part.second) {
+                if (entry != name) continue;
+                Bytes input{static_cast<std::uint8_t>(e), 0};
+                putBytes(input, bytes);
+                seed(root, "fuzz_level_session", fs::path(name).filename().string(), input);
+            }
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     try {
         if (argc != 2) throw std::runtime_error("usage: vorel-fuzzseeds FOLDER");
@@ -650,6 +669,7 @@ int main(int argc, char** argv) {
         aiCombatFactSeeds(root);
         mapFileSeeds(root);
         clipEventSeeds(root);
+        levelSessionSeeds(root);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vorel-fuzzseeds: " << e.what() << '\n';
