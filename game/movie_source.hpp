@@ -1,8 +1,9 @@
 #pragma once
-// The front end's movies: the movie picture host over the movie folder, where a file the
-// decoder rejects is no movie to show. Opening it answers false, as for a missing movie, and a
-// movie whose decoder gives up part-way ends there; each time with one line on standard output
-// that names the movie and the decoder's fault (which names the file).
+// The movies of the front end and of a level's cutscenes: the movie picture host over the
+// movie folder, where a file the decoder rejects is no movie to show. Opening it answers false,
+// as for a missing movie, and a movie whose decoder gives up part-way ends there; each time
+// with one line on standard output that names the movie and the decoder's fault (which names
+// the file).
 #include "frontend/movie_host.hpp"
 
 #include <string>

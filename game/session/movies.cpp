@@ -18,15 +18,9 @@ Movies::Movies(vorel::frontend::Resources& resources_, const std::string& folder
 
 bool Movies::open(const std::string& name) {
     const std::string lower = vorel::assets::lowerAscii(name);
-    bool opened = false;
-    try {
-        opened = host.open(lower, languageSuffix);
-    } catch (const std::exception& error) {
-        // A file the decoder rejects is no movie to show: the caller goes on as without one.
-        std::cout << "movie " << lower << " rejected by the decoder: " << error.what() << '\n';
-        return false;
-    }
-    if (!opened) return false;
+    // A file the decoder rejects is no movie to show (the source says so in a line): the
+    // caller goes on as without one.
+    if (!host.open(lower, languageSuffix)) return false;
     if (!audioDevice) audioDevice = std::make_unique<game_movie::MovieSound>();
     cues.clear();
     for (const std::string& path : {"cutscenes/" + lower + "_" + languageSuffix + ".srt",
@@ -41,21 +35,14 @@ bool Movies::open(const std::string& name) {
         }
         break;
     }
-    name_ = lower;
     playing = true;
     return true;
 }
 
 bool Movies::advance(float dt) {
     if (!playing) return false;
-    bool more = false;
-    try {
-        more = host.advance(static_cast<double>(dt));
-    } catch (const std::exception& error) {
-        // A movie whose decoder gives up part-way ends there.
-        std::cout << "movie " << name_ << " rejected by the decoder: " << error.what() << '\n';
-    }
-    if (!more) {
+    // A movie whose decoder gives up part-way ends there.
+    if (!host.advance(static_cast<double>(dt))) {
         playing = false;
         return false;
     }

@@ -4,9 +4,9 @@
 // goes to the top screen cut to its size, the subtitles to the bottom screen, and the sound to
 // a device of the movie's own.
 #include "frontend/canvas.hpp"
-#include "frontend/movie_host.hpp"
 #include "frontend/resources.hpp"
 #include "game/movie_sound.hpp"
+#include "game/movie_source.hpp"
 #include "assets/subtitles.hpp"
 
 #include <memory>
@@ -32,15 +32,12 @@ public:
     std::vector<std::string> subtitleLines() const;
 
     vorel::frontend::Resources& resources;
-    vorel::frontend::MoviePictureHost host;
+    game_movie::MovieSource host;
     // Made at the first movie opened and kept: opening the device is tried once.
     std::unique_ptr<game_movie::MovieSound> audioDevice;
     std::string languageSuffix;
     std::vector<vorel::assets::SubtitleCue> cues;
     bool playing = false;
-
-private:
-    std::string name_;  // the open movie, for the lines about it
 };
 
 }  // namespace game_cutscene
