@@ -28,9 +28,9 @@ public:
 
     // One update with the pad; what it printed.
     std::string step(const runtime::PadState& pad = {}) {
-        testing::internal::CaptureStdout();
+        CapturedStdout printed;
         session_->advance(pad);
-        return testing::internal::GetCapturedStdout();
+        return printed.text();
     }
     // `count` updates, the pad of each from `padAt(n)` (n counted from 0).
     std::string run(int count, const std::function<runtime::PadState(int)>& padAt = {}) {

@@ -72,16 +72,16 @@ private:
 // `printed` when given, also when the load throws).
 inline std::unique_ptr<game_level::LevelSession> quietSession(const SessionInputs& inputs,
                                                               std::string* printed = nullptr) {
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     std::unique_ptr<game_level::LevelSession> session;
     try {
         session = std::make_unique<game_level::LevelSession>(inputs.shared);
     } catch (...) {
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.text();
         if (printed != nullptr) *printed = out;
         throw;
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     if (printed != nullptr) *printed = out;
     return session;
 }

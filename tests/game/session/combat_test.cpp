@@ -48,9 +48,9 @@ public:
     }
 
     std::string step(const PadState& pad, int updates = 1) {
-        testing::internal::CaptureStdout();
+        CapturedStdout printed;
         for (int k = 0; k < updates; ++k) session->simulate(1.0f / 30.0f, pad);
-        return testing::internal::GetCapturedStdout();
+        return printed.text();
     }
     // A press of one update and what follows it until `after` updates have passed.
     std::string tap(const PadState& pad, int after = 40) {
