@@ -148,14 +148,14 @@ std::uint32_t cutsceneClipStart(const std::string& actorName, const std::string&
 
 CutsceneContent loadCutscene(VaskArchive& archive, const std::string& name) {
     const std::string folder = lowerAscii("csdata/models/" + name);
-    const std::vector<CutsceneActor> actors = cutsceneActors(parseManifest(archive.readRequired(folder + "/manifest.bstxt")), folder);
+    const std::vector<CutsceneActor> actors = cutsceneActors(archive.parseRequired(folder + "/manifest.bstxt", parseManifest), folder);
 
     CutsceneContent content;
     for (const CutsceneActor& actor : actors) {
         if (actor.animations.empty()) continue;
         if (actor.model.empty()) {
             // The camera actor; only its first animation drives the camera.
-            content.camera = parseAnimation(archive.readRequired(actor.animations.front()));
+            content.camera = archive.parseRequired(actor.animations.front(), parseAnimation);
             continue;
         }
         CutsceneCast cast;
@@ -164,13 +164,13 @@ CutsceneContent loadCutscene(VaskArchive& archive, const std::string& name) {
             const VaskEntry* entry = archive.find(path);
             if (!entry) continue;  // clips the archive lacks are left out of the cast
             const std::uint32_t start = cutsceneClipStart(actor.name, path);
-            cast.clips.push_back(CutsceneClip{start, parseAnimation(archive.read(*entry))});
+            cast.clips.push_back(CutsceneClip{start, archive.parse(*entry, parseAnimation)});
         }
-        Model model = parseModel(archive.readRequired(actor.model));
+        Model model = archive.parseRequired(actor.model, parseModel);
         cast.nodeNames = std::move(model.nodeNames);
         cast.nodeMeshes = std::move(model.nodeMeshes);
         if (!actor.skeleton.empty()) {
-            if (const VaskEntry* entry = archive.find(actor.skeleton)) cast.joints = parseSkeleton(archive.read(*entry)).joints;
+            if (const VaskEntry* entry = archive.find(actor.skeleton)) cast.joints = archive.parse(*entry, parseSkeleton).joints;
         }
         content.casts.push_back(std::move(cast));
     }

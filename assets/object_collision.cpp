@@ -58,7 +58,7 @@ ModelData loadModel(VaskArchive& archive, const std::string& path) {
     ModelData data;
     const VaskEntry* entry = archive.find(path);
     if (!entry) return data;
-    Model model = parseModel(archive.read(*entry));
+    Model model = archive.parse(*entry, parseModel);
     data.loaded = true;
     data.boxes = std::move(model.collisionBoxes);
     if (!model.collisionItems.empty()) {

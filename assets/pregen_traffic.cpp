@@ -162,4 +162,12 @@ std::int32_t findPregenSpawnCell(const PregenSpawns& spawns, float x, float z) {
     }
 }
 
+std::optional<std::vector<std::uint8_t>> readPregenSpawnFile(VaskArchive& archive, PregenSpawnKind kind,
+                                                             const std::string& levelPath) {
+    return archive.parseIfPresent(pregenSpawnPath(kind, levelPath), [kind](const std::vector<std::uint8_t>& bytes) {
+        (void)parsePregenSpawns(bytes, kind);
+        return bytes;
+    });
+}
+
 }  // namespace vorel::assets

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ std::uint32_t pregenSpawnCellCapacity(PregenSpawnKind kind);
 std::string pregenSpawnPath(PregenSpawnKind kind, const std::string& name);
 
 PregenSpawns parsePregenSpawns(const std::vector<std::uint8_t>& bytes, PregenSpawnKind kind);
+
+class VaskArchive;
+// The bytes of a level's spawn file, none when the archive has no such file. They are parsed
+// once here, so that a file the parser refuses stops the read with "cannot read PATH from
+// ARCHIVE: TEXT" instead of the parser's text alone when the system takes the bytes.
+std::optional<std::vector<std::uint8_t>> readPregenSpawnFile(VaskArchive& archive, PregenSpawnKind kind,
+                                                             const std::string& levelPath);
 
 // The leaf under (x, z), or -1. Positions outside the root square descend towards the
 // nearest quadrant; a point on a split line goes to the lower side.

@@ -24,7 +24,7 @@ bool MusicPlayer::start(unsigned track, float volume) {
     const assets::VaskEntry* entry = archive_.find(path);
     if (!entry) return false;
     volume_ = volume;
-    auto sound = std::make_shared<const assets::Sound>(assets::decodeSound(archive_.read(*entry)));
+    auto sound = std::make_shared<const assets::Sound>(archive_.parse(*entry, assets::decodeSound));
     voice_ = mixer_.play(std::move(sound), volume_ * masterVolume_);
     return true;
 }

@@ -74,7 +74,7 @@ SoundPlayer::SoundPlayer(assets::VaskArchive& archive, Mixer& mixer)
     : archive_(archive), mixer_(mixer), effectVoices(mixer) {
     const assets::VaskEntry* entry = archive_.find(kSoundTablePath);
     if (!entry) throw std::runtime_error(std::string("not in archive: ") + kSoundTablePath);
-    const assets::Table table = assets::parseTable(archive_.read(*entry));
+    const assets::Table table = archive_.parse(*entry, assets::parseTable);
     effects_ = assets::parseSoundEffects(table);
     tables = assets::parseSoundTables(table);
 }
@@ -82,7 +82,7 @@ SoundPlayer::SoundPlayer(assets::VaskArchive& archive, Mixer& mixer)
 std::shared_ptr<const assets::Sound> SoundPlayer::sound(const assets::SoundEffect& effect) {
     const auto key = static_cast<std::uint32_t>(effect.id);
     if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
-    auto decoded = std::make_shared<const assets::Sound>(assets::decodeSound(archive_.readRequired(assets::soundEffectPath(effect))));
+    auto decoded = std::make_shared<const assets::Sound>(archive_.parseRequired(assets::soundEffectPath(effect), assets::decodeSound));
     cache_.emplace(key, decoded);
     return decoded;
 }

@@ -23,7 +23,7 @@ AwardViewerSetup awardViewerSetup(Resources& resources, const std::string& gameT
     static_cast<PauseMenuSetup&>(setup) = pauseMenuSetup(resources, gameTable, systemTable);
     setup.title = resources.textForKey(gameTable, kTitleKey);
     if (!resources.has(kLevelsTable)) throw std::runtime_error("award viewer: tables/tableslevels.bxls missing");
-    const assets::Table table = assets::parseTable(resources.bytes(kLevelsTable));
+    const assets::Table table = resources.parse(kLevelsTable, assets::parseTable);
     if (table.sheets.empty() || table.sheets[0].rows < 9 || table.sheets[0].columns.size() < 22) {
         throw std::runtime_error("award viewer: TablesLevels sheet 0 is too short");
     }

@@ -60,7 +60,7 @@ LevelMap loadLevelMap(Resources& resources, const std::string& level) {
     const std::string filePath = kMapFolder + name + ".txt";
     if (!resources.has(filePath)) return {};
     LevelMap map;
-    map.file = parseMapFile(resources.bytes(filePath));
+    map.file = resources.parse(filePath, parseMapFile);
     map.present = true;
     map.record = record;
     map.imagePath = kMapFolder + name + ".btga";

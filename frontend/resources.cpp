@@ -30,11 +30,11 @@ std::vector<std::uint8_t> Resources::bytes(const std::string& path) {
 }
 
 const assets::Image& Resources::image(const std::string& path) {
-    return cached(images_, path, [&] { return assets::decodeTexture(bytes(path)); });
+    return cached(images_, path, [&] { return archive.parseRequired(path, assets::decodeTexture); });
 }
 
 const std::map<std::uint32_t, std::string>& Resources::table(const std::string& path) {
-    return cached(tables_, path, [&] { return assets::parseLocalisation(bytes(path)); });
+    return cached(tables_, path, [&] { return archive.parseRequired(path, assets::parseLocalisation); });
 }
 
 std::string Resources::textForKey(const std::string& path, std::uint32_t key) {
@@ -51,18 +51,18 @@ std::string Resources::text(const std::string& path, const std::string& name) {
 const BitmapFont& Resources::font(const std::string& name) {
     return cached(fonts_, name, [&] {
         BitmapFont font;
-        font.font = assets::parseFont(bytes("fonts/" + name + ".tnf"));
+        font.font = archive.parseRequired("fonts/" + name + ".tnf", assets::parseFont);
         font.page = image("fonts/" + name + ".btga");
         return font;
     });
 }
 
 const assets::UiLayout& Resources::layout(const std::string& path) {
-    return cached(layouts_, path, [&] { return assets::parseLayout(bytes(path)); });
+    return cached(layouts_, path, [&] { return archive.parseRequired(path, assets::parseLayout); });
 }
 
 const assets::Table& Resources::dataTable(const std::string& path) {
-    return cached(dataTables_, path, [&] { return assets::parseTable(bytes(path)); });
+    return cached(dataTables_, path, [&] { return archive.parseRequired(path, assets::parseTable); });
 }
 
 const assets::TableSheet& Resources::dataSheet(const std::string& path, std::size_t sheet) {
@@ -86,7 +86,7 @@ std::uint32_t Resources::tableRows(const std::string& path, std::size_t sheet) {
 
 const std::vector<std::string>& Resources::extendedCharacters() {
     if (!extendedLoaded_) {
-        extended_ = assets::extendedCharacters(bytes("localisation/extended_chars_utf8.txt"));
+        extended_ = archive.parseRequired("localisation/extended_chars_utf8.txt", assets::extendedCharacters);
         extendedLoaded_ = true;
     }
     return extended_;

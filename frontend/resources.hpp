@@ -28,6 +28,12 @@ public:
     // The entry's decoded bytes, read anew on every call; "not in archive: <path>" when the
     // name index does not know it.
     std::vector<std::uint8_t> bytes(const std::string& path);
+    // What `reader` makes of the entry's bytes, read anew on every call; a fault of the
+    // reader names the entry and the archive as the archive's own parse does.
+    template <typename Parse>
+    auto parse(const std::string& path, Parse&& reader) {
+        return archive.parseRequired(path, reader);
+    }
 
     const assets::Image& image(const std::string& path);
     // A ".loc" table: key to stored (undecoded) text.

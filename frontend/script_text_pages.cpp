@@ -234,7 +234,7 @@ std::string dialoguePortraitName(Resources& resources, unsigned character) {
 
 unsigned characterNameKey(Resources& resources, unsigned character) {
     if (!resources.has(kCharacters)) return 0;
-    const assets::Table table = assets::parseTable(resources.bytes(kCharacters));
+    const assets::Table table = resources.parse(kCharacters, assets::parseTable);
     if (table.sheets.empty()) return 0;
     const assets::TableSheet& sheet = table.sheets.front();
     if (sheet.rows < 0 || character >= static_cast<unsigned>(sheet.rows)) return 0;
@@ -243,7 +243,7 @@ unsigned characterNameKey(Resources& resources, unsigned character) {
 
 unsigned levelHeadingKey(Resources& resources, const std::string& level) {
     if (!resources.has(kLevels)) return 0;
-    const assets::Table table = assets::parseTable(resources.bytes(kLevels));
+    const assets::Table table = resources.parse(kLevels, assets::parseTable);
     if (table.sheets.empty()) return 0;
     const assets::TableSheet& sheet = table.sheets.front();
     if (sheet.columns.size() < 22 || sheet.rows < 1) return 0;

@@ -17,7 +17,7 @@ std::vector<SlotSummary> slotSummariesFromSave(const std::string& path, assets::
 
     const assets::VaskEntry* entry = archive.find("tables/tableslevels.bxls");
     if (entry == nullptr) throw std::runtime_error("TablesLevels missing in the archive");
-    const assets::Table levels = assets::parseTable(archive.read(*entry));
+    const assets::Table levels = archive.parse(*entry, assets::parseTable);
 
     std::vector<SlotSummary> summaries;
     for (std::size_t slot = 0; slot < 2; ++slot) {

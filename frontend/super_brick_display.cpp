@@ -39,7 +39,7 @@ SuperBrickDisplayDraw::SuperBrickDisplayDraw(Resources& r) : resources(r) {}
 
 void SuperBrickDisplayDraw::load() {
     loaded = true;
-    const assets::Model model = assets::parseModel(resources.bytes(kModelPath));
+    const assets::Model model = resources.parse(kModelPath, assets::parseModel);
     if (model.meshes.empty() || model.meshes.front().parts.empty()) return;
     const assets::ModelMesh& mesh = model.meshes.front();
     centreY = mesh.offset[1];

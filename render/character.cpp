@@ -54,11 +54,11 @@ bool inside(const std::optional<std::uint64_t>& joint, const std::vector<std::ar
 }  // namespace
 
 assets::Animation loadAnimation(assets::VaskArchive& archive, const std::string& path) {
-    return assets::parseAnimation(archive.readRequired(path));
+    return archive.parseRequired(path, assets::parseAnimation);
 }
 
 assets::CharacterAppearance readBaseAppearance(assets::VaskArchive& archive) {
-    const assets::Level level = assets::parseLevel(archive.readRequired(kBaseAppearanceLevel));
+    const assets::Level level = archive.parseRequired(kBaseAppearanceLevel, assets::parseLevel);
     return assets::characterAppearance(level);
 }
 
@@ -71,7 +71,7 @@ std::string levelCharacterAnimationPath(assets::VaskArchive& archive, const std:
 
 CharacterRig loadCharacterRig(assets::VaskArchive& archive, const std::string& modelPath) {
     CharacterRig rig;
-    rig.skeleton = assets::parseSkeleton(archive.readRequired(skeletonPath(modelPath)));
+    rig.skeleton = archive.parseRequired(skeletonPath(modelPath), assets::parseSkeleton);
     rig.headJoint = detail::jointIndex(rig.skeleton, "head");
     rig.hatJoint = detail::jointIndex(rig.skeleton, "hat");
     return rig;

@@ -45,7 +45,7 @@ struct ParticleRendererImpl {
             missing[i] = true;
             return 0;
         }
-        const assets::Image image = assets::decodeTexture(archive->read(*entry));
+        const assets::Image image = archive->parse(*entry, assets::decodeTexture);
         textures[i] = uploadSpriteTexture(image, GL_CLAMP_TO_EDGE);
         return textures[i];
     }

@@ -37,7 +37,7 @@ struct RopeRendererImpl {
         }
         // Decoded before the name goes into the map, so a file that fails to decode is not
         // remembered as a missing texture and fails again on the next draw.
-        const assets::Image image = assets::decodeTexture(archive->read(*entry));
+        const assets::Image image = archive->parse(*entry, assets::decodeTexture);
         // The rope texture repeats along the rope's length.
         const GLuint made = uploadSpriteTexture(image, GL_REPEAT);
         textures.emplace(name, made);

@@ -217,7 +217,7 @@ bool SceneImpl::addModel(const std::string& path, const std::array<float, 16>& t
     if (found == models.end()) {
         const assets::VaskEntry* entry = archive.find(path);
         if (entry == nullptr) return false;
-        const assets::Model model = assets::parseModel(archive.read(*entry));
+        const assets::Model model = archive.parse(*entry, assets::parseModel);
         const std::string modelDirectory = directory(lower(path));
 
         LoadedModel loaded;
@@ -321,7 +321,7 @@ std::vector<std::uint64_t> Scene::addModelNodes(const std::string& path, const s
     if (meshes == s.nodeMeshes.end()) {
         const assets::VaskEntry* entry = s.archive.find(path);
         if (entry == nullptr) return {};
-        const assets::Model model = assets::parseModel(s.archive.read(*entry));
+        const assets::Model model = s.archive.parse(*entry, assets::parseModel);
         meshes = s.nodeMeshes.emplace(path, std::vector<int>(model.nodeMeshes.begin(), model.nodeMeshes.end())).first;
     }
     const std::vector<int> nodeMeshes = meshes->second;

@@ -115,7 +115,7 @@ const TextureInfo& SceneImpl::texture(const std::string& name, const std::string
         if (startsWith(candidate, ownFolder)) chosen = candidate;
     }
 
-    const assets::Image image = assets::decodeTexture(archive.readRequired(chosen));
+    const assets::Image image = archive.parseRequired(chosen, assets::decodeTexture);
 
     TextureInfo info;
     if (image.faces == 6) {

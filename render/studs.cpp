@@ -73,7 +73,7 @@ void studGeometry(const std::array<float, 16>& view, const std::vector<StudSprit
 StudSprites::StudSprites(assets::VaskArchive& archive) {
     const assets::VaskEntry* entry = archive.find(kStudSheetPath);
     if (entry == nullptr) throw std::runtime_error(std::string("not in archive: ") + kStudSheetPath);
-    const assets::Image image = assets::decodeTexture(archive.read(*entry));
+    const assets::Image image = archive.parse(*entry, assets::decodeTexture);
 
     auto impl = std::make_unique<StudSpritesImpl>();
     // From here every GL object goes into impl, so a throw below still frees what was made.

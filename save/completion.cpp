@@ -108,9 +108,9 @@ std::optional<std::uint16_t> completionPermille(SlotView slot, const CompletionT
 }
 
 CompletionTotals completionTotals(assets::VaskArchive& archive) {
-    const assets::Table characters = assets::parseTable(archive.readRequired("tables/tablescharacters.bxls"));
-    const assets::Table superCounters = assets::parseTable(archive.readRequired("tables/tablessupercounters.bxls"));
-    const assets::Table levels = assets::parseTable(archive.readRequired("tables/tableslevels.bxls"));
+    const assets::Table characters = archive.parseRequired("tables/tablescharacters.bxls", assets::parseTable);
+    const assets::Table superCounters = archive.parseRequired("tables/tablessupercounters.bxls", assets::parseTable);
+    const assets::Table levels = archive.parseRequired("tables/tableslevels.bxls", assets::parseTable);
     return completionTotals(levels, superCounters, characters);
 }
 

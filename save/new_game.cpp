@@ -115,8 +115,8 @@ constexpr PartyRecord kPartyRecords[8] = {
 }  // namespace
 
 NewGameTables newGameTables(assets::VaskArchive& archive) {
-    const assets::Table characters = assets::parseTable(archive.readRequired("tables/tablescharacters.bxls"));
-    const assets::Table levels = assets::parseTable(archive.readRequired("tables/tableslevels.bxls"));
+    const assets::Table characters = archive.parseRequired("tables/tablescharacters.bxls", assets::parseTable);
+    const assets::Table levels = archive.parseRequired("tables/tableslevels.bxls", assets::parseTable);
     return newGameTables(levels, characters);
 }
 

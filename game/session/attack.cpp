@@ -29,7 +29,7 @@ void LevelSession::loadAttack(vorel::assets::VaskArchive& files,
         if (rig.clips.count(id) == 0) {
             const std::string path = std::string(kClipFolder) + rig.carryAnimations->name(id) + "_pelmin.bfnanm";
             if (files.find(path) == nullptr) continue;  // an attack without its clip never starts
-            rig.clips.emplace(id, vorel::assets::parseAnimation(files.readRequired(path)));
+            rig.clips.emplace(id, files.parseRequired(path, vorel::assets::parseAnimation));
         }
         attackClips.clips.push_back(vorel::runtime::makeAttackClip(id, rig.clips.at(id)));
     }

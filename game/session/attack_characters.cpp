@@ -118,7 +118,7 @@ void LevelSession::loadAttackCharacters(vorel::assets::VaskArchive& files) {
             const std::string path = std::string(kClipFolder) + rig.carryAnimations->name(move.clip) + "_pelmin.bfnanm";
             if (files.find(path) == nullptr) continue;
             if (rig.clips.count(move.clip) == 0) {
-                rig.clips.emplace(move.clip, vorel::assets::parseAnimation(files.readRequired(path)));
+                rig.clips.emplace(move.clip, files.parseRequired(path, vorel::assets::parseAnimation));
             }
             attackClips.clips.push_back(vorel::runtime::makeAttackClip(move.clip, rig.clips.at(move.clip)));
         }

@@ -41,7 +41,7 @@ std::optional<std::array<float, 16>> HeldObjects::world(vorel::assets::VaskArchi
     if (offset == offsets_.end()) {
         std::array<float, 16> hand{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         if (const vorel::assets::VaskEntry* entry = archive.find(path)) {
-            hand = vorel::runtime::carryHandOffset(vorel::assets::parseModel(archive.read(*entry)));
+            hand = vorel::runtime::carryHandOffset(archive.parse(*entry, vorel::assets::parseModel));
         }
         offset = offsets_.emplace(path, hand).first;
     }

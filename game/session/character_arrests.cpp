@@ -30,7 +30,7 @@ void LevelSession::loadCharacterArrest(vorel::assets::VaskArchive& files) {
         "models/char_pelmin/class_generic/" + rig.carryAnimations->name(kArrestClip) + "_pelmin.bfnanm";
     if (files.find(path) == nullptr) return;
     if (rig.clips.count(kArrestClip) == 0) {
-        rig.clips.emplace(kArrestClip, vorel::assets::parseAnimation(files.readRequired(path)));
+        rig.clips.emplace(kArrestClip, files.parseRequired(path, vorel::assets::parseAnimation));
     }
     arrestClip = vorel::runtime::makeAttackClip(kArrestClip, rig.clips.at(kArrestClip));
     std::cout << "arrest: clip " << kArrestClip << ", " << arrestClip->length << " updates\n";

@@ -23,7 +23,7 @@ void LevelSession::loadCopWhistle(vorel::assets::VaskArchive& source) {
         std::string(game_player::kPoliceClipFolder) + player->carryAnimations->name(kWhistleClip) + "_pelmin.bfnanm";
     if (source.find(path) == nullptr) return;
     if (player->clips.count(kWhistleClip) == 0) {
-        player->clips[kWhistleClip] = vorel::assets::parseAnimation(source.readRequired(path));
+        player->clips[kWhistleClip] = source.parseRequired(path, vorel::assets::parseAnimation);
     }
     copWhistle.duration = vorel::runtime::makeAttackClip(kWhistleClip, player->clips.at(kWhistleClip)).length;
     whistleLoaded = true;

@@ -126,7 +126,7 @@ std::optional<float> InEngine::load(const std::string& name) {
             }
             if (!record.content.audio.empty()) {
                 record.sound = std::make_shared<const vorel::assets::Sound>(
-                    vorel::assets::decodeSound(archive.readRequired(record.content.audio)));
+                    archive.parseRequired(record.content.audio, vorel::assets::decodeSound));
             }
             record.framesPerSecond = vorel::assets::animationFramesPerSecond(record.content.camera);
             found = loaded.emplace(name, std::move(record)).first;

@@ -49,7 +49,7 @@ std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vor
         }
         const vorel::assets::VaskEntry* entry = archive.find(collision.modelPath);
         if (object == nullptr || entry == nullptr) continue;
-        const vorel::assets::Model model = vorel::assets::parseModel(archive.read(*entry));
+        const vorel::assets::Model model = archive.parse(*entry, vorel::assets::parseModel);
         const vorel::assets::Level* classLevel = classLookup ? classLookup(object->className) : nullptr;
         if (classLevel == nullptr) continue;  // no settings to open it by
 

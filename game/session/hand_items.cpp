@@ -20,7 +20,7 @@ const std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 
 void HandItems::load(vorel::assets::VaskArchive& archive) {
     const vorel::assets::VaskEntry* entry = archive.find(kPlayersLevel);
     if (entry == nullptr) return;
-    const vorel::assets::Level level = vorel::assets::parseLevel(archive.read(*entry));
+    const vorel::assets::Level level = archive.parse(*entry, vorel::assets::parseLevel);
     for (const vorel::assets::Placement& placement : vorel::assets::placements(level)) {
         models.emplace(vorel::runtime::handItemKey(placement.name), placement.meshName);
     }

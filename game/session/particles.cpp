@@ -30,7 +30,7 @@ vorel::runtime::ParticleObjectDefinition particleObjectDefinition(const vorel::r
 
 LevelParticles::LevelParticles(vorel::assets::VaskArchive& archive,
                                const std::vector<game_options::ParticleRequest>& requests) {
-    const vorel::assets::ParticleDefs defs = vorel::assets::parseParticleDefs(archive.readRequired(kParticleDefsPath));
+    const vorel::assets::ParticleDefs defs = archive.parseRequired(kParticleDefsPath, vorel::assets::parseParticleDefs);
     system = std::make_unique<vorel::runtime::ParticleSystem>(defs, random, kParticleEmitterCapacity);
     renderer.emplace(archive, defs.textures, "particles/");
     for (const game_options::ParticleRequest& request : requests) {

@@ -93,9 +93,9 @@ void LevelPedestrians::enterScene(const vorel::assets::Level& level, const std::
     vorel::runtime::PedestrianSceneEnter enter;
     enter.levels = {&level};
     enter.enabled = vorel::runtime::levelHasPedestrianSystem(level);
-    const std::string spawnPath = vorel::assets::pregenSpawnPath(vorel::assets::PregenSpawnKind::Pedestrians, levelPath);
-    if (const vorel::assets::VaskEntry* entry = archive->find(spawnPath)) {
-        spawnBytes = archive->read(*entry);
+    if (std::optional<std::vector<std::uint8_t>> bytes =
+            vorel::assets::readPregenSpawnFile(*archive, vorel::assets::PregenSpawnKind::Pedestrians, levelPath)) {
+        spawnBytes = std::move(*bytes);
         enter.pregenBytes = &spawnBytes;
     }
     enter.roomContext = {rooms, boxes, room};

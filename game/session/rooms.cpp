@@ -49,7 +49,7 @@ vorel::runtime::CollisionWorld loadCollision(vorel::assets::VaskArchive& archive
     const std::string name = levelKeyOf(levelPath);
     const vorel::assets::VaskEntry* entry = archive.find("models/" + name + "/" + name + ".bfnmdl");
     if (entry == nullptr) return world;
-    const vorel::assets::Model model = vorel::assets::parseModel(archive.read(*entry));
+    const vorel::assets::Model model = archive.parse(*entry, vorel::assets::parseModel);
     for (const vorel::assets::CollisionItem& item : model.collisionItems) {
         vorel::runtime::CollisionWorld::Entry static_;
         static_.item = item;

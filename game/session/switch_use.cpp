@@ -22,9 +22,9 @@ void LevelSession::loadSwitchUse(vorel::assets::VaskArchive& files) {
             if (found != meshes.end()) mesh = found->second;
         }
         if (object.params.animated && !mesh.empty()) {
-            if (const auto bytes =
-                    files.readIfPresent(vorel::runtime::PropAnimations::animationPath(mesh, "use"))) {
-                switches.setUseAnimation(i, vorel::runtime::animationClipInfo(vorel::assets::parseAnimation(*bytes), 0));
+            if (const auto clip = files.parseIfPresent(vorel::runtime::PropAnimations::animationPath(mesh, "use"),
+                                                       vorel::assets::parseAnimation)) {
+                switches.setUseAnimation(i, vorel::runtime::animationClipInfo(*clip, 0));
             }
         }
         if (!object.isLever || !player || !player->carryAnimations) continue;
@@ -36,8 +36,8 @@ void LevelSession::loadSwitchUse(vorel::assets::VaskArchive& files) {
         }
         std::optional<vorel::runtime::UseLerpTarget> target;
         if (!mesh.empty()) {
-            if (const auto model = files.readIfPresent(vorel::assets::meshModelPath(mesh))) {
-                target = vorel::runtime::leverUseTarget(vorel::assets::parseModel(*model), object.placement);
+            if (const auto model = files.parseIfPresent(vorel::assets::meshModelPath(mesh), vorel::assets::parseModel)) {
+                target = vorel::runtime::leverUseTarget(*model, object.placement);
             }
         }
         const auto loaded = player->clips.find(clip);

@@ -176,8 +176,8 @@ void LevelTraffic::enterScene(vorel::assets::VaskArchive& archive, const vorel::
     applyLimitRequests(inputs);
     vorel::runtime::TrafficSceneEnter enter;
     enter.levels = {&level};
-    const std::string spawnPath = vorel::assets::pregenSpawnPath(vorel::assets::PregenSpawnKind::Traffic, levelPath);
-    if (std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(spawnPath)) {
+    if (std::optional<std::vector<std::uint8_t>> bytes =
+            vorel::assets::readPregenSpawnFile(archive, vorel::assets::PregenSpawnKind::Traffic, levelPath)) {
         spawnBytes = std::move(*bytes);
         enter.pregenTraffic = &spawnBytes;
     }

@@ -32,20 +32,19 @@ void LevelSession::setupTrafficCarLights() {
         const std::optional<std::size_t> row = trafficVehicle[slot];
         if (!row) continue;
         const std::string& path = scene->instanceModel(propInstances[vehicleDrives[*row].drawableIndex]);
-        const std::optional<std::vector<std::uint8_t>> bytes = archive.readIfPresent(path);
-        if (!bytes) continue;
-        const vorel::assets::Model model = vorel::assets::parseModel(*bytes);
+        const std::optional<vorel::assets::Model> model = archive.parseIfPresent(path, vorel::assets::parseModel);
+        if (!model) continue;
         const vorel::runtime::VehicleRecord& record = vehicles->set().records[boardingRecordIndices[*row]];
         vorel::runtime::TrafficBrakeLightClass lightClass;
         lightClass.models = record.brakeLightModels;
         lightClass.locators = record.brakeLightLocators;
         lightClass.particle = record.brakeLightParticle;
-        const vorel::runtime::TrafficBrakeLights brake = vorel::runtime::makeTrafficBrakeLights(lightClass, model.nodeNames);
+        const vorel::runtime::TrafficBrakeLights brake = vorel::runtime::makeTrafficBrakeLights(lightClass, model->nodeNames);
         trafficLights->setup(slot, brake);
         for (std::size_t j = 0; j < brake.glowNodes.size(); ++j) {
             const std::int32_t node = brake.glowNodes[j];
-            if (node < 0 || static_cast<std::size_t>(node) >= model.nodeNames.size()) continue;
-            const std::array<float, 16> m = vorel::assets::nodeDrawMatrix(model, static_cast<std::size_t>(node));
+            if (node < 0 || static_cast<std::size_t>(node) >= model->nodeNames.size()) continue;
+            const std::array<float, 16> m = vorel::assets::nodeDrawMatrix(*model, static_cast<std::size_t>(node));
             trafficLightPoints[slot][j] = {m[12], m[13], m[14]};
         }
         std::array<float, 3> centre{}, half{};

@@ -31,7 +31,7 @@ void TrafficLightLooks::load(vorel::render::Scene& scene, vorel::assets::VaskArc
                 const std::string path = vorel::assets::meshModelPath(placements[p].meshName);
                 const vorel::assets::VaskEntry* entry = archive.find(path);
                 if (entry == nullptr) continue;
-                const vorel::assets::Model model = vorel::assets::parseModel(archive.read(*entry));
+                const vorel::assets::Model model = archive.parse(*entry, vorel::assets::parseModel);
                 const vorel::runtime::PropNodes nodes = vorel::runtime::PropNodes::of(model);
                 const std::array<float, 16> matrix = vorel::assets::placementMatrix(placements[p]);
                 Light light;

@@ -78,7 +78,7 @@ void LevelSession::loadVehicleCameras() {
         const vorel::runtime::VehicleRecord& record = vehicles->set().records[boardingRecordIndices[row]];
         const vorel::assets::Placement& placement = placedProps[vehicleDrives[row].drawableIndex];
         const vorel::assets::Model model =
-            vorel::assets::parseModel(archive.readRequired(vorel::assets::meshModelPath(placement.meshName)));
+            archive.parseRequired(vorel::assets::meshModelPath(placement.meshName), vorel::assets::parseModel);
         vehicleCameraSubjects.push_back(vorel::runtime::vehicleCameraSubject(model, record));
     }
 }

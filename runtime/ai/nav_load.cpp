@@ -31,7 +31,7 @@ std::vector<NavWorld> loadNavWorlds(assets::VaskArchive& archive, const std::str
         const std::string path = navFilePath(levelPath, room.name);
         const assets::VaskEntry* entry = archive.find(path);
         if (!entry) throw std::runtime_error("nav file not in archive: " + path);
-        assets::NavMesh mesh = assets::parseNav(archive.read(*entry));
+        assets::NavMesh mesh = archive.parse(*entry, assets::parseNav);
         navNormalizeLoaded(mesh);
         meshes.push_back(std::move(mesh));
     }

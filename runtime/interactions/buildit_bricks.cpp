@@ -55,9 +55,9 @@ BuilditBricks BuilditBricks::of(const assets::Model& model, const assets::Animat
 BuilditBricks BuilditBricks::load(assets::VaskArchive& archive, const std::string& modelName) {
     const assets::VaskEntry* entry = archive.find(assets::meshModelPath(modelName));
     if (!entry) return {};
-    const assets::Model model = assets::parseModel(archive.read(*entry));
+    const assets::Model model = archive.parse(*entry, assets::parseModel);
     if (const assets::VaskEntry* anim = archive.find(animationPath(modelName))) {
-        const assets::Animation animation = assets::parseAnimation(archive.read(*anim));
+        const assets::Animation animation = archive.parse(*anim, assets::parseAnimation);
         return of(model, &animation);
     }
     return of(model, nullptr);

@@ -182,7 +182,7 @@ void BuilditSet::load(assets::VaskArchive& archive, const assets::Level& level,
                 for (float& h : b.zoneHalfExtents) h += 1.0f;
             }
             if (const assets::VaskEntry* entry = archive.find(path)) {
-                const assets::Model model = assets::parseModel(archive.read(*entry));
+                const assets::Model model = archive.parse(*entry, assets::parseModel);
                 for (std::int32_t mesh : model.nodeMeshes) bricks += mesh >= 0 ? 1 : 0;
             }
         }

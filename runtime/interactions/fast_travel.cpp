@@ -298,11 +298,11 @@ std::optional<FastTravelHelicopterModel> loadFastTravelHelicopter(assets::VaskAr
     const std::string skeletonPath = model.model.substr(0, model.model.rfind('.')) + ".bfnskl";
     const assets::VaskEntry* skeleton = archive.find(skeletonPath);
     if (skeleton == nullptr) return std::nullopt;
-    model.skeleton = assets::parseSkeleton(archive.read(*skeleton));
+    model.skeleton = archive.parse(*skeleton, assets::parseSkeleton);
     for (std::uint32_t i = 0; i < 3; ++i) {
         const assets::VaskEntry* entry = archive.find(PropAnimations::animationPath(meshName, kClips[i]));
         if (entry == nullptr) return std::nullopt;
-        model.animations[i] = assets::parseAnimation(archive.read(*entry));
+        model.animations[i] = archive.parse(*entry, assets::parseAnimation);
         model.clips[i] = animationClipInfo(model.animations[i], i);
     }
     return model;

@@ -46,7 +46,7 @@ PropAnimations::PropAnimations(assets::VaskArchive& source, const std::vector<An
         const assets::VaskEntry* found = archive.find(path);
         if (!found) continue;
         Entry entry;
-        entry.skeleton = assets::parseSkeleton(archive.read(*found));
+        entry.skeleton = archive.parse(*found, assets::parseSkeleton);
         entry.name = prop.name;
         entry.modelPath = prop.modelPath;
         entry.mesh = prop.mesh;
@@ -68,7 +68,7 @@ std::optional<std::uint32_t> PropAnimations::clipOf(const std::string& path) {
     const assets::VaskEntry* found = archive.find(path);
     if (!found) return std::nullopt;
     Clip clip;
-    clip.animation = assets::parseAnimation(archive.read(*found));
+    clip.animation = archive.parse(*found, assets::parseAnimation);
     const auto id = static_cast<std::uint32_t>(clips.size());
     clip.info = animationClipInfo(clip.animation, id);
     clips.push_back(std::move(clip));

@@ -23,7 +23,7 @@ AnimationLoader archiveAnimationLoader(assets::VaskArchive& archive) {
     return [&archive](const std::string& path) -> std::optional<assets::Animation> {
         const assets::VaskEntry* entry = archive.find(path);
         if (!entry) return std::nullopt;
-        return assets::parseAnimation(archive.read(*entry));
+        return archive.parse(*entry, assets::parseAnimation);
     };
 }
 

@@ -71,7 +71,7 @@ RoomBoxes roomBoxesOf(assets::VaskArchive& archive, const std::string& modelFold
     for (std::int32_t n = kFirstRoom; n <= kLastRoom; ++n) {
         const assets::VaskEntry* entry = archive.find(modelFolder + "/room" + std::to_string(n) + ".bfnmdl");
         if (!entry) continue;
-        if (const auto box = roomBoxOf(assets::parseModel(archive.read(*entry)))) boxes[n] = *box;
+        if (const auto box = roomBoxOf(archive.parse(*entry, assets::parseModel))) boxes[n] = *box;
     }
     return boxes;
 }

@@ -416,6 +416,7 @@ TEST(CutsceneLoad, FailsWithTheFaultAndNoContent) {
         std::function<void(CutsceneValues&)> edit;
         std::string name;
         std::string error;
+        std::string entry = "";  // the entry whose reader gives the error, named in front of it
         std::optional<std::pair<std::string, Bytes>> rawFile = std::nullopt;  // stored as it stands
     };
     const std::vector<Case> cases = {
@@ -446,11 +447,11 @@ TEST(CutsceneLoad, FailsWithTheFaultAndNoContent) {
          [](CutsceneValues& cs) {
              cs.manifest = PooledWriter().block(Pool::Extra, textBytes("cam/cam.fnanm")).block(Pool::Extra, Bytes{}).finish();
          },
-         "Intro_A", "unconsumed manifest blocks"},
+         "Intro_A", "unconsumed manifest blocks", f + "/manifest.bstxt"},
         {"a broken clip file", [](CutsceneValues& cs) { cs.actors[0].clips[0].stored = false; }, "Intro_A", brokenClipError,
-         std::pair{f + "/hero/hero_0000.bfnanm", brokenClip}},
+         f + "/hero/hero_0000.bfnanm", std::pair{f + "/hero/hero_0000.bfnanm", brokenClip}},
         {"a broken model file", [](CutsceneValues& cs) { cs.actors[0].modelStored = false; }, "Intro_A",
-         "truncated resource header", std::pair{f + "/hero/hero.bfnmdl", Bytes{0, 1}}},
+         "truncated resource header", f + "/hero/hero.bfnmdl", std::pair{f + "/hero/hero.bfnmdl", Bytes{0, 1}}},
     };
     for (const Case& c : cases) {
         CutsceneValues cs = introA();
@@ -459,7 +460,8 @@ TEST(CutsceneLoad, FailsWithTheFaultAndNoContent) {
         addCutscene(writer, cs);
         if (c.rawFile) writer.add(c.rawFile->first, c.rawFile->second);
         FixtureArchive fixture(writer);
-        EXPECT_EQ(errorText([&] { vorel::assets::loadCutscene(fixture.archive(), c.name); }), c.error) << c.what;
+        const std::string expected = c.entry.empty() ? c.error : entryError(c.entry, fixture.path(), c.error);
+        EXPECT_EQ(errorText([&] { vorel::assets::loadCutscene(fixture.archive(), c.name); }), expected) << c.what;
     }
 }
 

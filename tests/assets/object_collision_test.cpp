@@ -37,6 +37,7 @@ using vorel::assets::ModelMesh;
 using vorel::assets::ObjectCollision;
 using vorel::assets::PlacedObjectState;
 using vorel::assets::VaskArchive;
+using vorel::testsupport::entryError;
 using vorel::testsupport::ArchiveWriter;
 using vorel::testsupport::Bytes;
 using vorel::testsupport::errorText;
@@ -341,8 +342,9 @@ TEST(ModelQueries, AModelThatDoesNotParseFails) {
     ArchiveWriter writer;
     writer.add("models/bad/bad.bfnmdl", broken);
     FixtureArchive fixture(writer);
-    const std::string expected = errorText([&] { vorel::assets::parseModel(broken); });
-    ASSERT_FALSE(expected.empty());
+    const std::string readerError = errorText([&] { vorel::assets::parseModel(broken); });
+    ASSERT_FALSE(readerError.empty());
+    const std::string expected = entryError("models/bad/bad.bfnmdl", fixture.path(), readerError);
     float c[3], h[3];
     EXPECT_EQ(errorText([&] { vorel::assets::modelBounds(fixture.archive(), "models/bad/bad.bfnmdl", c, h); }),
               expected);
@@ -566,12 +568,12 @@ TEST(ObjectCollisionCandidates, FilesThatDoNotParseFailTheWalk) {
     Level badModel;
     badModel.objects = {object("koprops/koprop_crate", "Good", at()),
                         object("koprops/koprop_crate", "Bad", at({levelTextParam("meshname", "bad")}))};
-    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badModel); }), modelError);
+    EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badModel); }),
+              entryError("models/bad/bad.bfnmdl", fixture.path(), modelError));
 
     Level badClass;
     badClass.objects = {object("koprops/koprop_crate", "Good", at()), object("koprops/koprop_broken", "Bad", at())};
-    const std::string classError =
-        "cannot read levels/koprops/koprop_broken.blvl from " + fixture.path() + ": " + levelError;
+    const std::string classError = entryError("levels/koprops/koprop_broken.blvl", fixture.path(), levelError);
     EXPECT_EQ(errorText([&] { vorel::assets::objectCollisionCandidates(fixture.archive(), badClass); }), classError);
     EXPECT_EQ(errorText([&] { vorel::assets::nestedObjectCollisionCandidates(fixture.archive(), badClass); }),
               classError);

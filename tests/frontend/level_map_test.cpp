@@ -116,8 +116,10 @@ TEST_F(LevelMaps, AWrongSizedMapFileFailsOutOfTheLoad) {
     other.add("tables/tableslevels.bxls", testsupport::levelsTable({{"a", 0}, {"b", 0}, {"broken", 0}}))
         .add("sprites/ui_bottomscreen/maps/broken.txt", testsupport::Bytes(83, 0));
     Resources r(other.open());
-    EXPECT_EQ(errorText([&] { loadLevelMap(r, "broken"); }), "map file: 83 bytes, expected 84");
-    EXPECT_EQ(errorText([&] { minimapProjection(r, "broken"); }), "map file: 83 bytes, expected 84");
+    const std::string expected =
+        testsupport::entryError("sprites/ui_bottomscreen/maps/broken.txt", other.path(), "map file: 83 bytes, expected 84");
+    EXPECT_EQ(errorText([&] { loadLevelMap(r, "broken"); }), expected);
+    EXPECT_EQ(errorText([&] { minimapProjection(r, "broken"); }), expected);
 
     testsupport::UiArchive bare;
     bare.add("x", testsupport::Bytes{1});

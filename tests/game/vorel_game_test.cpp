@@ -1,4 +1,7 @@
 // The game program as a user runs it: exit codes, standard error and standard output.
+#include "assets/path_name_hash.hpp"
+#include "tests/support/demo_kit.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/game_program.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -123,36 +126,76 @@ Bytes entryOf(const GameRunFixture& fixture, const std::string& name) {
     return {};
 }
 
+// An entry of the archive replaced, and what the reader of that kind says of it: the game
+// program stops naming the entry and the archive in front of the reader's own text.
+struct BrokenEntry {
+    std::string entry;
+    Bytes bytes;
+    const char* text;
+};
+
+void expectBrokenEntryNamed(const GameRunFixture& fixture, const BrokenEntry& c) {
+    SCOPED_TRACE(c.entry);
+    GameRunFixture broken = fixture;
+    bool found = false;
+    for (auto& part : broken.parts) {
+        for (auto& [entry, bytes] : part.second) {
+            if (entry == c.entry) {
+                bytes = c.bytes;
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found) << "no entry " << c.entry;
+    GameProgram game(VOREL_GAME);
+    std::vector<std::string> args = game.archiveArgs(broken);
+    const std::string archive = args[1];
+    args.insert(args.end(), {"--config", game.controls, "--level", kGameRunLevel, "--window", "960x600"});
+    const ProgramResult result = runProgram(VOREL_GAME, args, gameRunSettings());
+    EXPECT_EQ(result.exitCode, 1);
+    // The archive's names are case-blind; a failure names the entry as the name index holds it.
+    EXPECT_EQ(result.err, "vorel-game: " + entryError(assets::lowerAscii(c.entry), archive, c.text) + "\n");
+}
+
+// A pooled header whose first word is 0 is no header at all.
+const Bytes kZeros(32, 0);
+
 TEST(VorelGame, ABrokenEntryOfTheLevelNamesTheEntryAndTheArchive) {
     REQUIRE_DISPLAY();
     const GameRunFixture fixture = gameRunFixture();
     Bytes cutLevel = entryOf(fixture, kGameRunLevel);
     cutLevel.resize(cutLevel.size() / 2);
-    // A pooled header whose first word is 0 is no header at all.
-    const Bytes zeros(32, 0);
-    struct Case {
-        const char* part;
-        std::string entry;
-        Bytes bytes;
-        const char* text;  // the reader's own, after the entry and the archive
-    } cases[] = {
-        {"level", kGameRunLevel, cutLevel, "block outside file"},
-        {"hub", "levels/levels/lvl_the_city.blvl", zeros, "not a pooled resource header"},
-        {"level", "levels/props/prop_box.blvl", zeros, "not a pooled resource header"},
-        {"tables", "tables/tablescharacters.bxls", zeros, "not a pooled resource header"},
+    const BrokenEntry cases[] = {
+        {kGameRunLevel, cutLevel, "block outside file"},
+        {"levels/levels/lvl_the_city.blvl", kZeros, "not a pooled resource header"},
+        {"levels/props/prop_box.blvl", kZeros, "not a pooled resource header"},
+        {"tables/tablescharacters.bxls", kZeros, "not a pooled resource header"},
     };
-    GameProgram game(VOREL_GAME);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        GameRunFixture broken = gameRunFixture();
-        broken.without(c.entry).with(c.part, c.entry, c.bytes);
-        std::vector<std::string> args = game.archiveArgs(broken);
-        const std::string archive = args[1];
-        args.insert(args.end(), {"--config", game.controls, "--level", kGameRunLevel, "--window", "960x600"});
-        const ProgramResult result = runProgram(VOREL_GAME, args, gameRunSettings());
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "vorel-game: cannot read " + c.entry + " from " + archive + ": " + c.text + "\n");
-    }
+    for (const BrokenEntry& c : cases) expectBrokenEntryNamed(fixture, c);
+}
+
+// Every kind of file the level's load reads from the demo archive: models, textures,
+// skeletons, animations, the character levels, the navigation mesh, the spawn files, the
+// particle definitions and the tables.
+TEST(VorelGame, ABrokenEntryOfEveryKindTheLevelReadsIsNamed) {
+    REQUIRE_DISPLAY();
+    const GameRunFixture fixture = demoFixture();
+    const BrokenEntry cases[] = {
+        {"models/car01/car01.bfnmdl", kZeros, "not a pooled resource header"},
+        {"models/car01/textures/glass.btga", kZeros, "truncated texture header"},
+        {"models/char_police/char_police.bfnskl", kZeros, "not a pooled resource header"},
+        {"models/char_pelmin/class_police/idle_pelmin.bfnanm", kZeros, "not a pooled resource header"},
+        {"models/lever/use.bfnanm", kZeros, "not a pooled resource header"},
+        {"levels/chars/char_player.blvl", kZeros, "not a pooled resource header"},
+        {kGameRunNavFile, kZeros, "not a pooled resource header"},
+        {"Pregen/Traffic/levels/levels/t/t_main.blvl_Traffic.bin", kZeros, "pregen traffic file: 8 bytes after the cell tree"},
+        {"Pregen/Pedestrians/levels/levels/t/t_main.blvl_Pedestrians.bin", kZeros,
+         "pregen pedestrians file: 8 bytes after the cell tree"},
+        {"particles/particledefs.bprt", kZeros, "not a pooled resource header"},
+        {"tables/tablescombat.bxls", kZeros, "not a pooled resource header"},
+        {"tables/tablesanimations.bxls", kZeros, "not a pooled resource header"},
+    };
+    for (const BrokenEntry& c : cases) expectBrokenEntryNamed(fixture, c);
 }
 
 }  // namespace

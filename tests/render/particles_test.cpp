@@ -194,7 +194,7 @@ TEST(ParticleRendererGl, ABadTextureThrowsTheReaderErrorAndTheObjectsGoWithTheRe
             readerError = e.what();
         }
         EXPECT_FALSE(error.empty());
-        EXPECT_EQ(error, readerError);
+        EXPECT_EQ(error, testsupport::entryError("particles/bad.btga", fixture.path(), readerError));
         GLint program = -1;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         EXPECT_EQ(program, 0);

@@ -142,7 +142,8 @@ TEST(RopeRendererGl, ABadTextureThrowsTheReaderErrorEachTime) {
     beginFrame(1.0f);
     glUseProgram(0);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(errorText([&] { renderer.draw(kIdentityMatrix, {rope("rope/bad.tga", 254)}); }), readerError);
+        EXPECT_EQ(errorText([&] { renderer.draw(kIdentityMatrix, {rope("rope/bad.tga", 254)}); }),
+                  entryError("rope/bad.btga", fixture.path(), readerError));
         GLint program = -1;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         EXPECT_EQ(program, 0);

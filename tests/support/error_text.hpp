@@ -28,4 +28,10 @@ std::string errorTextOf(Call&& call) {
     return "";
 }
 
+// What the archive's parse says of an entry its reader refuses: the entry and the archive in
+// front of the reader's own text.
+inline std::string entryError(const std::string& entry, const std::string& archive, const std::string& text) {
+    return "cannot read " + entry + " from " + archive + ": " + text;
+}
+
 }  // namespace vorel::testsupport

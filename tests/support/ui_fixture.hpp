@@ -56,6 +56,8 @@ public:
     UiArchive& addFont(const std::string& name, const BlockFont& font);
     // Writes the files on the first call.
     assets::VaskArchive& open();
+    // The archive file's path, once open has written it.
+    const std::string& path() const { return qar_; }
     // Overwrites an entry's stored bytes in the archive file, so a test can see whether a
     // reader goes back to the file. The entry must be stored whole and keep its size.
     void overwrite(const std::string& name, const Bytes& bytes);

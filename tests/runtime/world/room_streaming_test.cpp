@@ -17,6 +17,7 @@ namespace {
 
 using namespace vorel::runtime;
 using vorel::assets::Level;
+using vorel::testsupport::entryError;
 using vorel::assets::Model;
 using vorel::assets::ModelMesh;
 using vorel::assets::nameHash;
@@ -142,16 +143,17 @@ TEST(RoomStreaming, ReadsRoomModelsOneToTwoHundredFromTheArchive) {
         EXPECT_FALSE(RoomStreamer::forWorldLevel(world, "city", archive, "models/city").has_value()) << c.what;
     }
 
-    // A broken room model is the model reader's error, unchanged.
+    // A broken room model is the model reader's error, after the entry and the archive.
     ArchiveWriter broken;
     broken.add("models/bad/room3.bfnmdl", junk);
     TempDir dir2;
     const auto [qar2, csv2] = broken.writeTo(dir2.path());
     vorel::assets::VaskArchive badArchive(qar2);
     badArchive.loadNames(csv2);
-    const std::string expected = errorText([&] { vorel::assets::parseModel(junk); });
-    ASSERT_NE(expected, "");
-    EXPECT_EQ(errorText([&] { roomBoxesOf(badArchive, "models/bad"); }), expected);
+    const std::string readerError = errorText([&] { vorel::assets::parseModel(junk); });
+    ASSERT_NE(readerError, "");
+    EXPECT_EQ(errorText([&] { roomBoxesOf(badArchive, "models/bad"); }),
+              entryError("models/bad/room3.bfnmdl", qar2, readerError));
 }
 
 TEST(RoomStreaming, StreamRoomsFollowTheWorldsLinkRecords) {
