@@ -80,7 +80,7 @@ VOREL_API int vorel_level_census(const char* archivePath, const char* namesPath,
             if (name.rfind("levels/levels/", 0) != 0 || !endsWith(name, suffix)) continue;
             // The index and the archive can disagree; a listed level the archive lacks is
             // reported rather than quietly left out of the totals.
-            const vorel::assets::Level level = vorel::assets::parseLevel(archive.readRequired(name));
+            const vorel::assets::Level level = archive.parseRequired(name, vorel::assets::parseLevel);
             for (const vorel::assets::LevelObject& object : level.objects) {
                 const vorel::assets::Level* classLevel = classes(object.className);
                 const std::uint32_t bits =

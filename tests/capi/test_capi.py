@@ -486,7 +486,9 @@ class Census(unittest.TestCase):
     def test_failures_make_no_callback(self):
         cases = [
             ("ghost", "not in archive: levels/levels/ghost/ghost_main.blvl"),
-            ("badlevel", "unconsumed level blocks"),
+            # A level that does not parse is named, with the archive, in front of the parser's text.
+            ("badlevel", "cannot read levels/levels/bad/bad_main.blvl from "
+             + os.path.join(FIXTURES, "badlevel", "kolv_vale3ds.qar") + ": unconsumed level blocks"),
             ("missing", "cannot open archive: " + os.path.join(FIXTURES, "missing", "kolv_vale3ds.qar")),
         ]
         for folder, message in cases:

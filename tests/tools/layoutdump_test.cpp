@@ -1,6 +1,7 @@
 #include "assets/xaml.hpp"
 
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/layout_writer.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -230,7 +231,8 @@ TEST(LayoutDumpNamed, ABadLayoutStopsTheRunAfterTheEarlierOnes) {
     const ProgramResult result = fixture.run({"sprites/good.bxaml", "sprites/bad.bxaml", "sprites/good.bxaml"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "# sprites/good.bxaml\nbox root pos 0,0 size 0,0\n");
-    EXPECT_EQ(result.err, "vorel-layoutdump: bxaml unknown element type\n");
+    EXPECT_EQ(result.err,
+              "vorel-layoutdump: " + entryError("sprites/bad.bxaml", fixture.qar, "bxaml unknown element type") + "\n");
 }
 
 TEST(LayoutDumpList, OneSummaryLinePerLayoutInNameOrder) {
@@ -272,7 +274,8 @@ TEST(LayoutDumpList, ABadLayoutEndsTheListAndKeepsTheLinesBeforeIt) {
     const ProgramResult result = fixture.run({"--list"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "sprites/a.bxaml\tsize 0x0\telements 1\tstoryboards\trefs\n");
-    EXPECT_EQ(result.err, "vorel-layoutdump: truncated resource header\n");
+    EXPECT_EQ(result.err,
+              "vorel-layoutdump: " + entryError("sprites/b.bxaml", fixture.qar, "truncated resource header") + "\n");
 }
 
 }  // namespace

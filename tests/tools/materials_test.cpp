@@ -197,7 +197,7 @@ TEST(MaterialsHistogram, OneBadModelEndsTheRun) {
     const Fixture fixture = modelArchive({{"models/bad.bfnmdl", bad}});
     const ProgramResult result = fixture.run({});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, reason + "\n");
+    EXPECT_EQ(result.err, entryError("models/bad.bfnmdl", fixture.qar, reason) + "\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -221,7 +221,8 @@ TEST(MaterialsReport, EarlierReportsStayWhenALaterModelFails) {
         {"missing", {"models/a.bfnmdl", "models/x.bfnmdl", "MODELS/B.bfnmdl"}, kReportA,
          "not in archive: models/x.bfnmdl\n"},
         {"missing first", {"models/x.bfnmdl", "models/a.bfnmdl"}, "", "not in archive: models/x.bfnmdl\n"},
-        {"corrupt", {"MODELS/B.bfnmdl", "models/bad.bfnmdl", "models/a.bfnmdl"}, kReportB, reason + "\n"},
+        {"corrupt", {"MODELS/B.bfnmdl", "models/bad.bfnmdl", "models/a.bfnmdl"}, kReportB,
+         entryError("models/bad.bfnmdl", fixture.qar, reason) + "\n"},
     };
     for (const auto& c : cases) {
         const ProgramResult result = fixture.run(c.args);

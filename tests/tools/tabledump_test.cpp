@@ -1,4 +1,5 @@
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/table_writer.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -113,7 +114,7 @@ TEST_F(TableDump, FailuresNameTheirCause) {
          "vorel-tabledump: not in archive: tables/none.bxls\n"},
         {"empty argument is a table path", {"--qar", qar, "--names", csv, ""}, "vorel-tabledump: not in archive: \n"},
         {"bad table", {"--qar", qar, "--names", csv, "tables/bad.bxls"},
-         "vorel-tabledump: unknown table column type 11\n"},
+         "vorel-tabledump: " + entryError("tables/bad.bxls", qar, "unknown table column type 11") + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +129,8 @@ TEST_F(TableDump, OutputOfEarlierTablesStaysWhenALaterOneFails) {
     const ProgramResult result = run(withArchive({"tables/small.bxls", "tables/bad.bxls", "tables/cells.bxls"}));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, kSmallDump);
-    EXPECT_EQ(result.err, "vorel-tabledump: unknown table column type 11\n");
+    EXPECT_EQ(result.err,
+              "vorel-tabledump: " + entryError("tables/bad.bxls", qar, "unknown table column type 11") + "\n");
 }
 
 TEST_F(TableDump, TableWithACellOutsideItsPoolPrintsNothingOfIt) {

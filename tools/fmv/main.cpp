@@ -147,9 +147,9 @@ struct AudioDevice {
 class SubtitleRenderer {
 public:
     SubtitleRenderer(SDL_Renderer* renderer, vorel::assets::VaskArchive& archive, const std::string& fontName)
-        : extended_(vorel::assets::extendedCharacters(archive.readRequired("localisation/extended_chars_utf8.txt"))),
-          font_(vorel::assets::parseFont(archive.readRequired("fonts/" + fontName + ".tnf"))) {
-        const vorel::assets::Image image = vorel::assets::decodeTexture(archive.readRequired("fonts/" + fontName + ".btga"));
+        : extended_(archive.parseRequired("localisation/extended_chars_utf8.txt", vorel::assets::extendedCharacters)),
+          font_(archive.parseRequired("fonts/" + fontName + ".tnf", vorel::assets::parseFont)) {
+        const vorel::assets::Image image = archive.parseRequired("fonts/" + fontName + ".btga", vorel::assets::decodeTexture);
         SurfacePointer surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()),
                                                                   image.width, image.height, 32, image.width * 4,
                                                                   SDL_PIXELFORMAT_ABGR8888));

@@ -144,7 +144,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 UiLayout readLayout(vorel::assets::VaskArchive& archive, const std::string& name) {
-    return vorel::assets::parseLayout(archive.readRequired(name));
+    return archive.parseRequired(name, vorel::assets::parseLayout);
 }
 
 void run(int argc, char** argv) {

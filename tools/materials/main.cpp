@@ -48,7 +48,7 @@ std::string partDescription(const vorel::assets::ModelPart& part, const vorel::a
 }
 
 vorel::assets::Model readModel(vorel::assets::VaskArchive& archive, const std::string& path) {
-    return vorel::assets::parseModel(archive.readRequired(path));
+    return archive.parseRequired(path, vorel::assets::parseModel);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {

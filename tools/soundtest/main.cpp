@@ -76,7 +76,7 @@ Options parseArguments(int argc, char** argv) {
 // One line per index, all printed before any sound is loaded.
 void addEffects(vorel::assets::VaskArchive& archive, const std::vector<std::uint32_t>& ids,
                 std::vector<PlayEntry>& list) {
-    const vorel::assets::Table table = vorel::assets::parseTable(archive.readRequired("tables/tablessoundfx.bxls"));
+    const vorel::assets::Table table = archive.parseRequired("tables/tablessoundfx.bxls", vorel::assets::parseTable);
     const std::vector<vorel::assets::SoundEffect> effects = vorel::assets::parseSoundEffects(table);
     for (const std::uint32_t id : ids) {
         const vorel::assets::SoundEffect* effect = vorel::assets::findSoundEffect(effects, id);
@@ -156,7 +156,7 @@ void run(int argc, char** argv) {
     // Decoding happens outside the lock; only the start of each voice holds it.
     double longest = 0.0;
     for (const PlayEntry& entry : list) {
-        const auto sound = std::make_shared<const vorel::assets::Sound>(vorel::assets::decodeSound(archive.readRequired(entry.path)));
+        const auto sound = std::make_shared<const vorel::assets::Sound>(archive.parseRequired(entry.path, vorel::assets::decodeSound));
         const auto rate = static_cast<std::int32_t>(sound->sampleRate);
         const double duration = rate > 0 ? static_cast<double>(sound->frames) / static_cast<double>(rate) : 0.0;
         std::cout << describe(entry.path, *sound, duration) << std::flush;

@@ -84,7 +84,7 @@ void run(int argc, char** argv) {
     vorel::assets::VaskArchive archive(options.qar);
     archive.loadNames(options.names);
     for (const std::string& path : options.tables) {
-        const vorel::assets::Table table = vorel::assets::parseTable(archive.readRequired(path));
+        const vorel::assets::Table table = archive.parseRequired(path, vorel::assets::parseTable);
         std::cout << dumpTable(path, table) << std::flush;
     }
 }

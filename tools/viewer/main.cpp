@@ -276,7 +276,7 @@ void run(const Options& options) {
     std::uint64_t unresolved = 0;
     std::vector<vorel::assets::LightObject> lights;
     for (const std::string& levelPath : options.levels) {
-        const vorel::assets::Level level = vorel::assets::parseLevel(archive.readRequired(levelPath));
+        const vorel::assets::Level level = archive.parseRequired(levelPath, vorel::assets::parseLevel);
         const std::vector<vorel::assets::LightObject> levelLights = vorel::assets::lightObjects(level, lookup);
         lights.insert(lights.end(), levelLights.begin(), levelLights.end());
         vorel::assets::DrawableObjects drawables = vorel::assets::drawableObjects(archive, level, lookup);
@@ -299,8 +299,8 @@ void run(const Options& options) {
         if (skeletonEntry == nullptr || animationEntry == nullptr) {
             throw std::runtime_error("skeleton or animation not in archive");
         }
-        skeleton = vorel::assets::parseSkeleton(archive.read(*skeletonEntry));
-        animation = vorel::assets::parseAnimation(archive.read(*animationEntry));
+        skeleton = archive.parse(*skeletonEntry, vorel::assets::parseSkeleton);
+        animation = archive.parse(*animationEntry, vorel::assets::parseAnimation);
         printLine("posing " + std::to_string(scene.skinnedParts(options.models.front())) + " skinned part(s) with " +
                   std::to_string(skeleton.joints.size()) + " joints, " + std::to_string(animation.frames) + " frames");
         poseRate = options.fps ? *options.fps : vorel::assets::animationFramesPerSecond(animation);
@@ -341,7 +341,7 @@ void run(const Options& options) {
         printLine("cutscene: " + std::to_string(actors.size()) + " actor(s), " + std::to_string(camera.frames) +
                   " camera frames");
         if (!content.audio.empty() && options.screenshot.empty() && options.frame < 0) {
-            sound = std::make_shared<const vorel::assets::Sound>(vorel::assets::decodeSound(archive.readRequired(content.audio)));
+            sound = std::make_shared<const vorel::assets::Sound>(archive.parseRequired(content.audio, vorel::assets::decodeSound));
             if (const std::optional<std::string> failure = openAudio(audio)) printLine("no audio device: " + *failure);
         }
         cutsceneRate = options.fps ? *options.fps : vorel::assets::animationFramesPerSecond(camera);
@@ -354,7 +354,7 @@ void run(const Options& options) {
     // The navigation cells of each level's rooms, from the file beside the level.
     if (options.nav) {
         for (const std::string& levelPath : options.levels) {
-            const vorel::assets::Level level = vorel::assets::parseLevel(archive.readRequired(levelPath));
+            const vorel::assets::Level level = archive.parseRequired(levelPath, vorel::assets::parseLevel);
             const std::string stem = levelPath.size() < 5 ? levelPath : levelPath.substr(0, levelPath.size() - 5);
             for (const vorel::assets::NavRoom& room : level.navRooms) {
                 const std::string name = vorel::render::lower(room.name);
@@ -362,7 +362,7 @@ void run(const Options& options) {
                 const std::string path = stem + "_" + name + ".bfnnav";
                 const vorel::assets::VaskEntry* entry = archive.find(path);
                 if (entry == nullptr) continue;
-                scene.addGeometry(path, viewer::navOverlay(room, vorel::assets::parseNav(archive.read(*entry))));
+                scene.addGeometry(path, viewer::navOverlay(room, archive.parse(*entry, vorel::assets::parseNav)));
             }
         }
     }
