@@ -216,6 +216,29 @@ TEST_F(Viewer, ValidCommandLinesReachTheControlsFileWithoutADisplay) {
     }
 }
 
+// A controls file that is there but cannot be used is named, as the game names it.
+TEST_F(Viewer, AControlsFileThatCannotBeUsedIsNamed) {
+    std::filesystem::create_directory(dir.path() / "folder.cfg");
+    const std::string folder = (dir.path() / "folder.cfg").string();
+    const std::string empty = dir.write("empty.cfg", std::string("# nothing bound\n"));
+    const std::string bad = dir.write("bad.cfg", std::string("Up key W hold\nUp key W\n"));
+    const struct {
+        std::string config, err;
+    } cases[] = {
+        {folder, "cannot open controls: " + folder},
+        {empty, empty + ": Controls configuration has no bindings"},
+        {bad, bad + ": Invalid controls configuration at line 2"},
+    };
+    for (const auto& c : cases) {
+        RunSettings headless;
+        headless.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+        const ProgramResult result = runProgram(kProgram, {"--config", c.config, "m"}, headless);
+        EXPECT_EQ(result.exitCode, 1) << c.config;
+        EXPECT_EQ(result.err, "vorel-viewer: " + c.err + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST_F(Viewer, ModelScreenshotIsTheSecondFrame) {
     REQUIRE_DISPLAY();
     const ProgramResult result = run({"--cull", "none", "--screenshot", shot, "models/quad/quad.bfnmdl"});

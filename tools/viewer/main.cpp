@@ -39,7 +39,6 @@
 #include <cfloat>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -236,9 +235,7 @@ void addPlacements(vorel::render::Scene& scene, const std::vector<vorel::assets:
 }
 
 void run(const Options& options) {
-    std::ifstream controls(options.config, std::ios::binary);
-    if (!controls) throw std::runtime_error("cannot open controls: " + options.config);
-    vorel::InputState input(vorel::readBindings(controls, resolveKey));
+    vorel::InputState input(vorel::readBindingsFile(options.config, resolveKey));
     vorel::assets::VaskArchive archive(options.archive);
     archive.loadNames(options.names);
 
