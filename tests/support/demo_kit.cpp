@@ -1,5 +1,6 @@
 #include "tests/support/demo_kit.hpp"
 
+#include "assets/particles.hpp"
 #include "assets/path_name_hash.hpp"
 #include "assets/pregen_traffic.hpp"
 #include "assets/table.hpp"
@@ -19,6 +20,7 @@
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
 #include "tests/support/overlay_fixture.hpp"
+#include "tests/support/particle_writer.hpp"
 #include "tests/support/pause_menu_fixture.hpp"
 #include "tests/support/pedestrian_kit.hpp"
 #include "tests/support/player_fixture.hpp"
@@ -504,6 +506,33 @@ Bytes sparkTexture() {
     return pictureFile(picture);
 }
 
+// The particle object's effect (definition 0): an endless fountain of sparks rising from the
+// emitter, warm at birth, fading out before they die.
+Bytes demoParticleDefs() {
+    ParticleRecordValues fountain;
+    fountain.textureHash = assets::pjwHash("spark");
+    fountain.rec0 = {0, 1, 0};  // direction: up
+    fountain.rec12 = 0.5f;      // width
+    fountain.rec16 = 0.5f;      // height
+    fountain.rec20 = 3.0f;      // speed
+    fountain.rec24 = 25.0f;     // cone, in degrees
+    fountain.rec40 = 20.0f;     // particles a second
+    fountain.rec56 = 100.0f;    // duration: endless
+    fountain.rec124 = 0.8f;     // shortest life
+    fountain.rec128 = 1.4f;     // longest life
+    fountain.rec373 = 40;       // particle slots
+    fountain.rec376 = 1;        // atlas columns
+    fountain.rec377 = 1;        // atlas rows
+    fountain.setKeys(2, {{0.0f, {255, 230, 140, 255}}, {1.0f, {255, 120, 40, 255}}});
+    fountain.setKeys(3, {{0.0f, {255, 0, 0, 0}}, {0.6f, {255, 0, 0, 0}}, {1.0f, {0, 0, 0, 0}}});
+    ParticleDefsValues values;
+    values.emitterLimit = 8;
+    values.particleLimit = 200;
+    values.textures = {"spark"};
+    values.definitions = {fountain};
+    return particleDefsFile(values);
+}
+
 // A part of one quad with the given corners (wound counter-clockwise seen from outside).
 assets::ModelPart facePart(const std::string& texture, const std::array<std::array<float, 3>, 4>& corners) {
     assets::ModelPart part = quadPart(plainTextureMaterial(), {texture});
@@ -761,6 +790,7 @@ GameRunFixture demoFixture() {
     fixture.with("hud", maps + "t.txt", demoMapFile({0, 0, 0})).with("hud", maps + "t.btga", picture);
     fixture.with("hud", maps + "lvl_01_rizivadorezidov.txt", demoMapFile(shift))
         .with("hud", maps + "lvl_01_rizivadorezidov.btga", picture);
+    fixture.without(kParticleDefsEntry).with("particles", kParticleDefsEntry, demoParticleDefs());
     fixture.with("particles", "particles/spark.btga", sparkTexture());
     addBottomScreen(fixture);
     addPauseScreens(fixture);

@@ -6,6 +6,7 @@
 #include "assets/particles.hpp"
 #include "render/render_math.hpp"
 #include "tests/runtime/script/script_fixture.hpp"
+#include "tests/support/demo_kit.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/level_effects_fixture.hpp"
@@ -143,6 +144,19 @@ TEST_F(LevelParticlesTest, ReleasingTheOverlaysFreesTheRendererOnceAndKeepsTheEm
     EXPECT_EQ(session->particles->system->emitters.size(), 1u);
     run(1);  // the emitters still advance
     EXPECT_EQ(session->particles->system->emitters.size(), 1u);
+}
+
+// The demo hub's particle object, started by the startup script, sends up sparks that are
+// drawn with the demo's spark texture: a definition that emits nothing leaves it invisible.
+TEST_F(LevelParticlesTest, TheDemoHubsParticleObjectDrawsSparks) {
+    load(demoFixture());
+    run(30);
+    const vorel::runtime::ParticleSystem& system = *session->particles->system;
+    const std::vector<vorel::runtime::ParticleBatch> batches = system.buildDraw(system.camera);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(system.textures.at(static_cast<std::size_t>(batches[0].texture)), "spark");
+    EXPECT_GE(batches[0].vertices.size(), 4u * 10);
+    for (const vorel::runtime::ParticleVertex& v : batches[0].vertices) EXPECT_GT(v.colour[3], 0) << "an invisible spark";
 }
 
 TEST(ParticleCamera, TakesTheEyeAndTheViewRowsWithTheFirstAndThirdNegated) {
