@@ -4,7 +4,6 @@
 // each screenshot shows the screens, the player, a character and the HUD over the background,
 // the hub's map on the bottom screen, or the pause menu over both screens.
 #include "game/game_options.hpp"
-#include "game/screen_placement.hpp"
 #include "tests/support/bitmap_reader.hpp"
 #include "tests/support/character_fixture.hpp"
 #include "tests/support/demo_kit.hpp"
@@ -13,6 +12,7 @@
 #include "tests/support/process.hpp"
 #include "tests/support/traffic_level_kit.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/window_shot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,51 +26,8 @@
 namespace vorel::testsupport {
 namespace {
 
-using Colour = std::array<int, 3>;  // red, green, blue
-
-Colour rgbOf(const Bitmap& image, int x, int y) {
-    const std::array<int, 3> bgr = image.bgr(x, y);
-    return {bgr[2], bgr[1], bgr[0]};
-}
-
-Colour colourOf(Rgba c) { return {c.r, c.g, c.b}; }
-
-// A rectangle of the window with y counted down from the top.
-struct Area {
-    int x0, y0, x1, y1;
-};
-
 // The top and bottom screens of the 960 x 600 window, y counted down from the top.
-std::pair<Area, Area> screens() {
-    const game_hud::ScreenRects rects = game_hud::screensFor(960, 600);
-    const auto down = [](const vorel::render::PixelRect& r) {
-        return Area{r.x, 600 - (r.y + r.height), r.x + r.width, 600 - r.y};
-    };
-    return {down(rects.top), down(rects.bottom)};
-}
-
-// A part of an area by fractions of its width and height.
-Area part(const Area& a, float fx0, float fy0, float fx1, float fy1) {
-    const int w = a.x1 - a.x0;
-    const int h = a.y1 - a.y0;
-    return {a.x0 + static_cast<int>(fx0 * w), a.y0 + static_cast<int>(fy0 * h), a.x0 + static_cast<int>(fx1 * w),
-            a.y0 + static_cast<int>(fy1 * h)};
-}
-
-int count(const Bitmap& image, const Area& area, const std::function<bool(const Colour&)>& wanted) {
-    int n = 0;
-    for (int y = area.y0; y < area.y1; ++y) {
-        for (int x = area.x0; x < area.x1; ++x) n += wanted(rgbOf(image, x, y)) ? 1 : 0;
-    }
-    return n;
-}
-
-// The hub's background: the level's sky colour and the two greens of its ground.
-bool background(const Colour& c) {
-    static const std::set<Colour> colours = {
-        {kGameRunBackground[0], kGameRunBackground[1], kGameRunBackground[2]}, {70, 130, 60}, {95, 160, 80}};
-    return colours.count(c) != 0;
-}
+std::pair<Area, Area> screens() { return windowScreens(960, 600); }
 
 // The colours of the demo car's body, roof and windows.
 const std::set<Colour> kDemoCarColours = {colourOf(kGameRunPropColour), colourOf(kDemoCarRoof), colourOf(kDemoCarGlass)};
@@ -199,7 +156,7 @@ void DemoRun::checkHubShot() {
     SCOPED_TRACE("hub.bmp");
     const Bitmap shot = readBitmap(file("hub.bmp"));
     const auto [top, bottom] = screens();
-    const auto drawn = [](const Colour& c) { return !background(c); };
+    const auto drawn = [](const Colour& c) { return !hubBackground(c); };
     // The player stands in the middle of the top screen, the camera behind it.
     EXPECT_GT(count(shot, part(top, 0.4f, 0.25f, 0.6f, 0.75f), drawn), 500);
     // The car kit's character stands ahead to the right, in the characters' own colour.
@@ -230,7 +187,7 @@ void DemoRun::checkDrivingShot() {
     SCOPED_TRACE("drive.bmp");
     const Bitmap shot = readBitmap(file("drive.bmp"));
     const auto [top, bottom] = screens();
-    const auto drawn = [](const Colour& c) { return !background(c); };
+    const auto drawn = [](const Colour& c) { return !hubBackground(c); };
     // The car (the player is in it) in the middle of the top screen, in the car's colours.
     EXPECT_GT(count(shot, part(top, 0.3f, 0.2f, 0.7f, 0.8f), [](const Colour& c) { return kDemoCarColours.count(c) != 0; }),
               500);
