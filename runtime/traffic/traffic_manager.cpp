@@ -116,11 +116,12 @@ bool TrafficManager::trySpawn(std::uint64_t slot, const TrafficFrame& frame, Gam
             blocked = ox * ox + oz * oz < 256.0f;
         }
         if (blocked) continue;
-        // The new car's fade is that of the spawn point, not of where the slot's last car was.
+        // The new car's fade is that of the spawn point, not of where the slot's last car was;
+        // it is taken before the slot counts as started, so a slot's first car starts shown.
         const TrafficManagerSlot before = s;
         const std::uint8_t fadeBefore = fades[slot];
         std::vector<TrafficEvent> fadeEvents;
-        fadeAt(slot, point.position, true, frame, events ? &fadeEvents : nullptr);
+        fadeAt(slot, point.position, s.started != 0, frame, events ? &fadeEvents : nullptr);
         s.state = 0;
         s.requestedState = 1;
         s.started = 1;

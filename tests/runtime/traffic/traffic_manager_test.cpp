@@ -176,15 +176,29 @@ TEST(TrafficManager, RefusedSpawnChangesNothingAndFadeUsesTheSpawnPoint) {
     EXPECT_EQ(manager.fades[0], 255);
     EXPECT_EQ(manager.spawnOrder, order);
 
+    // The slot's first car: the slot has not been started yet, so the car starts shown
+    // although its spawn point lies on the bound's ramp.
     frame.canSpawn = nullptr;
+    ASSERT_TRUE(manager.trySpawn(0, frame, random, &events));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, kTrafficEventSpawned);
+    EXPECT_EQ(events[0].fade, 255);
+    EXPECT_EQ(manager.fades[0], 255);
+    EXPECT_EQ(manager.slots[0].started, 1);
+    EXPECT_EQ(manager.slots[0].requestedState, 1);
+    EXPECT_EQ(manager.slots[0].distance, 1.5f);
+
+    // A later car of the started slot takes the fade of its spawn point, not of the place
+    // where the slot's last car was taken away.
+    manager.despawnCar(0, nullptr);
+    manager.slots[0].position = {500, 0, 500};
+    events.clear();
     ASSERT_TRUE(manager.trySpawn(0, frame, random, &events));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, kTrafficEventFade);
     EXPECT_EQ(events[0].fade, 127);
     EXPECT_EQ(events[1].kind, kTrafficEventSpawned);
     EXPECT_EQ(events[1].fade, 127);
-    EXPECT_EQ(manager.slots[0].requestedState, 1);
-    EXPECT_EQ(manager.slots[0].distance, 1.5f);
 
     // On the ramp the same byte again reports nothing.
     manager.slots[0].position = {0, 0, 10};
