@@ -70,7 +70,9 @@ bool floorEdgeNear(const VehicleVec3& a, const VehicleVec3& b, const VehicleVec3
     const float px = p[0] - a[0], pz = p[2] - a[2];
     const float r2 = radius * radius;
     const float l2 = ex * ex + ez * ez;
-    if (l2 == 0) return px * px + pz * pz < r2;
+    // An edge with no horizontal length has no line to measure from: it is never near, rather
+    // than dividing by its zero length.
+    if (l2 == 0) return false;
     const float across = ex * pz - ez * px;
     if (!(across * across / l2 < r2)) return false;
     const float along = ex * px + ez * pz;

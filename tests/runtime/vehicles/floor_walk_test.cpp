@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -237,6 +238,45 @@ TEST(FloorWalk, CellsWithinAndProjection) {
     EXPECT_TRUE(floorProjectedContains(a, b, c, {0.2f, 0, 0.7f}, {2, 0}));
     EXPECT_TRUE(floorProjectedContains(a, b, c, {0.5f, 0, 0.5f}, {2, 0}));
     EXPECT_FALSE(floorProjectedContains(a, b, c, {0.7f, 0, 0.2f}, {2, 0}));
+}
+
+TEST(FloorWalk, AnEdgeWithoutHorizontalLengthIsNeverNear) {
+    const struct {
+        const char* what;
+        VehicleVec3 a, b, p;
+        float radius;
+        bool near;
+    } cases[] = {
+        {"one point, p on it", {1, 0, 1}, {1, 0, 1}, {1, 0, 1}, 1, false},
+        {"one point, p beside it", {1, 0, 1}, {1, 0, 1}, {1.1f, 0, 1}, 1, false},
+        {"vertical edge, p beside it", {1, 0, 1}, {1, -2, 1}, {1.1f, -1, 1}, 1, false},
+        {"edge, foot on it", {0, 0, 0}, {2, 0, 0}, {1, 0, 0.5f}, 1, true},
+        {"edge, end within reach", {0, 0, 0}, {2, 0, 0}, {2.3f, 0, 0.2f}, 0.5f, true},
+        {"edge, past its end", {0, 0, 0}, {2, 0, 0}, {2.6f, 0, 0.2f}, 0.5f, false},
+        {"edge, too far across", {0, 0, 0}, {2, 0, 0}, {1, 0, 0.6f}, 0.5f, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(floorEdgeNear(c.a, c.b, c.p, c.radius), c.near) << c.what;
+
+    // Two wall squares side by side along z, joined by their vertical edge at z = 1: the flood
+    // from the first never crosses that edge, however close the point.
+    std::vector<vorel::testsupport::FixtureTriangle> triangles = vorel::testsupport::wall(1, 0, 1, 1, -1, 0);
+    const auto second = vorel::testsupport::wall(1, 1, 1, 2, -1, 0);
+    triangles.insert(triangles.end(), second.begin(), second.end());
+    const auto item = floorMeshItem(triangles);
+    const FloorMesh mesh{&item};
+    int start = -1, across = -1;
+    for (int c = 0; c < 2 && across < 0; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            const VehicleVec3 a = mesh.vertex(c, k), b = mesh.vertex(c, (k + 1) % 3);
+            if (a[0] == b[0] && a[2] == b[2] && floorNeighbourOf(mesh, c, k) >= 2) {
+                start = c;
+                across = floorNeighbourOf(mesh, c, k);
+            }
+        }
+    }
+    ASSERT_GE(across, 2) << "the fixture joins the walls by their vertical edge";
+    const std::vector<int> near = floorCellsWithin(mesh, 0.3f, {1, -0.5f, 1.1f}, start);
+    EXPECT_EQ(std::count_if(near.begin(), near.end(), [](int c) { return c >= 2; }), 0);
 }
 
 TEST(FloorWalk, SecondCellFindsASteepWallUnderThePoint) {
