@@ -73,17 +73,17 @@ float sweepFloorPoint(const FloorMesh& mesh, float dt, int& cell, const VehicleV
     float h = planeHeight(*t, point);
     if (h < 0) {
         if (t->surface == kSurfaceNeverCollides) return -1;
-        int contactCell = cell;
+        // Deep under a floor cell beside a wall, the wall's plane pushes the point out; the
+        // contact stays on the floor cell the point was swept in.
         if (h < -0.1f && (mesh.cell(cell).edgeFlags & 1) != 0) {
             const int second = secondFloorCell(mesh, point, cell);
             if (second >= 0) {
-                contactCell = second;
                 t = &mesh.triangle(second);
                 h = planeHeight(*t, point);
             }
         }
         if (dot(velocity, t->normal) >= 0) return 0;
-        contacts.add({0, point, t->normal, contactCell, -h, 0});
+        contacts.add({0, point, t->normal, cell, -h, 0});
         return 0;
     }
 
@@ -181,9 +181,13 @@ bool collideVehicleWithFloor(VehicleRigidBody& body, const FloorMesh& mesh, cons
     float remaining = dt;
     for (int pass = 1; pass <= kFloorPasses; ++pass) {
         std::array<VehicleVec3, 8> points{};
+        std::array<VehicleVec3, 8> velocities{};
         std::array<int, 8> cells{};
         for (std::size_t k = 0; k < 8; ++k) {
             points[k] = bodyToWorld(body, collision.probePoints[k]);
+            // The probe moves as the body point it belongs to, also when the walk below pulls
+            // the probe back onto the mesh border.
+            velocities[k] = pointVelocity(body, points[k]);
             cells[k] = walkFloor(mesh, tracker.cell, body.position, points[k], FloorWalkEdge::Clamp);
         }
         FloorContacts contacts;
@@ -192,8 +196,7 @@ bool collideVehicleWithFloor(VehicleRigidBody& body, const FloorMesh& mesh, cons
         }
         for (std::size_t k = 0; k < 8; ++k) {
             if (cells[k] < 0) continue;
-            sweepFloorPoint(mesh, remaining, cells[k], points[k], pointVelocity(body, points[k]), contacts,
-                            collision.stopAtMarkedCells);
+            sweepFloorPoint(mesh, remaining, cells[k], points[k], velocities[k], contacts, collision.stopAtMarkedCells);
         }
         if (contacts.list.empty()) {
             integrateRigidBody(body, linearDamping, angularDamping, remaining);

@@ -136,6 +136,37 @@ TEST(VehicleFloorContact, PointSweeps) {
     EXPECT_TRUE(none.list.empty());
 }
 
+TEST(VehicleFloorContact, ASunkenPointPushedOutByTheWallStaysOnItsFloorCell) {
+    // A floor square with a wall square standing down from its +x edge, joined along that edge.
+    std::vector<vorel::testsupport::FixtureTriangle> triangles =
+        vorel::testsupport::terrain(0, 0, 1, 1, 1, [](std::uint32_t, std::uint32_t) { return 0.0f; });
+    const auto wall = vorel::testsupport::quad({1, 0, 0}, {1, 0, 1}, {1, -1, 1}, {1, -1, 0});
+    triangles.insert(triangles.end(), wall.begin(), wall.end());
+    auto item = floorMeshItem(triangles);
+    const FloorMesh mesh{&item};
+    const VehicleVec3 point{0.95f, -0.5f, 0.5f};
+    const int floorCell = locateFloorCell(mesh, point);
+    ASSERT_EQ(floorCell, 1);
+    item.floorGraph->cells[1].edgeFlags = 1;  // beside a wall
+    const int wallCell = secondFloorCell(mesh, point, floorCell);
+    ASSERT_GE(wallCell, 2);
+    const auto& plane = mesh.triangle(wallCell);
+    const VehicleVec3 into{-plane.normal[0], -plane.normal[1], -plane.normal[2]};
+    FloorContacts contacts;
+    int cell = floorCell;
+    EXPECT_EQ(sweepFloorPoint(mesh, kDt, cell, point, into, contacts, false), 0);
+    ASSERT_EQ(contacts.list.size(), 1u);
+    EXPECT_EQ(contacts.list[0].cell, floorCell);
+    EXPECT_EQ(contacts.list[0].normal, plane.normal);
+    EXPECT_NEAR(contacts.list[0].depth, plane.distance - dot(plane.normal, point), 1e-6f);
+    // Not sunken deep enough for the wall: the floor's own plane.
+    contacts = {};
+    EXPECT_EQ(sweepFloorPoint(mesh, kDt, cell = floorCell, {0.95f, -0.05f, 0.5f}, {0, -1, 0}, contacts, false), 0);
+    ASSERT_EQ(contacts.list.size(), 1u);
+    EXPECT_EQ(contacts.list[0].cell, floorCell);
+    EXPECT_EQ(contacts.list[0].normal, (VehicleVec3{0, 1, 0}));
+}
+
 TEST(VehicleFloorContact, MarkedCellsStopBodiesThatAskForIt) {
     auto item = flatFloorMesh(0, 0, 1, 4, 1);
     // Square 2 (cells 4 and 5) is marked.
@@ -173,6 +204,39 @@ TEST(VehicleFloorContact, SweepGivesUpAtTheHundredFirstCrossing) {
             EXPECT_EQ(contacts.list[0].cell, 100);
         }
     }
+}
+
+TEST(VehicleFloorCollision, AProbePulledOntoTheBorderMovesAsItsBodyPoint) {
+    // A 4 x 4 floor at height 0. Every probe sits 3 to the +x side of the centre, past the
+    // border at x = 4, so the walk pulls it back onto the border; the body turns about z, so
+    // the probe's speed depends on where it is read.
+    const auto item = flatFloorMesh(0, 0, 1, 4, 4);
+    const FloorMesh mesh{&item};
+    VehicleRigidBody body = testBody({2, 1, 2});
+    body.angularVelocity = {0, 0, -3};
+    VehicleCollisionBody collision;
+    collision.probePoints.fill({3, -0.9f, 0});
+    collision.mass = 100;
+    FloorTracker tracker;
+    trackFloorCell(mesh, tracker, body.position);
+    ASSERT_GE(tracker.cell, 0);
+
+    const float dt = 0.1f;
+    const VehicleVec3 probe = bodyToWorld(body, collision.probePoints[0]);
+    const VehicleVec3 velocity = pointVelocity(body, probe);
+    VehicleVec3 onBorder = probe;
+    ASSERT_GE(walkFloor(mesh, tracker.cell, body.position, onBorder, FloorWalkEdge::Clamp), 0);
+    ASSERT_LT(onBorder[0], 4.0f);
+    const float expected = onBorder[1] / (onBorder[1] - (onBorder[1] + velocity[1] * dt));
+    // Read on the border, the probe would move slower and meet the floor later.
+    const float slower = pointVelocity(body, onBorder)[1];
+    ASSERT_GT(onBorder[1] / -(slower * dt), expected + 0.1f);
+
+    std::vector<float> fractions;
+    const FloorContactHook hook = [&](const VehicleRigidBody&, const FloorContact& c) { fractions.push_back(c.fraction); };
+    EXPECT_TRUE(collideVehicleWithFloor(body, mesh, collision, tracker, 0.5f, 0, 0, dt, &hook));
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_NEAR(fractions[0], expected, 1e-4f);
 }
 
 TEST(VehicleFloorCollision, HeldBodyKeepsItsVelocitiesUntilFound) {
