@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <map>
 #include <numbers>
@@ -427,6 +428,32 @@ TEST(AiSuperJump, PlansFramesFromTheRise) {
         EXPECT_FLOAT_EQ(plan.step, k.to[0] / static_cast<float>(k.frames));
         EXPECT_FLOAT_EQ(plan.apex, std::max(rise, 0.0f) + k.height);
         EXPECT_EQ(plan.heading, 16384);
+    }
+}
+
+// A plan always has at least one frame, so its step is a finite share of the distance: a
+// caller's frame count of 0 or less would divide by zero or wrap to billions of frames, and a
+// height that puts the rise ratio outside asin's domain (or is not a number) would make the
+// frame count a conversion of NaN.
+TEST(AiSuperJump, PlansAtLeastOneFrameOfAFiniteStep) {
+    struct Case {
+        const char* what;
+        int given;
+        Point to;
+        float height;
+        std::uint32_t frames;
+    };
+    const Case cases[] = {
+        {"no frames given", 0, {28, 0, 0}, 3, 1},
+        {"negative frames given", -5, {28, -1, 0}, 3, 1},
+        {"ratio above 1", 28, {28, 3, 0}, -2, 14},
+        {"ratio below -1", 28, {28, 3, 0}, -4, 42},
+        {"height not a number", 28, {28, 3, 0}, std::numeric_limits<float>::quiet_NaN(), 28},
+    };
+    for (const Case& k : cases) {
+        const SuperJumpPlan plan = planSuperJump({0, 0, 0}, k.to, k.given, k.height);
+        EXPECT_EQ(plan.frames, k.frames) << k.what;
+        EXPECT_FLOAT_EQ(plan.step, 28.0f / static_cast<float>(k.frames)) << k.what;
     }
 }
 

@@ -67,6 +67,7 @@ TEST(PedestrianPath, LinearSampleEdges) {
         {"closed, negative wraps", &square, -0.5f, {0, 0, 5}, {0, 0, -1}},
         {"closed, past the end wraps", &square, 4.25f, {2.5f, 0, 0}, {1, 0, 0}},
         {"NaN reads as 0", &square, std::nanf(""), {0, 0, 0}, {0, 0, 1}},
+        {"open, NaN reads as 0", &open, std::nanf(""), {0, 0, 0}, {0, 0, 1}},
         {"closed, infinity reads as 0", &square, inf, {0, 0, 0}, {0, 0, 1}},
         {"closed, a huge parameter stays on the path", &square, 4e9f + 0.5f, {0, 0, 0}, {0, 0, 1}},
         {"open, infinity clamps to the end", &open, inf, {10, 0, 10}, {0, 0, 1}},

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -205,6 +206,16 @@ TEST(TrafficGridGather, VisitsCellsYOutermostThenZThenXAndStopsAtTheLimit) {
     EXPECT_NE(ts::errorTextOf<std::logic_error>([&] { gatherTrafficGrid(feed.grid, centre, half, sphere, 0, 10); })
                   .find("mode 2"),
               std::string::npos);
+    // A mode the gather does not know is an error of its own, not a gather by cells alone;
+    // also when no entry is wanted.
+    for (const std::uint8_t mode : {3, 4, 255}) {
+        for (const std::uint32_t wanted : {10u, 0u}) {
+            const TrafficContactDescriptor unknown = anyCharacter(mode);
+            EXPECT_EQ(ts::errorTextOf<std::logic_error>(
+                          [&] { gatherTrafficGrid(feed.grid, centre, half, unknown, 0, wanted); }),
+                      "traffic grid: unknown gather mode " + std::to_string(mode));
+        }
+    }
 }
 
 TEST(TrafficGridGather, EveryFilterRuleDecidesAlone) {

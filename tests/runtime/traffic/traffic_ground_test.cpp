@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using namespace vorel::runtime;
@@ -132,6 +135,22 @@ TEST(TrafficGround, WeightsAndColours) {
     TrafficNodeTint tint;
     applyTrafficColourMessage(tint, 0xAB123456u);
     EXPECT_EQ(tint.bytes, (std::array<std::uint8_t, 3>{0x56, 0x34, 0x12}));
+}
+
+// A point that is not a number gives weights that are not numbers: the grey level has no
+// colour, and a palette's sums read as 0, rather than converting NaN to a byte.
+TEST(TrafficGround, WeightsThatAreNotNumbersGiveNoColourValue) {
+    TrafficGroundTriangle triangle;
+    triangle.normal = {0, 1, 0};
+    triangle.vertices = {AiVector{0, 0, 0}, AiVector{10, 0, 0}, AiVector{0, 0, 10}};
+    triangle.colours = {0, 1, 2};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TrafficGroundMesh palette{true, {0x00102030u, 0x00FF0000u, 0x000000FFu}};
+    for (const AiVector& point : {AiVector{nan, 0, 3}, AiVector{3, 0, nan}, AiVector{nan, nan, nan}}) {
+        ASSERT_TRUE(std::isnan(trafficTriangleWeights(triangle, point).weights[0]));
+        EXPECT_FALSE(trafficGroundColour({}, triangle, point).has_value());
+        EXPECT_EQ(trafficGroundColour(palette, triangle, point), 0xFF000000u);
+    }
 }
 
 TEST(TrafficGround, SnapSendsTheGroundColour) {

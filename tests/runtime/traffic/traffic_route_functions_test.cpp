@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -76,6 +77,35 @@ TEST(TrafficRouteFunctions, AheadWalksStepsUntilTheGoal) {
               "traffic route without points");
     EXPECT_EQ(ts::errorTextOf<std::invalid_argument>([] { trafficRouteAhead(straight("x", 3, false, 2), 5, 0.5f, 0); }),
               "traffic route type 2 has no route functions");
+}
+
+// A route without points is an error in every function, also in the sampler, which would
+// otherwise answer the origin for a spline and count its samples from an end below zero.
+TEST(TrafficRouteFunctions, ARouteWithoutPointsIsAnError) {
+    TrafficJunctions junctions;
+    const LevelPath spline = straight("spline", 0);
+    const LevelPath segments = straight("segments", 0, false, 1);
+    const LevelPath closed = straight("closed", 0, true);
+    for (const LevelPath* path : {&spline, &segments, &closed}) junctions.paths.add(*path);
+    const AiRouteFunctions functions = trafficRouteFunctions(junctions);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"sample a spline", [&] { sampleTrafficRoute(spline, 0.5f); }},
+        {"sample straight segments", [&] { sampleTrafficRoute(segments, 0.5f); }},
+        {"sample a closed spline", [&] { sampleTrafficRoute(closed, 0.5f); }},
+        {"ahead on a closed spline", [&] { trafficRouteAhead(closed, 5, 0.5f, -3); }},
+        {"nearest on a spline", [&] { trafficRouteNearest(spline, {1, 2, 3}, 10, 1); }},
+        {"nearest on a closed spline", [&] { trafficRouteNearest(closed, {1, 2, 3}, 10, 1); }},
+        {"evaluate by hash", [&] { AiVector p{}; functions.evaluate(spline.nameHash, 0.5f, &p, nullptr); }},
+        {"nearest by hash", [&] { functions.nearest(spline.nameHash, {1, 2, 3}, 10, 1); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ts::errorTextOf<std::invalid_argument>(c.call), "traffic route without points") << c.what;
+    // Straight segments have no ahead or nearest to give: 0, as for a route with points.
+    EXPECT_EQ(trafficRouteNearest(segments, {1, 2, 3}, 10, 1), 0.0f);
 }
 
 TEST(TrafficRouteFunctions, NearestSkipsTheStart) {

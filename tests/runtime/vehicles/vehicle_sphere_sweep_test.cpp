@@ -67,6 +67,32 @@ TEST(VehicleSpheres, BuildsTheGrid) {
     EXPECT_EQ(buildVehicleSpheres({-1, -1, -1}, {1, 1, 1}, {2.5f, 1, 1}, 0.2f, false).centres.size(), 3u);
 }
 
+// A record's counts whose product is below zero make no grid spheres, only the fixed ones: the
+// sphere count would otherwise come out below one, and the fixed sphere would be written before
+// the start of the list.
+TEST(VehicleSpheres, CountsBelowZeroMakeNoGridSpheres) {
+    const struct {
+        VehicleVec3 counts;
+        bool extra;
+    } cases[] = {
+        {{-1, 1, 1}, false}, {{-2, 1, 1}, false}, {{2, -3, 1}, false}, {{-1, -1, -1}, false},
+        {{-1, 1, 1}, true},  {{-5, 1, 1}, true},  {{1, 1, -1e30f}, true},
+    };
+    for (const auto& c : cases) {
+        const VehicleCollisionSpheres s = buildVehicleSpheres({-1, -0.5f, -2}, {1, 0.5f, 2}, c.counts, 0.3f, c.extra);
+        const std::size_t total = c.extra ? 3 : 1;
+        ASSERT_EQ(s.centres.size(), total) << c.counts[0] << " " << c.counts[1] << " " << c.counts[2];
+        ASSERT_EQ(s.radii.size(), total);
+        EXPECT_EQ(s.centres[total - 1], (VehicleVec3{0, 0.18f, 0}));
+        EXPECT_EQ(s.radii[total - 1], 0.2f);
+        if (c.extra) {
+            EXPECT_EQ(s.centres[0], (VehicleVec3{-0.75f, 0.1f, 1.3f}));
+            EXPECT_EQ(s.centres[1], (VehicleVec3{0.75f, 0.1f, 1.3f}));
+            EXPECT_EQ(s.radii[0], 0.7f);
+        }
+    }
+}
+
 // A wall square x = 0, y 0..2, z -1..1, facing -x, as a one-quad floor mesh.
 vorel::assets::CollisionItem wallMesh() {
     return floorMeshItem(vorel::testsupport::wall(0, 1, 0, -1, 0, 2));
