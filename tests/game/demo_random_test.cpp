@@ -2,7 +2,8 @@
 // stick in every direction with every button (Start too, so the pause menu and its pages open
 // and close), touches all over the bottom screen (its map buttons, the pause menu's ring) and
 // jumps to random places of the hub. Whatever a screen reached that way reads must be in the
-// demo archive: the run plays to its end, reports and writes nothing on standard error.
+// demo archive: the run plays to its end, reports and writes nothing on standard error, with
+// the player still on the hub's floor. And runs off each edge of the hub, which its walls stop.
 #include "tests/support/demo_kit.hpp"
 #include "tests/support/car_level_kit.hpp"
 #include "tests/support/game_program.hpp"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -110,7 +112,12 @@ TEST(DemoRandomPlay, TheHubTakesTenThousandUpdatesOfRandomPadTouchAndPlacementIn
                             result.out.find("pause menu closed at update") != std::string::npos);
         const std::size_t report = result.out.rfind("scripted: ");
         ASSERT_NE(report, std::string::npos) << result.out.substr(result.out.size() > 4000 ? result.out.size() - 4000 : 0);
-        EXPECT_NE(result.out.find("player ended at", report), std::string::npos) << result.out.substr(report);
+        // The hub's edges keep the player on its floor: a run that ends below it has fallen off.
+        const std::size_t ended = result.out.find("player ended at ", report);
+        ASSERT_NE(ended, std::string::npos) << result.out.substr(report);
+        std::array<float, 3> at{};
+        std::istringstream(result.out.substr(ended + 16)) >> at[0] >> at[1] >> at[2];
+        EXPECT_GE(at[1], kDemoFloorY - 0.5f) << result.out.substr(ended, result.out.find('\n', ended) - ended);
         std::uint32_t updates = 0;
         std::istringstream(result.out.substr(report + 10)) >> updates;
         EXPECT_GE(updates, kRandomUpdates / kRuns);
@@ -118,6 +125,71 @@ TEST(DemoRandomPlay, TheHubTakesTenThousandUpdatesOfRandomPadTouchAndPlacementIn
     }
     EXPECT_GE(played, kRandomUpdates);
     EXPECT_TRUE(paused) << "no run opened and closed the pause menu";
+}
+
+// A walk off one edge of the hub or of the new game's copy of it: from 5 units inside the edge
+// running out (the stick ahead, the camera behind the player) for seven seconds, then a jump,
+// still running. The walls hold the player on the floor by that edge; the run curves as the
+// camera follows and slides along them, often into a corner.
+struct EdgeWalk {
+    const char* edge;
+    const char* level;
+    std::array<float, 3> shift;
+    std::array<float, 2> start;  // x, z in the hub's own coordinates
+    int facing;                  // degrees, 0 along +z
+    int axis;                    // 0 x, 1 z: the coordinate that reaches the edge
+    bool high;                   // the edge is at the floor's high end of that coordinate
+};
+
+TEST(DemoHubEdges, ThePlayerRunningAndJumpingOffAnEdgeStaysOnTheFloorByIt) {
+    REQUIRE_DISPLAY();
+    const std::array<float, 3> none{0, 0, 0};
+    const std::array<float, 3> moved = demoNewGameShift();
+    const float low0 = kDemoFloorFrom[0] + 5, low1 = kDemoFloorFrom[1] + 5;
+    const float high0 = kDemoFloorFrom[0] + kDemoFloorSize - 5, high1 = kDemoFloorFrom[1] + kDemoFloorSize - 5;
+    const EdgeWalk walks[] = {
+        {"north", kGameRunLevel, none, {0, high1}, 0, 1, true},
+        {"south", kGameRunLevel, none, {0, low1}, 180, 1, false},
+        {"east", kGameRunLevel, none, {high0, 0}, 90, 0, true},
+        {"west", kGameRunLevel, none, {low0, 0}, 270, 0, false},
+        {"new game's north", kDemoNewGameLevel, moved, {0, high1}, 0, 1, true},
+        {"new game's west", kDemoNewGameLevel, moved, {low0, 0}, 270, 0, false},
+    };
+    GameProgram game(VOREL_GAME);
+    const std::vector<std::string> archive = game.archiveArgs(demoFixture());
+    std::vector<std::unique_ptr<TempDir>> users;
+    std::vector<std::future<ProgramResult>> runs;
+    for (const EdgeWalk& walk : walks) {
+        std::ostringstream script;
+        script << "at " << walk.start[0] + walk.shift[0] << ' ' << kDemoFloorY + walk.shift[1] << ' '
+               << walk.start[1] + walk.shift[2] << ' ' << walk.facing << ";0 156 210;0 156 10 B;0 156 60";
+        std::vector<std::string> args = archive;
+        args.insert(args.end(), {"--config", game.controls, "--level", walk.level, "--window", "400x240", "--script",
+                                 script.str()});
+        users.push_back(std::make_unique<TempDir>());
+        const RunSettings settings = gameRunSettings({{"APPDATA", users.back()->path().string()}});
+        runs.push_back(std::async(std::launch::async, [args, settings] { return runProgram(VOREL_GAME, args, settings); }));
+    }
+    for (std::size_t k = 0; k < std::size(walks); ++k) {
+        const EdgeWalk& walk = walks[k];
+        const ProgramResult result = runs[k].get();
+        SCOPED_TRACE(std::string("the ") + walk.edge + " edge");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::size_t ended = result.out.rfind("player ended at ");
+        ASSERT_NE(ended, std::string::npos) << result.out;
+        std::array<float, 3> at{};
+        std::istringstream(result.out.substr(ended + 16)) >> at[0] >> at[1] >> at[2];
+        const std::string line = result.out.substr(ended, result.out.find('\n', ended) - ended);
+        EXPECT_NEAR(at[1], kDemoFloorY + walk.shift[1], 0.5f) << line;
+        // On the floor, and within two units of the edge it ran to.
+        for (int a = 0; a < 2; ++a) {
+            const float from = kDemoFloorFrom[a] + walk.shift[a == 0 ? 0 : 2];
+            const float p = at[a == 0 ? 0 : 2];
+            EXPECT_GT(p, from) << line;
+            EXPECT_LT(p, from + kDemoFloorSize) << line;
+            if (a == walk.axis) EXPECT_LT(walk.high ? from + kDemoFloorSize - p : p - from, 2.0f) << line;
+        }
+    }
 }
 
 }  // namespace

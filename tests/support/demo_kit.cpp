@@ -588,12 +588,28 @@ void addCarLook(GameRunFixture& fixture) {
         .with("models", "models/car01/textures/glass.btga", solidTexture(kDemoCarGlass));
 }
 
+// The walls along the ground's four edges, from a little below the floor at height y to far
+// above any jump, facing in: the ground ends in the open, and without them the player walks
+// off it and falls for ever. The floor mesh's border already keeps the cars in.
+std::vector<FixtureTriangle> edgeWalls(float x0, float z0, float x1, float z1, float y) {
+    constexpr float kBelow = 1;
+    constexpr float kAbove = 20;
+    std::vector<FixtureTriangle> walls;
+    for (const auto& side : {wall(x0, z0, x0, z1, y - kBelow, y + kAbove), wall(x0, z1, x1, z1, y - kBelow, y + kAbove),
+                             wall(x1, z1, x1, z0, y - kBelow, y + kAbove), wall(x1, z0, x0, z0, y - kBelow, y + kAbove)}) {
+        walls.insert(walls.end(), side.begin(), side.end());
+    }
+    return walls;
+}
+
 // The hub's ground: the car kit's floor mesh (squares of 10, set off the whole numbers) under
-// a drawn checkerboard of the same squares in two greens, both moved by `shift`.
+// a drawn checkerboard of the same squares in two greens, both moved by `shift`, with walls
+// round its edges that are collision only (nothing draws them).
 Bytes groundModel(std::array<float, 3> shift) {
-    constexpr float kX0 = -50.3f;
-    constexpr float kZ0 = -50.1f;
-    constexpr float kCell = 10;
+    constexpr float kX0 = kDemoFloorFrom[0];
+    constexpr float kZ0 = kDemoFloorFrom[1];
+    constexpr float kCell = kDemoFloorSize / 10;
+    constexpr float kSize = kDemoFloorSize;
     std::vector<assets::ModelPart> tiles;
     for (int row = 0; row < 10; ++row) {
         for (int column = 0; column < 10; ++column) {
@@ -612,7 +628,11 @@ Bytes groundModel(std::array<float, 3> shift) {
         }
     }
     assets::Model model = meshModel({tiles});
-    model.collisionItems = {flatFloorMesh(kX0 + shift[0], kZ0 + shift[2], kCell, 10, 10, shift[1])};
+    // The floor stays the first item: the cars drive on the first floor mesh the level has.
+    const float y = kDemoFloorY + shift[1];
+    model.collisionItems = {flatFloorMesh(kX0 + shift[0], kZ0 + shift[2], kCell, 10, 10, y),
+                            collisionItem(edgeWalls(kX0 + shift[0], kZ0 + shift[2], kX0 + kSize + shift[0],
+                                                    kZ0 + kSize + shift[2], y))};
     return modelFile(model);
 }
 

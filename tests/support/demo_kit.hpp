@@ -62,6 +62,13 @@ std::array<float, 3> demoNewGameShift();
 inline constexpr std::array<Rgba, 2> kDemoMapGrass{{{60, 150, 70, 255}, {90, 180, 100, 255}}};
 inline constexpr Rgba kDemoMapSea{30, 60, 110, 255};
 
+// The hub's floor: x and z from kDemoFloorFrom over kDemoFloorSize each way, at height
+// kDemoFloorY (the new game's copy moved by demoNewGameShift), walled round its edges so that
+// the player stays on it; the walls are collision only.
+inline constexpr std::array<float, 2> kDemoFloorFrom{-50.3f, -50.1f};  // x, z
+inline constexpr float kDemoFloorSize = 100;
+inline constexpr float kDemoFloorY = 0;
+
 // The hub's level record (level "t").
 assets::Level demoLevel();
 // The whole demo archive: the hub and its kits, the front end's data, the new game's level.
