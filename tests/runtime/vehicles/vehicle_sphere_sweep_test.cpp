@@ -119,6 +119,21 @@ TEST(VehicleSpheres, TouchingAndMovingAway) {
     EXPECT_TRUE(contacts.list.empty());
 }
 
+// A centre lying on the wall has no direction to be pushed along: no contact, rather than one
+// whose normal is 0 divided by 0 and would carry NaN into the body's impulses.
+TEST(VehicleSpheres, ACentreOnTheWallMakesNoContact) {
+    const auto item = wallMesh();
+    const FloorMesh mesh{&item};
+    for (const VehicleVec3& centre : {VehicleVec3{0, 1, 0.3f}, VehicleVec3{0, 0.5f, -0.6f}, VehicleVec3{0, 1.7f, 0.8f}}) {
+        for (int cell = 0; cell < 2; ++cell) {
+            FloorContacts contacts;
+            EXPECT_FALSE(sweepSphereAgainstCell(mesh, cell, 0.5f, 1.0f / 30, centre, {1, 0, 0}, contacts))
+                << centre[1] << " " << centre[2] << " cell " << cell;
+            EXPECT_TRUE(contacts.list.empty());
+        }
+    }
+}
+
 TEST(VehicleSpheres, SweptFractionsMatchFineSampling) {
     // The wall's two cells are swept together, as a body sweeps every listed cell. Each
     // sphere is aimed to touch the wall's face at a chosen fraction t0, away from its outer
