@@ -10,14 +10,14 @@
 
 namespace vorel::render {
 
-namespace detail {
-
 std::optional<std::uint64_t> jointIndex(const assets::Skeleton& skeleton, const std::string& name) {
     for (std::size_t i = 0; i < skeleton.joints.size(); ++i) {
         if (lower(skeleton.joints[i].name) == name) return static_cast<std::uint64_t>(i);
     }
     return std::nullopt;
 }
+
+namespace detail {
 
 std::string lowerStem(const std::string& name) {
     std::string out = lower(name);
@@ -72,8 +72,8 @@ std::string levelCharacterAnimationPath(assets::VaskArchive& archive, const std:
 CharacterRig loadCharacterRig(assets::VaskArchive& archive, const std::string& modelPath) {
     CharacterRig rig;
     rig.skeleton = archive.parseRequired(skeletonPath(modelPath), assets::parseSkeleton);
-    rig.headJoint = detail::jointIndex(rig.skeleton, "head");
-    rig.hatJoint = detail::jointIndex(rig.skeleton, "hat");
+    rig.headJoint = jointIndex(rig.skeleton, "head");
+    rig.hatJoint = jointIndex(rig.skeleton, "hat");
     return rig;
 }
 
@@ -122,7 +122,7 @@ std::array<float, 16> attachedModelWorld(const std::optional<std::uint64_t>& joi
 std::optional<std::array<float, 16>> jointWorld(const CharacterRig& rig, const std::string& name,
                                                 const std::vector<std::array<float, 16>>& pose,
                                                 const std::array<float, 16>& root) {
-    const std::optional<std::uint64_t> index = detail::jointIndex(rig.skeleton, name);
+    const std::optional<std::uint64_t> index = jointIndex(rig.skeleton, name);
     // A pose shorter than the skeleton is outside the contract; answer nothing rather than
     // read past it.
     if (!inside(index, pose)) return std::nullopt;

@@ -68,6 +68,9 @@ void placeCharacter(Scene& scene, const CharacterRig& rig, const CharacterInstan
 std::array<float, 16> attachedModelWorld(const std::optional<std::uint64_t>& joint,
                                          const std::vector<std::array<float, 16>>& pose,
                                          const std::array<float, 16>& root);
+// The index of the first joint of the skeleton whose lower-cased name is `name` (lower-case),
+// or nothing.
+std::optional<std::uint64_t> jointIndex(const assets::Skeleton& skeleton, const std::string& name);
 // The world matrix of the first joint with the (lower-case) name, or nothing. The pose holds
 // one matrix per joint of the rig's skeleton.
 std::optional<std::array<float, 16>> jointWorld(const CharacterRig& rig, const std::string& name,
@@ -83,7 +86,6 @@ std::uint64_t addLevelCharacters(Scene& scene, assets::VaskArchive& archive,
                                  const std::vector<assets::CharacterObject>& objects);
 
 namespace detail {
-std::optional<std::uint64_t> jointIndex(const assets::Skeleton& skeleton, const std::string& name);
 // Lower-cased, then cut before its last ".".
 std::string lowerStem(const std::string& name);
 std::string idleAnimationPath(const std::string& animationClass, const std::string& clip);

@@ -69,7 +69,7 @@ void HandItems::ensureInstance(vorel::render::Scene& scene, const std::string& n
 }
 
 std::optional<std::array<float, 16>> HandItems::boneWorld(const game_player::PlayerRig& rig, const std::string& bone) {
-    const std::optional<std::uint64_t> index = vorel::render::detail::jointIndex(rig.rig.skeleton, bone);
+    const std::optional<std::uint64_t> index = vorel::render::jointIndex(rig.rig.skeleton, bone);
     if (!index || *index >= rig.joints.size()) return std::nullopt;
     const auto i = static_cast<std::size_t>(*index);
     // The joint's whole bind frame, its turn included: an item held by a turned bone turns

@@ -159,7 +159,7 @@ std::optional<std::array<float, 16>> LevelCharacters::jointBind(const std::strin
                                                                 const std::string& joint) const {
     const Entry* entry = find(name);
     if (entry == nullptr) return std::nullopt;
-    const std::optional<std::uint64_t> index = vorel::render::detail::jointIndex(entry->rig->skeleton, joint);
+    const std::optional<std::uint64_t> index = vorel::render::jointIndex(entry->rig->skeleton, joint);
     if (!index) return std::nullopt;
     return entry->rig->skeleton.joints[*index].bindModel;
 }
@@ -168,7 +168,7 @@ std::optional<LevelCharacters::JointFrame> LevelCharacters::jointFrame(const std
                                                                        const std::string& joint) const {
     const Entry* entry = find(name);
     if (entry == nullptr) return std::nullopt;
-    const std::optional<std::uint64_t> index = vorel::render::detail::jointIndex(entry->rig->skeleton, joint);
+    const std::optional<std::uint64_t> index = vorel::render::jointIndex(entry->rig->skeleton, joint);
     if (!index || *index >= entry->joints.size()) return std::nullopt;
     return JointFrame{entry->rig->skeleton.joints[*index].bindModel, entry->joints[*index], entry->world};
 }

@@ -114,6 +114,24 @@ TEST(CharacterJoints, AttachedModelsFollowTheirJointInsideThePose) {
     }
 }
 
+// The hand items and the level characters find their bones by name: the first joint whose
+// lower-cased name is the one asked for, which is given in lower case.
+TEST(CharacterJoints, JointIndexFindsTheFirstJointOfTheLowerCasedName) {
+    assets::Skeleton skeleton;
+    for (const char* name : {"Root", "R_Hand", "HEAD", "head", "hat"}) {
+        assets::Joint joint;
+        joint.name = name;
+        skeleton.joints.push_back(joint);
+    }
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> index;
+    } cases[] = {{"root", 0}, {"r_hand", 1}, {"head", 2}, {"hat", 4}, {"HEAD", std::nullopt}, {"tail", std::nullopt},
+                 {"", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(jointIndex(skeleton, c.name), c.index) << c.name;
+    EXPECT_FALSE(jointIndex(assets::Skeleton{}, "head").has_value());
+}
+
 TEST(CharacterJoints, JointWorldAddsTheBindPosition) {
     FixtureArchive fixture(characterArchive());
     const CharacterRig rig = loadCharacterRig(fixture.archive(), "models/char_body/char_body.bfnmdl");
