@@ -3,6 +3,7 @@
 
 #include "assets/model.hpp"
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "frontend/script_text_pages.hpp"
 #include "game/game_options.hpp"
 #include "render/frame_state.hpp"
@@ -339,7 +340,8 @@ void LevelSession::reportLoaded(std::uint64_t charactersInPlace) const {
 
 void LevelSession::reportScriptFaults() {
     for (const std::string& fault : runner.takeFaults()) {
-        std::cout << "script fault: " << fault << " at update " << updates << '\n';
+        // The text carries the level's call names and arguments, which may hold any byte.
+        std::cout << "script fault: " << vorel::assets::printableText(fault) << " at update " << updates << '\n';
     }
 }
 

@@ -4,6 +4,7 @@
 // scene. Also the one-time reports of what the scripts asked that nothing serves.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/player/placement_effects.hpp"
 #include "runtime/player/player_motion.hpp"
 
@@ -17,6 +18,9 @@ namespace {
 
 // The object name scripts give the player.
 constexpr const char* kPlayerObject = "player1";
+
+// Names in these lines come from the level's data and may hold any byte.
+std::string shown(const std::string& name) { return vorel::assets::printableText(name); }
 
 // The low 16 bits as the pad's signed value.
 std::int16_t cut16(std::int32_t value) { return static_cast<std::int16_t>(value); }
@@ -81,13 +85,13 @@ void LevelSession::applyPlacement(const vorel::runtime::ScriptPlacement& placeme
     const auto notApplied = [&] {
         std::cout << "PositionObject not applied (only the player, vehicles, level characters and placed props are "
                      "moved): "
-                  << placement.object << " to " << placement.target << '\n';
+                  << shown(placement.object) << " to " << shown(placement.target) << '\n';
     };
     if (placement.object == kPlayerObject && player) {
         if (!start) return notApplied();
         if (playerSeated() && placeSeatedVehicle(start->position.data(), start->rotation[1])) {
             vorel::runtime::resetControllerAfterPlacement(player->vertical, true);
-            std::cout << "PositionPlayer: the seated vehicle to " << placement.target << " at update " << updates
+            std::cout << "PositionPlayer: the seated vehicle to " << shown(placement.target) << " at update " << updates
                       << '\n';
             return;
         }
@@ -103,7 +107,7 @@ void LevelSession::applyPlacement(const vorel::runtime::ScriptPlacement& placeme
     if (placeVehicle(placement.object, *start)) return;
     if (placeLevelCharacter(placement.object, vorel::assets::placementMatrix(*start)) ||
         placeProp(placement.object, *start)) {
-        std::cout << "PositionObject: " << placement.object << " to " << placement.target << " at update " << updates
+        std::cout << "PositionObject: " << shown(placement.object) << " to " << shown(placement.target) << " at update " << updates
                   << '\n';
         return;
     }
@@ -112,16 +116,16 @@ void LevelSession::applyPlacement(const vorel::runtime::ScriptPlacement& placeme
 
 void LevelSession::requestSameLevelEntry(const vorel::runtime::SameLevelEntry* entry) {
     if (entry == nullptr || !sameLevelFlow.request(*entry)) return;
-    std::cout << "same-level entry requested by " << entry->objectName << " at update " << logUpdate << '\n';
+    std::cout << "same-level entry requested by " << shown(entry->objectName) << " at update " << logUpdate << '\n';
 }
 
 void LevelSession::applySameLevelEntry(const vorel::runtime::SameLevelEntry& entry) {
     vorel::runtime::SceneChangeDestination destination;
     destination.entryHash = entry.entryHash;
     const std::optional<vorel::assets::Placement> point = vorel::runtime::destinationPoint(level, destination);
-    if (!point) throw std::runtime_error("same-level entry destination point missing for " + entry.objectName);
+    if (!point) throw std::runtime_error("same-level entry destination point missing for " + shown(entry.objectName));
     placePlayer(point->position.data(), point->rotation[1]);
-    std::cout << "same-level entry " << entry.objectName << " to " << point->name << " at update " << updates << '\n';
+    std::cout << "same-level entry " << shown(entry.objectName) << " to " << shown(point->name) << " at update " << updates << '\n';
 }
 
 void LevelSession::requestSceneChange(const vorel::runtime::SceneChangeObject* object) {
@@ -131,17 +135,17 @@ void LevelSession::requestSceneChange(const vorel::runtime::SceneChangeObject* o
         !sceneChangeFlow.request(*object->destination)) {
         return;
     }
-    std::cout << "scene change requested by " << object->objectName << " at update " << logUpdate << '\n';
+    std::cout << "scene change requested by " << shown(object->objectName) << " at update " << logUpdate << '\n';
 }
 
 void LevelSession::reportUnhandled() {
     for (; reportedUnhandledCalls < runner.unhandledNames.size(); ++reportedUnhandledCalls) {
         std::cout << "script function without handler (continues at once): "
-                  << runner.unhandledNames[reportedUnhandledCalls] << '\n';
+                  << shown(runner.unhandledNames[reportedUnhandledCalls]) << '\n';
     }
     for (; reportedUncheckedEvents < runner.unknownTriggerEvents.size(); ++reportedUncheckedEvents) {
         std::cout << "script trigger event without check (never fires): "
-                  << runner.unknownTriggerEvents[reportedUncheckedEvents] << '\n';
+                  << shown(runner.unknownTriggerEvents[reportedUncheckedEvents]) << '\n';
     }
 }
 

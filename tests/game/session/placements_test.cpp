@@ -50,6 +50,10 @@ GameRunFixture placementFixture() {
     level.scripts.push_back(levelScript("goexit", {scriptCall("scenechange", {"exitbound"})}));
     level.scripts.push_back(levelScript("gonowhere", {scriptCall("scenechange", {"nosuchbound"})}));
     level.scripts.push_back(levelScript("magic", {scriptCall("domagic", {}), scriptCall("juggle", {}), scriptCall("domagic", {})}));
+    // Names the data may carry: any byte, as a call's name or a placement's arguments.
+    level.scripts.push_back(levelScript("rawcall", {scriptCall("\xff\xff\xff\x7f", {})}));
+    level.scripts.push_back(levelScript("rawmove", {scriptCall("positionobject", {"cr\nate", "no\twhere"})}));
+    level.scripts.push_back(levelScript("rawfault", {scriptCall("callscript", {"no\rsuch"})}));
     return gameRunFixture().with("level", kGameRunLevel, levelFile(level));
 }
 
@@ -360,6 +364,27 @@ TEST_F(Placements, EachUnservedFunctionAndTriggerEventIsReportedOnce) {
         << printed;
     printed = session->step();
     EXPECT_EQ(printed.find("without"), std::string::npos) << printed;
+}
+
+TEST_F(Placements, NamesFromTheDataAreEchoedEscaped) {
+    addPlayer({0, 0, 0});
+    struct Case {
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"rawcall", "script function without handler (continues at once): \\xff\\xff\\xff\\x7f\n"},
+        {"rawmove", "moved): cr\\x0aate to no\\x09where\n"},
+        {"rawfault", "script fault: callscript of a script the level does not have: no\\x0dsuch at update "},
+    };
+    for (const Case& c : cases) {
+        const std::string printed = runScript(c.script);
+        EXPECT_NE(printed.find(c.line), std::string::npos) << c.script << "\n" << printed;
+    }
+    (*session)->runner.unknownTriggerEvents.push_back("odd\x1b[2J");
+    const std::string printed = session->step();
+    EXPECT_NE(printed.find("script trigger event without check (never fires): odd\\x1b[2J\n"), std::string::npos)
+        << printed;
 }
 
 TEST(SceneChangeDestination, AMissingLevelOrEntryPointEndsTheRun) {
