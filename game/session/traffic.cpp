@@ -184,7 +184,8 @@ void LevelTraffic::enterScene(vorel::assets::VaskArchive& archive, const vorel::
     enter.rooms = {rooms.rooms, rooms.boxes, rooms.room};
     enter.floor = floor;
     const vorel::runtime::TrafficSystemStep step = makeStep(inputs, state);
-    const std::vector<vorel::runtime::TrafficEvent> events = system.enterScene(enter, step, random);
+    const std::vector<vorel::runtime::TrafficEvent> events =
+        namingLevelJunctions(levelPath, [&] { return system.enterScene(enter, step, random); });
     std::cout << "traffic: " << system.cars.size() << " cars, limit " << system.manager.maxVehicles << ", "
               << system.spawnRecords.size() << " spawn points, " << system.manager.routes.routes.size() << " routes, "
               << system.floorCellsFound() << " floor cells, spawn data "

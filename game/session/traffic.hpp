@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,17 @@ inline constexpr std::array<float, 9> kTrafficFadeDistances{3, 6, 12, 36, 72, 10
 
 // The player's box as the traffic cars meet it.
 inline constexpr std::array<float, 3> kPlayerHalfExtents{0.6f, 0.85f, 0.52f};
+
+// Runs a build of the junctions of the level read from `levelPath`; a fault in their data
+// comes out with that entry in front of its text.
+template <class Build>
+decltype(auto) namingLevelJunctions(const std::string& levelPath, Build&& build) {
+    try {
+        return build();
+    } catch (const vorel::runtime::TrafficJunctionFault& fault) {
+        throw std::runtime_error(levelPath + ": " + fault.what());
+    }
+}
 
 // A placement's four rows (axes, then position) as a column-order matrix, and back.
 std::array<float, 16> poseMatrix(const vorel::runtime::AiPose& pose);

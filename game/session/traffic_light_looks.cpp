@@ -14,9 +14,11 @@
 namespace game_traffic_lights {
 
 void TrafficLightLooks::load(vorel::render::Scene& scene, vorel::assets::VaskArchive& archive,
-                             const vorel::assets::Level& level, const std::vector<vorel::assets::Placement>& placements,
+                             const vorel::assets::Level& level, const std::string& levelPath,
+                             const std::vector<vorel::assets::Placement>& placements,
                              const std::vector<std::uint64_t>& placementInstances, std::ostream& log) {
-    const std::vector<vorel::runtime::TrafficJunctionFill> fills = vorel::runtime::trafficJunctionFills({&level});
+    const std::vector<vorel::runtime::TrafficJunctionFill> fills =
+        game_traffic::namingLevelJunctions(levelPath, [&] { return vorel::runtime::trafficJunctionFills({&level}); });
     for (const vorel::runtime::TrafficJunctionFill& fill : fills) {
         const std::uint64_t junction = states.junctions.size();
         states.add(fill);
@@ -87,7 +89,7 @@ void TrafficLightLooks::apply(vorel::render::Scene& scene, const std::vector<boo
 namespace game_level {
 
 void LevelSession::loadTrafficLightLooks() {
-    trafficLightLooks.load(*scene, archive, level, placedProps, propInstances, std::cout);
+    trafficLightLooks.load(*scene, archive, level, options.levelPath, placedProps, propInstances, std::cout);
 }
 
 void LevelSession::applyTrafficLightChanges(const std::vector<vorel::runtime::TrafficJunctionLightEvent>& changes) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace vorel::render {
@@ -30,9 +31,10 @@ public:
         std::array<std::int64_t, 3> partNodes{-1, -1, -1};  // red, yellow, green; negative: none
     };
 
-    // `placementInstances` is parallel to `placements`.
+    // `placementInstances` is parallel to `placements`; `levelPath` is the entry `level` was
+    // read from, named in front of a fault in its junctions.
     void load(vorel::render::Scene& scene, vorel::assets::VaskArchive& archive, const vorel::assets::Level& level,
-              const std::vector<vorel::assets::Placement>& placements,
+              const std::string& levelPath, const std::vector<vorel::assets::Placement>& placements,
               const std::vector<std::uint64_t>& placementInstances, std::ostream& log);
     void applyChange(std::uint64_t junction, const vorel::runtime::TrafficLightChange& change);
     // `drawn` per placement: drawn and in a room that is shown; a placement past its end counts

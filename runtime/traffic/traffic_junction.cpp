@@ -2,11 +2,13 @@
 
 #include "assets/path_name_hash.hpp"
 #include "assets/pooled.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/traffic/traffic_route_table.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace vorel::runtime {
 
@@ -69,7 +71,8 @@ TrafficLight lightRoutes(const LevelObject& light, const std::vector<const Level
 TrafficJunctionSource junctionSource(const LevelObject& object, const std::vector<const Level*>& levels) {
     TrafficJunctionSource source;
     const auto position = assets::vectorValue(objectParam(object, "initialposition"));
-    if (!position) throw std::runtime_error("traffic junction " + object.name + " has no initialposition");
+    if (!position)
+        throw TrafficJunctionFault("traffic junction " + assets::printableText(object.name) + " has no initialposition");
     source.position = *position;
     for (unsigned n = 1; n <= 8; ++n)
         if (const LevelPath* path = namedPath(object, numbered("InputPath%02u", n), levels))
@@ -95,7 +98,15 @@ TrafficJunctionSource junctionSource(const LevelObject& object, const std::vecto
 }
 
 TrafficJunctionEnd junctionEnd(const LevelPath& path, bool input) {
-    if (path.points.size() < 2) throw std::runtime_error("traffic junction path has fewer than two points");
+    // The path's name leads, as the level's own text may hold any byte.
+    const std::string named = "path " + assets::printableText(path.name) + ": ";
+    if (path.points.size() < 2) throw TrafficJunctionFault(named + "traffic junction path has fewer than two points");
+    // The cars drive the whole path and cast for the ground under every point they aim at.
+    for (std::size_t k = 0; k < path.points.size(); ++k)
+        for (const float value : path.points[k])
+            if (!std::isfinite(value))
+                throw TrafficJunctionFault(named + "traffic junction path point " + std::to_string(k) +
+                                           " is not a finite number");
     TrafficJunctionEnd end;
     end.route = path.nameHash;
     const std::size_t count = path.points.size();
@@ -230,7 +241,7 @@ TrafficJunctionFill fillTrafficJunction(const TrafficJunctionSource& source, std
     markTrafficJunctionSides(fill.inputEnds);
     markTrafficJunctionSides(fill.outputEnds);
     if (source.lights.size() > kTrafficLightPairLimit)
-        throw std::runtime_error("traffic junction: more than 8 light pairs");
+        throw TrafficJunctionFault("traffic junction: more than 8 light pairs");
     fill.lights = source.lights;
     fill.lightNumbers = source.lightNumbers;
     fill.lightNames = source.lightNames;
@@ -254,7 +265,7 @@ TrafficJunctionFill fillTrafficJunction(const TrafficJunctionSource& source, std
                 continue;
             if (!trafficLanesCross(fill.lanePaths[i], fill.lanePaths[j])) continue;
             if (fill.crossings.size() >= kTrafficCrossingLimit)
-                throw std::runtime_error("traffic junction: more than 64 conflict pairs");
+                throw TrafficJunctionFault("traffic junction: more than 64 conflict pairs");
             fill.crossings.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
         }
     }
@@ -274,7 +285,7 @@ std::vector<TrafficJunctionFill> trafficJunctionFills(const std::vector<const Le
     for (const Level* level : levels)
         for (const LevelPath& path : level->paths)
             if (path.nameHash >= kTrafficLaneHashBase && path.nameHash < laneBase)
-                throw std::runtime_error("traffic lane id equals a level path's name hash");
+                throw TrafficJunctionFault("traffic lane id equals a level path's name hash");
     return fills;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ inline constexpr std::size_t kTrafficCrossingLimit = 64;
 
 struct TrafficLight {
     std::vector<std::uint32_t> routes;  // path name hashes the light controls
+};
+
+// A fault of the level data the junctions are built from. It carries no file name: the caller
+// that knows which level entry it read puts that in front.
+class TrafficJunctionFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Index 0 the light a junction names, index 1 its slave light when it has one.

@@ -10,11 +10,14 @@
 #include "tests/support/car_level_kit.hpp"
 #include "tests/support/game_program.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/kit_session.hpp"
+#include "tests/support/level_writer.hpp"
 #include "tests/support/traffic_level_kit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -99,6 +102,43 @@ TEST(SessionTraffic, ACarLessLevelHasNoSlots) {
     EXPECT_TRUE(s->trafficVehicle.empty());
     const std::string run = s.run(5);
     EXPECT_EQ(run.find("traffic car"), std::string::npos) << run;
+}
+
+// A junction road the cars cannot drive ends the run at the load, naming the level's entry and
+// the road, as the junctions are first built for the lights' looks; the scene entry, which
+// builds them again, names the entry the same way.
+TEST(SessionTraffic, AJunctionRoadTheCarsCannotDriveIsNamedWithItsLevel) {
+    REQUIRE_GL();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 3>> points;
+        std::string error;
+    };
+    const std::string entry = std::string(kGameRunLevel) + ": path CrossInS: ";
+    const Case cases[] = {
+        {"one point", {{0, 0, -40}}, entry + "traffic junction path has fewer than two points"},
+        {"a point not a number", {{0, 0, -40}, {0, nan, -34}}, entry + "traffic junction path point 1 is not a finite number"},
+    };
+    const auto broken = [](const Case& c) {
+        vorel::assets::Level level = trafficLevel();
+        for (vorel::assets::LevelPath& path : level.paths)
+            if (path.name == "CrossInS") path.points = c.points;
+        return level;
+    };
+    for (const Case& c : cases) {
+        const GameRunFixture fixture = trafficLevelKit().with("level", kGameRunLevel, levelFile(broken(c)));
+        EXPECT_EQ(errorText([&] { KitSession s(fixture, [](SessionInputs& inputs) { inputs.hub = trafficKitHub(); }); }),
+                  c.error)
+            << c.what;
+        KitSession s = trafficSession();
+        const vorel::assets::Level level = vorel::assets::parseLevel(levelFile(broken(c)));
+        EXPECT_EQ(errorText([&] {
+                      s->traffic.enterScene(s->archive, level, kGameRunLevel, {}, nullptr, {}, s->objectState);
+                  }),
+                  c.error)
+            << c.what;
+    }
 }
 
 // Of two vehicles bearing the car's name, the later one in the vehicle list stands for it.

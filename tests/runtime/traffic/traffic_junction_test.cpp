@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -123,7 +124,7 @@ TEST(TrafficJunction, EndsSidesAndChoices) {
     const TrafficJunctionEnd still = trafficJunctionOutputEnd(ts::levelPath("b", {{1, 1, 1}, {1, 1, 1}}));
     EXPECT_EQ(still.direction, (std::array<float, 2>{0, 1}));
     EXPECT_EQ(ts::errorText([] { trafficJunctionInputEnd(ts::levelPath("c", {{1, 1, 1}})); }),
-              "traffic junction path has fewer than two points");
+              "path c: traffic junction path has fewer than two points");
 
     // Two parallel ends get sides by the sign rule; later pairs overwrite.
     std::vector<TrafficJunctionEnd> ends(2);
@@ -278,6 +279,34 @@ TEST(TrafficJunction, BuildFailures) {
     EXPECT_EQ(ts::errorText([&] { trafficJunctionFills({&clash}); }), "traffic lane id equals a level path's name hash");
     clash.paths.back().nameHash = 0xF1A00002u;  // just past the lanes: fine
     EXPECT_EQ(trafficJunctionFills({&clash}).size(), 1u);
+
+    // A path the cars cannot drive is named, with the point that is not a number; the name is
+    // the level's own text, so it is escaped.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct PathCase {
+        const char* what;
+        std::string prefix;
+        std::vector<std::array<float, 3>> points;
+        std::string error;
+    };
+    const PathCase paths[] = {
+        {"no point", "", {}, "path InW: traffic junction path has fewer than two points"},
+        {"one point", "", {{0, 0, 0}}, "path InW: traffic junction path has fewer than two points"},
+        {"not a number", "", {{0, 0, 0}, {nan, 0, 0}, {1, 0, 0}},
+         "path InW: traffic junction path point 1 is not a finite number"},
+        {"infinite at the junction", "", {{0, 0, 0}, {1, 0, 0}, {1, 0, -inf}},
+         "path InW: traffic junction path point 2 is not a finite number"},
+        {"a name of control bytes", "\x01\x1b", {{0, 0, 0}},
+         "path \\x01\\x1bInW: traffic junction path has fewer than two points"},
+    };
+    for (const PathCase& c : paths) {
+        Level level = ts::crossroadsLevel(c.prefix, {0, 0, 0});
+        for (LevelPath& path : level.paths)
+            if (path.name == c.prefix + "InW") path.points = c.points;
+        const Level parsed = roundTrip(level);
+        EXPECT_EQ(ts::errorTextOf<TrafficJunctionFault>([&] { trafficJunctionFills({&parsed}); }), c.error) << c.what;
+    }
 
     TrafficJunctionSource source;
     source.lights.resize(9);
