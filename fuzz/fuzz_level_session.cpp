@@ -1,7 +1,7 @@
 // A whole level session over the demo archive with one of its level, class-level or table
 // entries replaced by fuzzed bytes: the load, then a few updates with a fuzzed pad. The first
-// input byte picks the entry (level_session_entries.hpp), the second the pad, the rest is the
-// entry's bytes.
+// input byte picks the entry (tests/support/level_session_entries.hpp), the second the pad,
+// the rest is the entry's bytes.
 // A thrown std::exception is the expected answer to bad data (the game program prints it and
 // stops); a crash, a hang or undefined behaviour anywhere in the load or the updates is a bug.
 //
@@ -10,10 +10,10 @@
 #include "assets/archive.hpp"
 #include "assets/level.hpp"
 #include "assets/table.hpp"
-#include "fuzz/level_session_entries.hpp"
 #include "game/session/level_session.hpp"
 #include "tests/support/demo_kit.hpp"
 #include "tests/support/gl_context.hpp"
+#include "tests/support/level_session_entries.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <cstddef>
@@ -31,7 +31,7 @@ using namespace vorel;
 
 namespace {
 
-constexpr auto& kEntries = fuzz::kLevelSessionEntries;
+constexpr auto& kEntries = testsupport::kLevelSessionEntries;
 constexpr int kUpdates = 4;
 
 // One archive per entry, written once with that entry stored whole as the last one, so that an

@@ -7,8 +7,8 @@
 #include "tests/support/cutscene_writer.hpp"
 #include "tests/support/demo_kit.hpp"
 #include "assets/path_name_hash.hpp"
-#include "fuzz/level_session_entries.hpp"
 #include "tests/support/layout_writer.hpp"
+#include "tests/support/level_session_entries.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/material_writer.hpp"
 #include "tests/support/model_writer.hpp"
@@ -628,8 +628,8 @@ static void clipEventSeeds(const fs::path& root) {
 // entry's number and an empty pad.
 void levelSessionSeeds(const fs::path& root) {
     const GameRunFixture demo = demoFixture();
-    for (std::size_t e = 0; e < vorel::fuzz::kLevelSessionEntries.size(); ++e) {
-        const std::string name = vorel::fuzz::kLevelSessionEntries[e];
+    for (std::size_t e = 0; e < kLevelSessionEntries.size(); ++e) {
+        const std::string name = kLevelSessionEntries[e];
         for (const auto& part : demo.parts) {
             for (const auto& [entry, bytes] : part.second) {
                 if (entry != name) continue;
