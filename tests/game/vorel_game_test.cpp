@@ -187,6 +187,7 @@ TEST(VorelGame, ABrokenEntryOfEveryKindTheLevelReadsIsNamed) {
         {"models/char_pelmin/class_police/idle_pelmin.bfnanm", kZeros, "not a pooled resource header"},
         {"models/lever/use.bfnanm", kZeros, "not a pooled resource header"},
         {"levels/chars/char_player.blvl", kZeros, "not a pooled resource header"},
+        {"levels/chars/char_police.blvl", kZeros, "not a pooled resource header"},
         {kGameRunNavFile, kZeros, "not a pooled resource header"},
         {"Pregen/Traffic/levels/levels/t/t_main.blvl_Traffic.bin", kZeros, "pregen traffic file: 8 bytes after the cell tree"},
         {"Pregen/Pedestrians/levels/levels/t/t_main.blvl_Pedestrians.bin", kZeros,
