@@ -1,6 +1,7 @@
 #include "qol/bindings.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace vorel {
 
@@ -134,13 +136,27 @@ std::vector<Binding> readBindings(std::istream& in, const KeyResolver& keyCode) 
     return bindings;
 }
 
+namespace {
+
+// Why a file would not open, after its name: the system's text, or nothing where nothing is at
+// the path (that message stays the plain one).
+std::string openCause(int code) {
+    if (code == 0 || code == ENOENT) return "";
+    return ": " + std::system_category().message(code);
+}
+
+}  // namespace
+
 void readControlsFile(const std::string& path, const std::string& cannotOpen,
                       const std::function<void(std::istream&)>& read) {
     std::error_code error;
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    const int code = errno;
     // A folder opens as a stream but reads as nothing, which would pass for a file without
     // bindings.
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, error)) throw std::runtime_error(cannotOpen + path);
+    if (std::filesystem::is_directory(path, error)) throw std::runtime_error(cannotOpen + path + openCause(EISDIR));
+    if (!in) throw std::runtime_error(cannotOpen + path + openCause(code));
     std::ostringstream whole;
     whole << in.rdbuf();
     if (in.bad()) throw std::runtime_error(cannotOpen + path);

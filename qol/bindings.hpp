@@ -64,8 +64,9 @@ using KeyResolver = std::function<int(const std::string&)>;
 std::vector<Binding> readBindings(std::istream& in, const KeyResolver& keyCode);
 
 // Reads the controls file at `path` whole and hands its text to `read`. A file that does not
-// open, a folder and a failed read throw `cannotOpen` + path; a std::runtime_error of `read`
-// gets the file's name in front: path + ": " + its text.
+// open, a folder and a failed read throw `cannotOpen` + path, followed by ": " and the system's
+// cause ("Is a directory", ...) except where nothing is at the path; a std::runtime_error of
+// `read` gets the file's name in front: path + ": " + its text.
 void readControlsFile(const std::string& path, const std::string& cannotOpen,
                       const std::function<void(std::istream&)>& read);
 // readBindings over the file at `path`; "cannot open controls: " + path when it cannot be read.

@@ -1,9 +1,9 @@
 #include "qol/settings.hpp"
 
 #include "assets/printable_text.hpp"
+#include "qol/bindings.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -255,21 +255,12 @@ Settings readSettings(std::istream& in) {
 Settings loadSettings(const std::string& path) {
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) return Settings{};
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    // A folder opens as a stream on some systems but reads as nothing; it is no settings file.
-    std::ifstream in(path, std::ios::binary);
-    if (!in || status.type() == std::filesystem::file_type::directory) {
-        throw std::runtime_error("Cannot read QoL configuration " + path);
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("Cannot read QoL configuration " + path);
-    std::istringstream lines(text.str());
-    try {
-        return readSettings(lines);
-    } catch (const std::runtime_error& fault) {
-        throw std::runtime_error(path + ": " + fault.what());
-    }
+    // Read as the controls file beside it is: a folder, or a file that does not open, with the
+    // system's cause after the path.
+    Settings settings;
+    vorel::readControlsFile(path, "Cannot read QoL configuration ",
+                            [&settings](std::istream& in) { settings = readSettings(in); });
+    return settings;
 }
 
 void saveSettings(const std::string& path, const Settings& settings) {

@@ -110,7 +110,7 @@ TEST(VorelGame, AControlsFileThatCannotBeUsedIsNamed) {
     const std::string empty = dir.write("empty.cfg", std::string("# nothing bound\n"));
     const std::string bad = dir.write("bad.cfg", std::string("Up key W hold\nUp key W\n"));
     // The controls are read before anything else opens, so no archive or window is needed.
-    expectFailure({"--config", folder}, "cannot open controls: " + folder);
+    expectFailure({"--config", folder}, "cannot open controls: " + folder + ": Is a directory");
     expectFailure({"--config", empty}, empty + ": Controls configuration has no bindings");
     expectFailure({"--config", bad}, bad + ": Invalid controls configuration at line 2");
 }

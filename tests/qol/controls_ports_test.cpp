@@ -338,15 +338,31 @@ TEST(ControlsGameBindings, ReadTheFileInForce) {
     EXPECT_EQ(vehicle[4].action, Action::A);
     EXPECT_EQ(vehicle[4].code, SDLK_w);
 
+    // A file that does not open: the system's cause follows the path, except where nothing is;
+    // the PC file beside the controls file is read the same way.
+    std::filesystem::create_directory(dir.path() / "folder.cfg");
+    std::filesystem::create_directories(dir.path() / "pc/controls.pc.cfg");
+    const std::string file = dir.write("file", std::string("Up key W hold\n"));
+    const std::string folder = (dir.path() / "folder.cfg").string();
     const std::string missing = (dir.path() / "none.cfg").string();
-    EXPECT_EQ(errorText([&] { runtime::readActiveBindings(missing, false); }), "cannot open controls: " + missing);
+    const struct {
+        std::string path;
+        bool pcOn;
+        std::string error;
+    } unopened[] = {
+        {missing, false, "cannot open controls: " + missing},
+        {folder, false, "cannot open controls: " + folder + ": Is a directory"},
+        {file + "/controls.cfg", false, "cannot open controls: " + file + "/controls.cfg: Not a directory"},
+        {(dir.path() / "pc/controls.cfg").string(), true,
+         "cannot open controls: " + (dir.path() / "pc/controls.pc.cfg").string() + ": Is a directory"},
+    };
+    for (const auto& c : unopened) {
+        EXPECT_EQ(errorText([&] { runtime::readActiveBindings(c.path, c.pcOn); }), c.error) << c.path;
+    }
     const std::string bad = dir.write("bad/controls.cfg", std::string("Up key W hold\n"));
     dir.write("bad/controls.pc.cfg", std::string("Up key W hold\nUp key W\n"));
     EXPECT_EQ(errorText([&] { runtime::readActiveBindings(bad, true); }),
               (dir.path() / "bad/controls.pc.cfg").string() + ": Invalid controls configuration at line 2");
-    std::filesystem::create_directory(dir.path() / "folder.cfg");
-    const std::string folder = (dir.path() / "folder.cfg").string();
-    EXPECT_EQ(errorText([&] { runtime::readActiveBindings(folder, false); }), "cannot open controls: " + folder);
 }
 
 }  // namespace

@@ -276,9 +276,14 @@ TEST_F(SettingsTest, LoadsAndSavesTheFile) {
     const std::string custom = dir.write("custom.cfg", std::string("master Custom\n"));
     EXPECT_EQ(errorText([&] { qol::loadSettings(custom); }),
               custom + ": Invalid QoL configuration: master Custom without a stored mix");
+    // Something at the path that does not open as a file: the system's cause follows the path.
     fs::create_directory(dir.path() / "folder.cfg");
     const std::string folder = (dir.path() / "folder.cfg").string();
-    EXPECT_EQ(errorText([&] { qol::loadSettings(folder); }), "Cannot read QoL configuration " + folder);
+    EXPECT_EQ(errorText([&] { qol::loadSettings(folder); }), "Cannot read QoL configuration " + folder + ": Is a directory");
+    const std::string loop = (dir.path() / "loop.cfg").string();
+    fs::create_symlink(loop, loop);
+    EXPECT_EQ(errorText([&] { qol::loadSettings(loop); }),
+              "Cannot read QoL configuration " + loop + ": Too many levels of symbolic links");
 }
 
 TEST_F(SettingsTest, EveryFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {

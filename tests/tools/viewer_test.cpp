@@ -225,7 +225,7 @@ TEST_F(Viewer, AControlsFileThatCannotBeUsedIsNamed) {
     const struct {
         std::string config, err;
     } cases[] = {
-        {folder, "cannot open controls: " + folder},
+        {folder, "cannot open controls: " + folder + ": Is a directory"},
         {empty, empty + ": Controls configuration has no bindings"},
         {bad, bad + ": Invalid controls configuration at line 2"},
     };
