@@ -4,13 +4,17 @@
 #include "tests/support/archive_writer.hpp"
 #include "tests/support/error_text.hpp"
 #include "tests/support/save_writer.hpp"
+#include "tests/support/session_inputs.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -58,22 +62,18 @@ protected:
 
     // Runs the start for a level the tables do not name; gives its report.
     std::string start(const game_options::Options& options = {}) {
-        testing::internal::CaptureStdout();
-        try {
-            game_save::start(progress, options, *archive, "levels/levels/x/x_main.blvl");
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return testing::internal::GetCapturedStdout();
+        CapturedStdout capture;
+        game_save::start(progress, options, *archive, "levels/levels/x/x_main.blvl");
+        return capture.text();
     }
-    // One update whose scripts asked for one more save; gives its report.
-    std::string saveRequest() {
+    // One update whose scripts asked for one more save, the level state refreshed into the
+    // image by `refresh` when given; gives its report.
+    std::string saveRequest(const std::function<void(std::vector<std::uint8_t>&)>& refresh = {}) {
         if (state.image.empty()) state.setSlotImage(progress.slot);
         ++state.saveRequests;
-        testing::internal::CaptureStdout();
-        game_save::update(progress, state, handled, 100, 0, {}, 7);
-        return testing::internal::GetCapturedStdout();
+        CapturedStdout capture;
+        game_save::update(progress, state, handled, 100, 0, refresh, 7);
+        return capture.text();
     }
 
     TempDir dir;
@@ -119,6 +119,18 @@ TEST_F(SaveProgressRun, AnUnreadableFileAtTheTargetIsKeptAsideByTheFirstSaveRequ
         EXPECT_EQ(vorel::save::load(target).status, vorel::save::kSaveValid) << c.name;
         EXPECT_EQ(saveRequest(), "save: request 2 written to " + target + "\n") << c.name;
     }
+}
+
+// The level state is refreshed into the image before a save request writes it. A refresh that
+// throws ends the update with its error and writes nothing; the run's next request is written
+// as usual.
+TEST_F(SaveProgressRun, ARefreshThatThrowsWritesNothingAndTheNextRequestIsWritten) {
+    EXPECT_NE(start().find("save: new game in slot 0"), std::string::npos);
+    const auto broken = [](std::vector<std::uint8_t>&) { throw std::runtime_error("level state: no room"); };
+    EXPECT_EQ(errorText([&] { saveRequest(broken); }), "level state: no room");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(saveRequest(), "save: request 1 written to " + target + "\n");
+    EXPECT_EQ(vorel::save::load(target).status, vorel::save::kSaveValid);
 }
 
 // A folder in the save file's place cannot be read: the start ends the run, and the message

@@ -67,9 +67,9 @@ protected:
     }
 
     std::string land() {
-        testing::internal::CaptureStdout();
+        CapturedStdout capture;
         session->landReleasedFlights(kDt);
-        return testing::internal::GetCapturedStdout();
+        return capture.text();
     }
 
     // The height of the one landing line of `name` over p in `out`, or nothing when `out` is not
@@ -152,9 +152,9 @@ TEST_F(ReleasedFlightsTest, ASuperJumpLandsThroughTheUpdate) {
     c.position = jump.from;
     c.state = rt::kAiSuperJump;
 
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     for (int k = 0; k < 60 && core().character("goon1")->jump; ++k) session->simulate(kDt, {});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     ASSERT_FALSE(core().character("goon1")->jump.has_value()) << out;
     EXPECT_EQ(occurrences(out, "character goon1: released flight landed at 20 "), 1u) << out;
     const std::array<float, 16> world = session->characters->world("goon1").value();
