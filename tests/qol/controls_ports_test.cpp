@@ -111,10 +111,11 @@ TEST(ControlsFilePort, ReportsFilesItCannotRead) {
     const std::string empty = dir.write("empty.cfg", std::string());
     EXPECT_EQ(errorText([&] { QolControlsBindings port(empty, kDefaults); }),
               empty + ": Controls configuration has no bindings");
-    // A folder opens as a stream but reads as nothing: it is no file to read.
+    // A folder opens as a stream but reads as nothing: it is no file to read, and says why.
     std::filesystem::create_directory(dir.path() / "folder.cfg");
     const std::string folder = (dir.path() / "folder.cfg").string();
-    EXPECT_EQ(errorText([&] { QolControlsBindings port(folder, kDefaults); }), "Cannot open controls file " + folder);
+    EXPECT_EQ(errorText([&] { QolControlsBindings port(folder, kDefaults); }),
+              "Cannot open controls file " + folder + ": Is a directory");
 }
 
 TEST(ControlsFilePort, WritesOnlyAfterAChange) {
