@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 #include <unistd.h>
@@ -65,10 +67,66 @@ int posixMoveReplace(const std::string& from, const std::string& to) {
 
 int posixRemove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+// True when the path still names the very file the descriptor has open.
+bool namesOpenFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// A file system without advisory locks: writers go on unlocked, and sweeps leave every
+// temporary alone, since none can be told from a live one.
+bool locksUnsupported(int code) { return code == ENOLCK || code == EOPNOTSUPP || code == EINVAL; }
+
+// A writer's hold on its temporary file: an exclusive lock on the file it writes, taken before
+// the first byte and kept until the temporary has taken the target's name, so that another
+// writer of the same target (a second game on the same save folder) never sweeps it away as a
+// leftover. The lock is held through a duplicate of the writing handle, so it outlasts that
+// handle's close, and it goes with the process: a killed run's temporary is free to sweep.
+class TemporaryLock {
+public:
+    TemporaryLock() = default;
+    TemporaryLock(const TemporaryLock&) = delete;
+    TemporaryLock& operator=(const TemporaryLock&) = delete;
+    ~TemporaryLock() { release(); }
+
+    // 0 once held. ENOENT when the name no longer names the file the handle writes: a sweep
+    // took it before the lock did, and the name, perhaps another writer's by now, is left
+    // alone. Else the system's code.
+    int take(int handle, const std::string& path) {
+        release();
+        const int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return errno;
+        int code = 0;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            code = locksUnsupported(errno) ? 0 : errno;
+            break;
+        }
+        if (code == 0 && !namesOpenFile(fd, path)) code = ENOENT;
+        if (code != 0) {
+            ::close(fd);
+            return code;
+        }
+        fd_ = fd;
+        return 0;
+    }
+
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // A run that was killed between writing its temporary file and the rename leaves that file
 // behind, and nothing else ever removes it. Only our own names for this target go: the
-// target's name, ".tmp-" and six characters of the alphabet, as plain files. A folder that
-// cannot be listed or a file that cannot be removed is left for the write itself to report.
+// target's name, ".tmp-" and six characters of the alphabet, as plain files, and only those no
+// writer holds locked: a live writer's temporary stays. A folder that cannot be listed or a
+// file that cannot be removed is left for the write itself to report.
 void removeLeftovers(const fs::path& folder, const std::string& name, const FileCalls& calls) {
     const std::string prefix = name + ".tmp-";
     std::vector<std::string> leftovers;
@@ -81,7 +139,14 @@ void removeLeftovers(const fs::path& folder, const std::string& name, const File
         if (entry->symlink_status(typeError).type() != fs::file_type::regular) continue;
         leftovers.push_back(entry->path().string());
     }
-    for (const std::string& leftover : leftovers) calls.remove(leftover);
+    for (const std::string& leftover : leftovers) {
+        const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Removed while locked, and only when the name still names the file locked: another
+        // sweep may have removed it and a new writer taken the name since the listing.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesOpenFile(fd, leftover)) calls.remove(leftover);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -105,12 +170,24 @@ void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t 
     std::mt19937 generator(source());
     std::string temporary;
     int handle = -1;
+    TemporaryLock lock;
     for (int attempt = 1;; ++attempt) {
         std::string suffix;
         for (int i = 0; i < 6; ++i) suffix += kAlphabet[generator() % 36];
         temporary = prefix + suffix;
-        const int code = calls.createNew(temporary, handle);
-        if (code == 0) break;
+        int code = calls.createNew(temporary, handle);
+        if (code == 0) {
+            code = lock.take(handle, temporary);
+            if (code == 0) break;
+            calls.close(handle);
+            if (code != ENOENT) {
+                calls.remove(temporary);
+                throw systemError("cannot lock", temporary, code);
+            }
+            // Swept between its making and the lock: the name may be another writer's by now.
+            if (attempt == kNameAttempts) throw systemError("cannot create", temporary, code);
+            continue;
+        }
         if (code != EEXIST || attempt == kNameAttempts) throw systemError("cannot create", temporary, code);
     }
 

@@ -12,6 +12,7 @@ namespace vorel::save {
 // replacement fail at a chosen step.
 struct FileCalls {
     // Creates and opens a file for writing only, failing with EEXIST when the name is taken.
+    // The handle is the file's descriptor: the writer locks the file through it.
     std::function<int(const std::string& path, int& handle)> createNew;
     // Writes up to `size` bytes and reports how many it wrote.
     std::function<int(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written)> write;
@@ -26,9 +27,10 @@ FileCalls posixFileCalls();
 
 // Replaces the file at the path with the bytes so that a crash or a full disk leaves either the
 // old file or the new one: the bytes go to a fresh temporary file beside it, reach the disk,
-// and the temporary file then takes the target's name in one step. Temporary files of this
-// target that a killed run left behind are removed first. Throws std::system_error ("cannot
-// write TEMP: CAUSE" and the like, with the system's error code).
+// and the temporary file then takes the target's name in one step. The writer holds its
+// temporary file locked until the rename; temporary files of this target that no writer holds
+// (a killed run's) are removed first, while another writer's live one stays. Throws
+// std::system_error ("cannot write TEMP: CAUSE" and the like, with the system's error code).
 void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 void replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size, const FileCalls& calls);
 

@@ -359,6 +359,84 @@ TEST_F(ReplaceFile, TemporaryFilesOfAKilledRunAreRemovedByTheNextWrite) {
     }
 }
 
+// Two writers of one target, as two games on one save folder: a child is half-way through its
+// replacement, its temporary file written to but not yet renamed, when this process replaces
+// the same target. The sweep removes a stale temporary that no writer holds and leaves the
+// child's alone; the child then finishes, and its bytes are the file's.
+TEST_F(ReplaceFile, AnotherWritersLiveTemporaryOutlivesTheSweep) {
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const Bytes childBytes = Bytes(2000, 0x6A);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        save::FileCalls calls = save::posixFileCalls();
+        bool paused = false;
+        calls.write = [&, write = calls.write](int h, const std::uint8_t* d, std::size_t s, std::size_t& w) {
+            const int code = write(h, d, paused ? s : s / 2, w);
+            char byte = 1;
+            if (!paused && (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)) _exit(4);
+            paused = true;
+            return code;
+        };
+        const std::string error = errorText([&] { save::replaceFile(target, childBytes.data(), childBytes.size(), calls); });
+        _exit(error.empty() ? 0 : 5);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::vector<std::string> names = folderNames(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    const std::string live = names[1];
+    ASSERT_EQ(live.rfind("savegame.dat.tmp-", 0), 0u);
+    const std::string stale = live == "savegame.dat.tmp-zz9zz9" ? "savegame.dat.tmp-zz8zz8" : "savegame.dat.tmp-zz9zz9";
+    dir.write(stale, textBytes("a killed run's"));
+
+    CallLog log;
+    const Bytes newest = Bytes(300, 0x5D);
+    save::replaceFile(target, newest.data(), newest.size(), logged(log));
+    EXPECT_EQ(readFileBytes(target), newest);
+    EXPECT_EQ(log.removes, 1);
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"savegame.dat", live}));
+
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // its rename found its temporary
+    EXPECT_EQ(readFileBytes(target), childBytes);
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"savegame.dat"});
+    for (const int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// A sweep by another writer can take a temporary in the moment between its making and its
+// lock, and a third writer can then make a file of the same name. That file is not ours: it is
+// neither written to, renamed nor removed, and the write goes on under a new name.
+TEST_F(ReplaceFile, ATemporarySweptBeforeItsLockIsLeftToItsNewOwner) {
+    save::FileCalls calls = save::posixFileCalls();
+    auto first = std::make_shared<std::string>();
+    calls.createNew = [first, create = calls.createNew](const std::string& path, int& handle) {
+        const int code = create(path, handle);
+        if (code == 0 && first->empty()) {
+            *first = path;
+            ::unlink(path.c_str());
+            std::FILE* other = std::fopen(path.c_str(), "wb");
+            if (other == nullptr) return errno;
+            std::fputs("another writer's", other);
+            std::fclose(other);
+        }
+        return code;
+    };
+    CallLog log;
+    save::replaceFile(target, newBytes.data(), newBytes.size(), logged(log, calls));
+    EXPECT_EQ(readFileBytes(target), newBytes);
+    ASSERT_EQ(log.creates, 2);
+    EXPECT_EQ(log.removes, 0);
+    EXPECT_EQ(log.closes, 2);
+    EXPECT_EQ(readFileBytes(*first), textBytes("another writer's"));
+}
+
 // A child stores two different images in turn until it is killed at a random moment; the file
 // is always one of them, whole and valid.
 TEST_F(ReplaceFile, KilledAtRandomMoments) {
