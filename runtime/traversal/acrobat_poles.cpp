@@ -252,7 +252,6 @@ AcrobatPoleStep acrobatPoleUpdate(AcrobatPoleRider& rider, const ClimbBarSet& se
         rider.state = 0;
         u.step.active = false;
         u.step.state = 5;
-        u.step.clip = 0;
         return u.step;
     }
     if (rider.next != 0) {

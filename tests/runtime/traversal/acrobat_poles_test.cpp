@@ -207,6 +207,48 @@ TEST(AcrobatPoleRun, NoLinkAheadNonPoleLinkOrdinaryBarAndFlip) {
     EXPECT_EQ(s.state, 93);  // stick released: back to swinging
 }
 
+// The step that lets go still reports the swing clip the step starts with, at the player's
+// position and heading, with the sounds of the landing that ended the machine.
+TEST(AcrobatPoleRun, TheLetGoStepKeepsTheSwingClip) {
+    struct Case {
+        const char* what;
+        int pole;
+        short heading;
+        std::vector<std::uint16_t> sounds;
+    };
+    const Case cases[] = {
+        {"no link ahead", 0, -32768, {}},
+        {"a link that is not a bar", 3, 0, {}},
+        {"landing on an ordinary bar", 4, 0, {11, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AcroRun run;
+        run.set.bars[5].swingSound = 11;
+        run.set.bars[5].grabSound = 12;
+        acrobatPoleStart(run.rider, c.pole);
+        run.heading = c.heading;
+        AcrobatPoleStep s = run.update(jump());
+        V3 from = run.position;
+        short facing = run.heading;
+        for (int u = 0; u < 60 && s.active; ++u) {
+            from = run.position;
+            facing = run.heading;
+            s = run.update();
+        }
+        ASSERT_FALSE(s.active);
+        EXPECT_EQ(s.position, from);
+        EXPECT_EQ(s.heading, facing);
+        EXPECT_EQ(s.state, 5);
+        EXPECT_EQ(s.clip, 44);
+        std::vector<std::uint16_t> sounds;
+        for (const ClimbBarSound& sound : s.sounds) sounds.push_back(sound.sound);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(run.rider.state, 0);
+        EXPECT_EQ(run.rider.next, 0);
+    }
+}
+
 TEST(AcrobatPoleRun, NoAirTimeGivesNoRise) {
     AcroRun run;
     run.timing.jumpMotion = {{0, 0, 0}, {0, 0, 1}};
