@@ -113,9 +113,10 @@ std::vector<FastTravelEvent> FastTravelPads::update(const assets::PlacedObjectSt
             play(currentPad, FastTravelClip::takeOff, 0);
             events.push_back({4, currentPad});
         }
-        // Finished at once; the request is not kept, or the next update would finish again.
+        // Finished at once, and the finish request stays behind: unless an entry in this same
+        // update replaces it, the next update reports the finish once more.
+        pendingState = 1;
         enter(1, player, events);
-        pendingState = 0;
     } else if (pendingState != 0) {
         if (pendingState != state) enter(pendingState, player, events);
         pendingState = 0;

@@ -679,6 +679,7 @@ TEST_F(GameRun, AFastTravelPadLandsItsHelicopterAndTheMapsExitSendsItAway) {
         "fast travel: exit touched at update 41",
         "fast travel station.pad: helicopter takeoff at update 41",
         "fast travel station.pad: player state 1 entered at update 41",
+        "fast travel station.pad: player state 1 entered",  // the finish is reported once more
         "fast travel station.pad: helicopter hidden",
     };
     EXPECT_EQ(lines, expected) << result.out;

@@ -195,10 +195,10 @@ TEST(FastTravelUpdate, EntryApproachMapAndExit) {
     EXPECT_TRUE(pads.requestExit(true));
     EXPECT_EQ(pads.update(objects, standAt(start), player), (Events{{4, 0}, {6, 0}}));
     EXPECT_EQ(pads.state, 0);
-    EXPECT_EQ(pads.pendingState, 0);
+    EXPECT_EQ(pads.pendingState, 1);  // the finish is reported once more in the next update
     EXPECT_FALSE(pads.requestExit(true));
     // While the helicopter takes off the pad takes no new entry.
-    EXPECT_EQ(pads.update(objects, standAt(start, true), player), Events{});
+    EXPECT_EQ(pads.update(objects, standAt(start, true), player), (Events{{6, 0}}));
     EXPECT_TRUE(pads.pads[0].takingOff);
     EXPECT_EQ(pads.pendingState, 0);
     // The take-off ends (9 frames at 30 per second): hidden, and the pad takes entries again.
@@ -244,6 +244,41 @@ TEST(FastTravelUpdate, ExitDuringTheApproachAndDisabledPads) {
     EXPECT_EQ(pads.update(objects, standAt({0, 0, 10}, true), player), (Events{{4, 0}, {6, 0}}));
     EXPECT_EQ(pads.state, 0);
     EXPECT_EQ(pads.pendingState, 0x180);  // the take-off was not under way when the pads were refreshed
+}
+
+// An exit finishes at once and leaves its finish request behind, so the next update reports
+// the finish again; an entry in the exit's own update replaces the request instead.
+TEST(FastTravelUpdate, AnExitsFinishIsReportedOnceMoreUnlessAnEntryFollows) {
+    struct Case {
+        const char* what;
+        bool helicopter;
+        bool approach;  // exit during the approach rather than from the map
+        bool useAgain;  // the action button pressed in the exit's update
+        std::vector<Events> updates;  // from the exit's update on
+    };
+    const Case cases[] = {
+        {"from the map", true, false, false, {{{4, 0}, {6, 0}}, {{6, 0}}, {}}},
+        {"from the map, no helicopter", false, false, false, {{{6, 0}}, {{6, 0}}, {}}},
+        {"during the approach", true, true, false, {{{4, 0}, {6, 0}}, {{6, 0}}, {}}},
+        {"during the approach, entering again", true, true, true, {{{4, 0}, {6, 0}}, {{0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FastTravelPads pads = onePad(c.helicopter);
+        PlacedObjectState objects;
+        FastTravelPlayer player;
+        const std::array<float, 3> at{0, 0, 10};
+        pads.update(objects, standAt(at, true), player);
+        pads.update(objects, standAt(at), player);
+        for (int i = 0; i < 12 && !c.approach && pads.state != 0x181; ++i) pads.update(objects, standAt(at), player);
+        ASSERT_EQ(pads.state, c.approach ? 0x180 : 0x181);
+        ASSERT_TRUE(pads.requestExit(true));
+        for (std::size_t u = 0; u < c.updates.size(); ++u) {
+            EXPECT_EQ(pads.update(objects, standAt(at, u == 0 && c.useAgain), player), c.updates[u]) << "update " << u;
+        }
+        EXPECT_EQ(pads.state, c.useAgain ? 0x180 : 0);
+        EXPECT_EQ(pads.pendingState, 0);
+    }
 }
 
 TEST(FastTravelUpdate, ArrivalIdlesThenTakesOffAndFinishes) {
