@@ -39,7 +39,7 @@ void LevelSession::loadInteractionSets() {
     useSpots.load(level, classLookup);
     loadUseMarkers(archive);
     loadSwitches(archive);
-    scanner.load(archive, level, classLookup);
+    for (const std::string& line : scanner.load(archive, level, classLookup)) std::cout << line << '\n';
     std::cout << "scanner zones: " << scanner.zones.size() << ", scannable objects: " << scanner.targets.size()
               << "\n";
 }

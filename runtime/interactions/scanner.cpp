@@ -50,8 +50,7 @@ const ScannerZone* Scanner::zone() const {
 }
 
 bool Scanner::zoneQualifies(const ScannerInput& input, const ScannerZone& z) const {
-    const ScannerZoneFlags flags = input.zoneFlags ? input.zoneFlags(z) : ScannerZoneFlags{input.zoneUsable, true};
-    if (!flags.usable || !flags.enabled || !z.hasBound || z.scannerMode > 1) return false;
+    if (!input.zoneUsable || !z.hasBound || z.scannerMode > 1) return false;
     for (int k = 0; k < 3; ++k) {
         const float away = std::fabs(playerPosition[k] - z.position[k] - z.boundOffset[k]);
         if (!(away < z.boundHalfSize[k])) return false;
@@ -67,9 +66,7 @@ std::vector<ScannerEvent> Scanner::update(const ScannerInput& input) {
         playerHeading = input.playerHeading;
         scriptRequest = -1;
         if (request == 1) return events;
-        // Without the per-zone hook the flags of one zone stand for all of them.
-        const bool open = input.zoneFlags ? true : input.zoneEnabled;
-        if (input.scanPressed && input.canStart && ready && !zones.empty() && open) {
+        if (input.scanPressed && input.canStart && ready && !zones.empty() && input.zoneEnabled) {
             for (std::size_t i = 0; i < zones.size(); ++i) {
                 if (!zoneQualifies(input, zones[i])) continue;
                 startEnter(i, events);

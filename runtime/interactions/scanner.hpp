@@ -65,13 +65,6 @@ struct ScannerRecord {
     float centreDistanceSq = 0;
 };
 
-// What a zone's own object allows: the usable flag a script set on it (else true) and
-// whether the placed-object state leaves it enabled.
-struct ScannerZoneFlags {
-    bool usable = true;
-    bool enabled = true;
-};
-
 struct ScannerInput {
     float dt = 1.0f / 30.0f;
     std::array<float, 3> playerPosition{};
@@ -82,9 +75,6 @@ struct ScannerInput {
     // The flags of one zone only: the zone in use, or the first zone while none is.
     bool zoneUsable = true;
     bool zoneEnabled = true;
-    // Each zone's own flags at an entry. When set it replaces the two flags above, so that a
-    // disabled first zone no longer keeps the player out of every other zone.
-    std::function<ScannerZoneFlags(const ScannerZone&)> zoneFlags;
     bool exitPressed = false;  // B, or the bottom-screen back button
     float scanHeld = 0;        // A's value
     bool cancelPressed = false;  // Y
@@ -122,8 +112,10 @@ public:
     static constexpr std::int32_t kSoundHandle = 65520;
 
     // Refills zones and targets from the level; nothing else changes. An empty lookup throws
-    // std::bad_function_call; a model that exists but does not parse throws its error.
-    void load(assets::VaskArchive& archive, const assets::Level& level, const assets::ClassLookup& classLookup);
+    // std::bad_function_call. A scannable object whose model is missing or does not parse keeps
+    // its start position; the answer is one load line for each such object, naming it and why.
+    std::vector<std::string> load(assets::VaskArchive& archive, const assets::Level& level,
+                                  const assets::ClassLookup& classLookup);
 
     std::vector<ScannerEvent> update(const ScannerInput& input);
     ScannerView view() const;

@@ -7,6 +7,7 @@
 #include "assets/placements.hpp"
 
 #include <bit>
+#include <stdexcept>
 
 namespace vorel::runtime {
 
@@ -30,7 +31,9 @@ const assets::LevelParam* param(const assets::LevelObject& object, const assets:
 
 }  // namespace
 
-void Scanner::load(assets::VaskArchive& archive, const assets::Level& level, const assets::ClassLookup& classLookup) {
+std::vector<std::string> Scanner::load(assets::VaskArchive& archive, const assets::Level& level,
+                                       const assets::ClassLookup& classLookup) {
+    std::vector<std::string> lines;
     zones.clear();
     targets.clear();
     const LevelObjectNames names = levelObjectNames(level);
@@ -75,15 +78,26 @@ void Scanner::load(assets::VaskArchive& archive, const assets::Level& level, con
         target.name = assets::lowerAscii(object.name);
         target.position = start->position;
         if (!start->meshName.empty()) {
+            // The model only moves the lock-on point to its middle; without it the object is
+            // still scannable where it stands, so the level goes on and the load says why.
+            const std::string model = assets::meshModelPath(start->meshName);
+            const std::string stays = "scannable object " + target.name + " stays at its start: ";
             std::array<float, 3> centre{}, half{};
-            if (assets::modelBounds(archive, assets::meshModelPath(start->meshName), centre.data(), half.data())) {
-                for (int k = 0; k < 3; ++k) target.position[k] += centre[k];
+            try {
+                if (archive.find(model) == nullptr) {
+                    lines.push_back(stays + "model \"" + model + "\" not found");
+                } else if (assets::modelBounds(archive, model, centre.data(), half.data())) {
+                    for (int k = 0; k < 3; ++k) target.position[k] += centre[k];
+                }
+            } catch (const std::runtime_error& error) {
+                lines.push_back(stays + error.what());
             }
         }
         if (const assets::LevelParam* icon = param(object, *classLevel, "InfoIcon")) target.infoIcon = icon->value;
         target.scannedTrigger = referencedObject(object, *classLevel, "TriggerScanned", names);
         targets.push_back(std::move(target));
     }
+    return lines;
 }
 
 }  // namespace vorel::runtime

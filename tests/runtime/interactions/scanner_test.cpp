@@ -2,9 +2,11 @@
 // records and the lock-on and scan machine.
 #include "runtime/interactions/scanner.hpp"
 
+#include "assets/model.hpp"
 #include "assets/path_name_hash.hpp"
 #include "runtime/player/follow_camera.hpp"
 #include "tests/support/archive_writer.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/level_fixture.hpp"
 #include "tests/support/level_writer.hpp"
 #include "tests/support/model_writer.hpp"
@@ -15,6 +17,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,9 +63,10 @@ struct Fixture {
         archive = std::make_unique<vorel::assets::VaskArchive>(folder->qar);
         archive->loadNames(folder->names);
     }
+    std::vector<std::string> lines;  // what the last load reported
     Scanner load() {
         Scanner s;
-        s.load(*archive, level, vorel::testsupport::classLookupOf(classes));
+        lines = s.load(*archive, level, vorel::testsupport::classLookupOf(classes));
         return s;
     }
 };
@@ -155,6 +159,62 @@ TEST(ScannerLoad, ZonesAndScannablesFromTheLevel) {
     EXPECT_EQ(s.zones.size(), 1u);
     EXPECT_TRUE(s.targets.empty());
     EXPECT_THROW(s.load(*f.archive, f.level, {}), std::bad_function_call);
+}
+
+// A scannable object whose model cannot be read is still loaded, at its start position, and
+// the load names it once with the fault; a readable model moves it to the model's centre.
+TEST(ScannerLoad, AModelThatCannotBeReadLeavesTheObjectAtItsStartWithOneLine) {
+    vorel::assets::Model model;
+    vorel::assets::ModelMesh mesh;
+    mesh.offset = {0, 2, 0};
+    mesh.extent = {1, 2, 1};
+    model.meshes = {mesh};
+    model.nodeNames = {"body"};
+    model.nodeMeshes = {0};
+    const ts::Bytes good = ts::modelFile(model);
+    const ts::Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    const ts::Bytes junk(16, 0xEE);
+    const std::string path = "models/crate/crate.bfnmdl";
+    const auto readerText = [](const ts::Bytes& bytes) {
+        return ts::errorText([&] { vorel::assets::parseModel(bytes); });
+    };
+    struct Case {
+        const char* what;
+        std::optional<ts::Bytes> file;  // none: not in the archive
+        std::array<float, 3> position;
+        std::string fault;  // after the object's name; empty: no line
+    };
+    const Case cases[] = {
+        {"readable", good, {4, 2, 4}, ""},
+        {"missing", std::nullopt, {4, 0, 4}, "model \"" + path + "\" not found"},
+        {"cut short", cut, {4, 0, 4}, "@" + readerText(cut)},
+        {"not a model", junk, {4, 0, 4}, "@" + readerText(junk)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, ts::Bytes>> files;
+        if (c.file) files.emplace_back(path, *c.file);
+        Fixture f(files);
+        Level prop;
+        prop.params = {ts::levelIntParam("ShowOnAudioScan", 1), ts::levelIntParam("InfoIcon", 3)};
+        f.classes["prop"] = prop;
+        f.level.objects = {placed("prop", "Crate", {4, 0, 4}, {}, "crate"), placed("prop", "Bare", {1, 0, 1})};
+        Scanner s;
+        ASSERT_NO_THROW(s = f.load());
+        ASSERT_EQ(s.targets.size(), 2u);  // the object after it is loaded too
+        EXPECT_EQ(s.targets[0].name, "crate");
+        EXPECT_EQ(s.targets[0].position, c.position);
+        EXPECT_EQ(s.targets[0].infoIcon, 3u);
+        EXPECT_EQ(s.targets[1].position, (std::array<float, 3>{1, 0, 1}));
+        std::vector<std::string> expected;
+        if (!c.fault.empty()) {
+            ASSERT_NE(c.fault, "@");  // the reader does refuse the bytes
+            const std::string fault =
+                c.fault[0] == '@' ? ts::entryError(path, f.folder->qar, c.fault.substr(1)) : c.fault;
+            expected.push_back("scannable object crate stays at its start: " + fault);
+        }
+        EXPECT_EQ(f.lines, expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -312,24 +372,19 @@ TEST(ScannerPhases, EntryConditions) {
         std::array<float, 3> at;
         bool canStart, ready, zoneUsable, zoneEnabled;
         std::int32_t request;
-        bool hook;
-        bool firstEnabled;
         std::int32_t zone;  // -1: none
     };
     const Case cases[] = {
-        {"inside the first zone", {0.5f, 0, 0}, true, true, true, true, -1, false, true, 0},
-        {"on the bound's face is outside", {-2, 0, 0}, true, true, true, true, -1, false, true, -1},
-        {"overlap takes the earlier zone", {1.5f, 0, 0}, true, true, true, true, -1, false, true, 0},
-        {"only the second zone", {4.5f, 0, 0}, true, true, true, true, -1, false, true, 1},
-        {"busy player", {0, 0, 0}, false, true, true, true, -1, false, true, -1},
-        {"not ready", {0, 0, 0}, true, false, true, true, -1, false, true, -1},
-        {"script request 1", {0, 0, 0}, true, true, true, true, 1, false, true, -1},
-        {"script request 0 does not block", {0, 0, 0}, true, true, true, true, 0, false, true, 0},
-        {"first zone's flags gate all without the hook", {4.5f, 0, 0}, true, true, true, false, -1, false, true, -1},
-        {"unusable flag", {4.5f, 0, 0}, true, true, false, true, -1, false, true, -1},
-        // With the per-zone hook a disabled first zone no longer keeps the player out of the second.
-        {"hook: disabled first zone", {4.5f, 0, 0}, true, true, true, false, -1, true, false, 1},
-        {"hook: the disabled zone itself", {0.5f, 0, 0}, true, true, true, true, -1, true, false, -1},
+        {"inside the first zone", {0.5f, 0, 0}, true, true, true, true, -1, 0},
+        {"on the bound's face is outside", {-2, 0, 0}, true, true, true, true, -1, -1},
+        {"overlap takes the earlier zone", {1.5f, 0, 0}, true, true, true, true, -1, 0},
+        {"only the second zone", {4.5f, 0, 0}, true, true, true, true, -1, 1},
+        {"busy player", {0, 0, 0}, false, true, true, true, -1, -1},
+        {"not ready", {0, 0, 0}, true, false, true, true, -1, -1},
+        {"script request 1", {0, 0, 0}, true, true, true, true, 1, -1},
+        {"script request 0 does not block", {0, 0, 0}, true, true, true, true, 0, 0},
+        {"first zone's flags gate all", {4.5f, 0, 0}, true, true, true, false, -1, -1},
+        {"unusable flag", {4.5f, 0, 0}, true, true, false, true, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,11 +398,6 @@ TEST(ScannerPhases, EntryConditions) {
         in.canStart = c.canStart;
         in.zoneUsable = c.zoneUsable;
         in.zoneEnabled = c.zoneEnabled;
-        if (c.hook) {
-            in.zoneFlags = [&](const ScannerZone& z) {
-                return vorel::runtime::ScannerZoneFlags{true, z.name != "a" || c.firstEnabled};
-            };
-        }
         s.update(in);
         EXPECT_EQ(s.zoneIndex, c.zone);
         EXPECT_EQ(s.phase, c.zone >= 0 ? ScannerPhase::TakingOut : ScannerPhase::Idle);
