@@ -1,21 +1,28 @@
 #include "game/session/doors.hpp"
 
 #include "assets/model.hpp"
+#include "assets/object_collision.hpp"
+#include "assets/path_name_hash.hpp"
 #include "assets/placements.hpp"
 #include "game/session/level_session.hpp"
 #include "render/render_math.hpp"
 #include "render/scene.hpp"
 
+#include <array>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace game_doors {
 namespace {
 
-// Why a door object of the level is no door: the first thing its data lacks on the way from
-// its class level to a placed model with a collision box.
-std::string missingPart(vorel::assets::VaskArchive& archive, const vorel::assets::LevelObject& object,
-                        const vorel::assets::ClassLookup& classLookup, const PlacedInstances& instances) {
+std::string modelNotFound(const std::string& model) { return "model \"" + model + "\" not found"; }
+
+// Why a door object that gave no collision at all is no door: the first thing its data lacks
+// on the way from its class level to a collision box at a position. Objects that did give one
+// have their reason recorded where the load skipped it.
+std::string missingCollision(vorel::assets::VaskArchive& archive, const vorel::assets::LevelObject& object,
+                             const vorel::assets::ClassLookup& classLookup) {
     const vorel::assets::Level* classLevel = classLookup ? classLookup(object.className) : nullptr;
     if (classLevel == nullptr) return "class \"" + object.className + "\" not found";
     // A class the archive lacks reads as an empty class level, in which none of the object's
@@ -24,11 +31,25 @@ std::string missingPart(vorel::assets::VaskArchive& archive, const vorel::assets
     if (classLevel->params.empty() && archive.find(classPath) == nullptr) {
         return "class level \"" + classPath + "\" not found";
     }
+    static const std::uint32_t positionHash = vorel::assets::nameHash("initialposition");
+    if (!vorel::assets::vectorValue(vorel::assets::effectiveParam(object, *classLevel, positionHash))) {
+        return "it has no position";
+    }
+    bool boxed = false;
+    for (const vorel::assets::LevelBound& bound : classLevel->bounds) {
+        boxed = boxed || vorel::assets::lowerAscii(bound.name) == "collisionbound";
+    }
     const std::string mesh = vorel::assets::effectiveString(object, *classLevel, "meshname");
+    const std::string model = mesh.empty() ? std::string() : vorel::assets::meshModelPath(mesh);
+    if (!boxed && !model.empty() && archive.find(model) != nullptr) {
+        std::array<float, 3> centre{};
+        std::array<float, 3> halfExtent{};
+        boxed = vorel::assets::modelBounds(archive, model, centre.data(), halfExtent.data());
+    }
+    // With a box, the collision can only have been left out for being mesh-only.
+    if (boxed) return "its box collision is off and its model has no collision mesh";
     if (mesh.empty()) return "it names no model";
-    const std::string model = vorel::assets::meshModelPath(mesh);
-    if (archive.find(model) == nullptr) return "model \"" + model + "\" not found";
-    if (instances.count(object.name) == 0) return "its model is not placed";
+    if (archive.find(model) == nullptr) return modelNotFound(model);
     return "it has no collision box";
 }
 
@@ -39,19 +60,37 @@ std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vor
                                   const std::vector<vorel::assets::ObjectCollision>& collisions,
                                   const PlacedInstances& instances, std::ostream& log) {
     std::vector<DoorObject> doors;
+    // Door name -> why its last skipped collision made no door.
+    std::map<std::string, std::string> skipped;
     for (const vorel::assets::ObjectCollision& collision : collisions) {
         if (!vorel::assets::isDoorClass(collision.className)) continue;
+        const auto skip = [&](std::string why) { skipped[collision.name] = std::move(why); };
+        // A model that is missing is also why the door is not placed: name the deeper cause.
+        if (collision.modelPath.empty()) {
+            skip("it names no model");
+            continue;
+        }
+        const vorel::assets::VaskEntry* entry = archive.find(collision.modelPath);
+        if (entry == nullptr) {
+            skip(modelNotFound(collision.modelPath));
+            continue;
+        }
         const auto placed = instances.find(collision.name);
-        if (placed == instances.end() || collision.modelPath.empty()) continue;
+        if (placed == instances.end()) {
+            skip("its model is not placed");
+            continue;
+        }
         const vorel::assets::LevelObject* object = nullptr;
         for (const vorel::assets::LevelObject& candidate : level.objects) {
             if (candidate.name == collision.name) object = &candidate;
         }
-        const vorel::assets::VaskEntry* entry = archive.find(collision.modelPath);
-        if (object == nullptr || entry == nullptr) continue;
+        if (object == nullptr) continue;  // not one of the level's objects, so never named below
         const vorel::assets::Model model = archive.parse(*entry, vorel::assets::parseModel);
         const vorel::assets::Level* classLevel = classLookup ? classLookup(object->className) : nullptr;
-        if (classLevel == nullptr) continue;  // no settings to open it by
+        if (classLevel == nullptr) {  // no settings to open it by
+            skip("class \"" + object->className + "\" not found");
+            continue;
+        }
 
         DoorObject door;
         door.name = collision.name;
@@ -73,12 +112,16 @@ std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vor
     for (const DoorObject& door : doors) named.insert(door.name);
     for (const vorel::assets::LevelObject& candidate : level.objects) {
         if (!vorel::assets::isDoorClass(candidate.className) || !named.insert(candidate.name).second) continue;
+        const auto recorded = skipped.find(candidate.name);
+        if (recorded != skipped.end()) {
+            log << "door " << candidate.name << " not loaded: " << recorded->second << '\n';
+            continue;
+        }
         const vorel::assets::LevelObject* object = &candidate;
         for (const vorel::assets::LevelObject& later : level.objects) {
             if (later.name == candidate.name) object = &later;
         }
-        log << "door " << candidate.name << " not loaded: " << missingPart(archive, *object, classLookup, instances)
-            << '\n';
+        log << "door " << candidate.name << " not loaded: " << missingCollision(archive, *object, classLookup) << '\n';
     }
     return doors;
 }

@@ -42,9 +42,9 @@ using PlacedInstances = std::map<std::string, std::pair<std::uint64_t, std::arra
 
 // One door per door-class collision that has a placed instance, a model path, a level object
 // of its name (the last one wins), its model in the archive and a class level. Every door
-// object of the level that did not become a door gets one line on `log` naming it and the
-// first thing its data lacks. Reading or parsing a present model fails with the archive's or
-// the reader's error.
+// object of the level that did not become a door gets one line on `log` naming it and why:
+// what its last collision lacked, or, with no collision at all, the first thing its data lacks
+// for one. Reading or parsing a present model fails with the archive's or the reader's error.
 std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vorel::assets::Level& level,
                                   const vorel::assets::ClassLookup& classLookup,
                                   const std::vector<vorel::assets::ObjectCollision>& collisions,

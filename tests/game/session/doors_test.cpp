@@ -168,18 +168,29 @@ TEST(DoorsLoad, ADoorObjectThatCannotBeADoorIsNamedWithWhatItLacks) {
     REQUIRE_GL();
     const std::string ghost = "door Ghost not loaded: model \"models/door_missing/door_missing.bfnmdl\" not found";
     const std::string noClass = " not loaded: class level \"levels/props/prop_door.blvl\" not found";
+    const std::string meshOnly = " not loaded: its box collision is off and its model has no collision mesh";
     struct Case {
         const char* what;
         bool classLevel;
         bool boxes;  // the class level's "CollisionBound" and bounds of Plain's model
+        std::vector<assets::LevelParam> classParams;  // added to the class level's own
+        bool classPosition;  // the class level declares "initialposition"
         std::vector<std::string> lines;  // the door lines of the load, in order
         std::size_t doors;
     };
     const Case cases[] = {
-        {"a door and a ghost", true, true, {ghost, "doors: 1"}, 1},
+        {"a door and a ghost", true, true, {}, true, {ghost, "doors: 1"}, 1},
         // Neither object has a model or settings without its class.
-        {"class level missing", false, true, {"door Plain" + noClass, "door Ghost" + noClass, "doors: 0"}, 0},
-        {"no box for the zone", true, false, {"door Plain not loaded: it has no collision box", ghost, "doors: 0"}, 0},
+        {"class level missing", false, true, {}, true, {"door Plain" + noClass, "door Ghost" + noClass, "doors: 0"}, 0},
+        {"no box for the zone", true, false, {}, true,
+         {"door Plain not loaded: it has no collision box", ghost, "doors: 0"}, 0},
+        // A class that does not declare a position leaves its objects' own positions unread: the
+        // boxes are there, but nowhere.
+        {"no position", true, true, {}, false,
+         {"door Plain not loaded: it has no position", "door Ghost not loaded: it has no position", "doors: 0"}, 0},
+        // A mesh-only collision needs a collision mesh, which neither model has.
+        {"mesh only", true, true, {levelIntParam("ObjectType", 98), levelIntParam("BoundCollision", 0)}, true,
+         {"door Plain" + meshOnly, "door Ghost" + meshOnly, "doors: 0"}, 0},
     };
     for (const Case& c : cases) {
         GameRunFixture fixture = gameRunFixture();
@@ -187,6 +198,15 @@ TEST(DoorsLoad, ADoorObjectThatCannotBeADoorIsNamedWithWhatItLacks) {
         const std::string classPath = std::string("levels/") + kDoorClass + ".blvl";
         if (!c.classLevel) fixture.without(classPath);
         std::string plainMesh = kOneLeafDoor;
+        if (!c.classParams.empty() || !c.classPosition) {
+            assets::Level changed = doorClassLevel();
+            const std::uint32_t position = assets::nameHash("initialposition");
+            if (!c.classPosition) {
+                std::erase_if(changed.params, [&](const assets::LevelParam& p) { return p.nameHash == position; });
+            }
+            changed.params.insert(changed.params.end(), c.classParams.begin(), c.classParams.end());
+            fixture.with("doors", classPath, levelFile(changed));
+        }
         if (!c.boxes) {
             assets::Level boundless = doorClassLevel();
             boundless.bounds.clear();
