@@ -206,8 +206,8 @@ void update(Progress& progress, vorel::runtime::ProgressNativeState& state, unsi
     }
     // An unreadable file in the target's place (the run started from a fresh image over it)
     // was kept aside before this write replaced it.
-    if (const std::optional<std::string> kept = progress.writer.takeSetAside()) {
-        std::cout << "save: not a valid save file: " << progress.writer.path() << ", kept as " << *kept << '\n';
+    if (const std::optional<std::string> kept = vorel::save::takeSetAsideReport(progress.writer)) {
+        std::cout << *kept << '\n';
     }
     if (stored) {
         std::cout << "save: request " << progress.writer.stores() << " written to " << progress.writer.path() << '\n';

@@ -68,6 +68,12 @@ bool SaveRequestWriter::request(std::vector<std::uint8_t>& slotBytes, const Slot
     return true;
 }
 
+std::optional<std::string> takeSetAsideReport(SaveRequestWriter& writer) {
+    const std::optional<std::string> kept = writer.takeSetAside();
+    if (!kept) return std::nullopt;
+    return "save: not a valid save file: " + writer.path() + ", kept as " + *kept;
+}
+
 bool commitSlot(SaveImage& image, int slot, const std::vector<std::uint8_t>& slotBytes) {
     if (slot < 0 || slot > 1 || slotBytes.size() != kSlotSize) return false;
     std::copy(slotBytes.begin(), slotBytes.end(), image.slot(static_cast<std::size_t>(slot)));

@@ -68,6 +68,11 @@ private:
     std::optional<std::string> setAside_;
 };
 
+// Takes the writer's set-aside name and makes its report line, without a line end: "save: not a
+// valid save file: PATH, kept as KEPT". Every write that can move the file reports it so, at
+// once, whichever menu or level asked for the write.
+std::optional<std::string> takeSetAsideReport(SaveRequestWriter& writer);
+
 bool commitSlot(SaveImage& image, int slot, const std::vector<std::uint8_t>& slotBytes);
 bool writeSlotSummary(std::uint8_t* slot, std::size_t length, const SlotSummaryInput& input, std::uint16_t permille);
 void setSlotPermille(std::uint8_t* slot, std::uint16_t permille);

@@ -123,6 +123,10 @@ bool LevelSession::holdForPause(float dt, const vorel::runtime::PadState& input)
             } catch (const std::exception& e) {
                 outcome = "not written to " + progress.writer.path() + ": " + e.what();
             }
+            // The write moved an unreadable file aside first, whether it then succeeded or not.
+            if (const std::optional<std::string> kept = vorel::save::takeSetAsideReport(progress.writer)) {
+                std::cout << *kept << '\n';
+            }
             std::cout << "pause menu: options " << outcome << ", slot "
                       << slot << " sound volume " << unsigned{optionBytes[4 + slot]} << ", music volume "
                       << unsigned{optionBytes[6 + slot]} << ", invert camera " << ((optionBytes[3] & 0x02) != 0 ? "on" : "off")

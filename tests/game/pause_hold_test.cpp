@@ -17,6 +17,7 @@
 
 #include "save/save_writer.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -236,6 +237,29 @@ TEST_F(PauseHold, OptionsThatCannotBeStoredAreReportedAndTheNextSaveTriesAgain) 
     const vorel::save::LoadedSave stored = vorel::save::load(target);
     ASSERT_TRUE(stored.image);
     EXPECT_EQ(stored.image->options()[4], 3);
+}
+
+// An unreadable file in the save's place: the options save moves it aside before writing,
+// and the line saying where comes with that save, not with some later level save.
+TEST_F(PauseHold, AFileTheOptionsSaveMovesAsideIsReportedAtOnce) {
+    const Bytes unreadable(vorel::save::kSaveFileSize, 0);
+    const std::string target = dir.write("saved.dat", unreadable);
+    progress.writer = vorel::save::SaveRequestWriter(target, vorel::save::SaveImage(), 0, std::nullopt);
+    step(buttons(vorel::runtime::kButtonStart));
+    step();
+    const auto [lines, at] = saveOptionsThroughMenu(*this);
+    const std::string kept = "save: not a valid save file: " + target + ", kept as " + target + ".unreadable\n";
+    EXPECT_EQ(lines.rfind(kept + "pause menu: options saved to " + target + ", slot 0 ", 0), 0u) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_EQ(readFileBytes(target + ".unreadable"), unreadable);
+    EXPECT_EQ(vorel::save::load(target).status, vorel::save::kSaveValid);
+
+    // The level's next save has nothing more to say about it.
+    step(buttons(vorel::runtime::kButtonStart));
+    runUntil([&] { return session->pauseMenu->finished; });
+    step();
+    ++session->runner.progress.saveRequests;
+    EXPECT_EQ(step(), "save: request 2 written to " + target + "\n");
 }
 
 TEST_F(PauseHold, CreditsAndExitReportThatTheyDoNothing) {
