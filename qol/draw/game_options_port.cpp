@@ -89,15 +89,12 @@ void disableSaving(std::string& savePath, const std::string& why) {
     savePath.clear();
 }
 
-// A valid image at the path, none when the file is missing; an invalid file turns saving off
-// so that it is never overwritten by options alone.
-std::optional<save::SaveImage> validImageAt(std::string& savePath) {
+// A valid image at the path; none when the file is missing or is not a valid save. An invalid
+// file is never written over: the first store moves it aside, as the level's saves do, and
+// writes the options into a fresh file.
+std::optional<save::SaveImage> validImageAt(const std::string& savePath) {
     save::LoadedSave loaded = save::load(savePath);
-    if (!loaded.exists) return std::nullopt;
-    if (loaded.status != save::kSaveValid || !loaded.image) {
-        disableSaving(savePath, "not a valid save file: " + savePath);
-        return std::nullopt;
-    }
+    if (!loaded.exists || loaded.status != save::kSaveValid || !loaded.image) return std::nullopt;
     return std::move(loaded.image);
 }
 
@@ -175,9 +172,11 @@ public:
         } catch (const std::exception& e) {
             // As with the level's saves, a file that cannot be stored loses this save, not the
             // game: the options stay unsaved and marked, so the next leave tries again.
+            reportSetAside();
             std::cout << "settings menu: options not saved to " << savePath_ << ": " << e.what() << '\n';
             return;
         }
+        reportSetAside();
         std::cout << "settings menu: options saved" << (ok ? " to " + writer_.path() : std::string(" (writing disabled)"))
                   << ", slot " << slot << " sound volume " << int{options_[kOptionSoundBase + static_cast<std::size_t>(slot)]}
                   << ", music volume " << int{options_[kOptionMusicBase + static_cast<std::size_t>(slot)]}
@@ -203,8 +202,12 @@ private:
     bool store() {
         if (savePath_.empty()) return false;
         if (auto current = validImageAt(savePath_)) writer_ = save::SaveRequestWriter(savePath_, std::move(*current), 0, std::nullopt);
-        if (savePath_.empty()) return false;
         return writer_.storeOptions(options_);
+    }
+
+    // A store moved an unreadable file aside before writing, whether the write then succeeded.
+    void reportSetAside() {
+        if (const std::optional<std::string> kept = save::takeSetAsideReport(writer_)) std::cout << *kept << '\n';
     }
 
     std::function<void(std::optional<float>, std::optional<float>)> applyGains_;

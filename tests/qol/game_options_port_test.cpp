@@ -194,7 +194,10 @@ TEST(QolGamePort, ChosenLanguageIsSavedIntoANewDefaultSaveFile) {
     EXPECT_EQ(stdoutOf([&] { port->left(); }), "");  // nothing changed since
 }
 
-TEST(QolGamePort, AnInvalidFileAtTheSavePathIsNeverOverwritten) {
+// An invalid file at the save path is never written over, and saving stays on, as with the
+// level's saves: the menu starts from fresh options, and the first leave moves the file aside,
+// says where, and creates a new save file in its place.
+TEST(QolGamePort, AnInvalidFileAtTheSavePathIsKeptAsideByTheFirstLeave) {
     TempDir dir;
     SaveFileSpec spec;
     spec.options = playedOptions();
@@ -204,11 +207,22 @@ TEST(QolGamePort, AnInvalidFileAtTheSavePathIsNeverOverwritten) {
     QolGameSetup setup;
     setup.savePath = path;
     std::unique_ptr<qol::GamePort> port;
-    EXPECT_EQ(stdoutOf([&] { port = runtime::qolGamePortFactory(setup)(); }),
-              "settings menu: saving disabled (not a valid save file: " + path + ")\n");
-    port->setSfxVolume(2);
-    EXPECT_NE(stdoutOf([&] { port->left(); }).find("(writing disabled)"), std::string::npos);
-    EXPECT_EQ(readFileBytes(path), before);
+    EXPECT_EQ(stdoutOf([&] { port = runtime::qolGamePortFactory(setup)(); }), "");
+    EXPECT_EQ(port->sfxVolume(), 10);  // the file's played options are not read
+    EXPECT_EQ(readFileBytes(path), before);  // nothing moves before a save
+    port->setInvertCamera(true);
+    EXPECT_EQ(stdoutOf([&] { port->left(); }),
+              "save: not a valid save file: " + path + ", kept as " + path + ".unreadable\n"
+              "settings menu: options saved to " + path + ", slot 0 sound volume 10, music volume 8, invert camera on\n");
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), before);
+    const save::LoadedSave saved = save::load(path);
+    ASSERT_EQ(saved.status, save::kSaveValid);
+    EXPECT_EQ(saved.image->options()[3] & 0x02, 0x02);
+
+    port->setInvertCamera(false);
+    EXPECT_EQ(stdoutOf([&] { port->left(); }),
+              "settings menu: options saved to " + path + ", slot 0 sound volume 10, music volume 8, invert camera off\n");
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), before);
 }
 
 // The save file's place holds a folder, or its folder's place a plain file: opening the menu
