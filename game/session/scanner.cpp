@@ -83,11 +83,13 @@ void LevelSession::updateScanner(const vorel::runtime::PadState& input) {
     in.zoomOut = pad.slot(vorel::runtime::kPadL).value;
     in.zoomIn = pad.slot(vorel::runtime::kPadR).value;
     in.targetFilter = [this](const std::string& name) { return !objectState.isDisabled(name); };
-    if (audio) {
+    // Only an open output can answer what plays. Without one the scanner keeps its own record
+    // of what it started, so its hum and zoom sounds are asked for once, not every update.
+    const bool audible = audio && audio->device != 0 && audio->sounds;
+    if (audible) {
         // The test takes the audio lock itself, call by call, so the scanner's update runs
         // unlocked.
         in.soundPlaying = [this](std::uint32_t id) {
-            if (audio->device == 0 || !audio->sounds) return false;
             const std::lock_guard<std::mutex> lock(audio->mutex);
             return audio->sounds->effectVoices.find(id, vorel::runtime::Scanner::kSoundHandle) >= 0;
         };
@@ -105,7 +107,6 @@ void LevelSession::updateScanner(const vorel::runtime::PadState& input) {
     }
 
     const vorel::runtime::ScannerPhase before = scanner.phase;
-    const bool audible = audio && audio->device != 0 && audio->sounds;
     for (const vorel::runtime::ScannerEvent& event : scanner.update(in)) {
         switch (event.kind) {
         case vorel::runtime::ScannerEvent::Trigger:

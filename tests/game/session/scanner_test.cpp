@@ -4,9 +4,11 @@
 // takes the HUD's place on the top screen while the scanner scans.
 #include "game/session/level_session.hpp"
 
+#include "assets/model.hpp"
 #include "frontend/scanner_overlay.hpp"
 #include "tests/audio/audio_fixture.hpp"
 #include "tests/support/canvas_pixels.hpp"
+#include "tests/support/error_text.hpp"
 #include "tests/support/game_run_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/layout_writer.hpp"
@@ -23,6 +25,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +77,60 @@ std::vector<std::string> scannerLines(const std::string& printed) {
         if (line.rfind("scanner", 0) == 0) lines.push_back(line);
     }
     return lines;
+}
+
+// A scannable object whose model is missing or does not parse does not stop the level: the
+// object is scannable at its start position, and the load names it once with the fault. Its
+// mesh is a skeletal one of a kind the scene does not draw, so the scanner alone reads it.
+TEST(SessionScanner, AScannableObjectWhoseModelCannotBeReadStaysAtItsStartAndTheLoadSaysSo) {
+    REQUIRE_GL();
+    const std::string model = "models/char_clue/char_clue.bfnmdl";
+    const std::string stays = "scannable object clue stays at its start: ";
+    struct Case {
+        const char* what;
+        bool present;  // the archive holds the model entry, as bytes no reader takes
+        std::string fault;  // the cause after the object's name; "@" for the entry's read error
+    };
+    const Case cases[] = {
+        {"model missing", false, "model \"" + model + "\" not found"},
+        {"model unreadable", true, "@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameRunFixture fixture = gameRunFixture();
+        vorel::assets::Level clueClass;
+        clueClass.params = {levelIntParam("ObjectType", 5), levelIntParam("ShowOnAudioScan", 1)};
+        fixture.with("level", "levels/props/scan_clue.blvl", levelFile(clueClass));
+        vorel::assets::Level level = gameRunLevel();
+        level.objects.push_back(levelObject("Clue", "props/scan_clue",
+                                            {levelVec3Param("initialposition", {3, 0, 4}),
+                                             levelTextParam("meshname", "char_clue")}));
+        fixture.with("level", kGameRunLevel, levelFile(level));
+        const Bytes junk(16, 0xEE);
+        if (c.present) fixture.with("models", model, junk);
+        FixtureArchive files{fixture.writer()};
+        SessionInputs inputs{files.archive()};
+        std::string printed;
+        std::unique_ptr<game_level::LevelSession> session;
+        ASSERT_NO_THROW(session = quietSession(inputs, &printed)) << printed;
+        ASSERT_EQ(session->scanner.targets.size(), 1u);
+        EXPECT_EQ(session->scanner.targets[0].position, (std::array<float, 3>{3, 0, 4}));
+        std::vector<std::string> named;
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("scannable object ", 0) == 0) named.push_back(line);
+        }
+        ASSERT_EQ(named.size(), 1u) << printed;
+        if (c.fault == "@") {
+            const std::string reader = errorText([&] { vorel::assets::parseModel(junk); });
+            ASSERT_FALSE(reader.empty());
+            EXPECT_EQ(named[0].rfind(stays + "cannot read " + model + " from ", 0), 0u) << named[0];
+            EXPECT_EQ(named[0].substr(named[0].size() - reader.size() - 2), ": " + reader) << named[0];
+        } else {
+            EXPECT_EQ(named[0], stays + c.fault);
+        }
+        EXPECT_NE(printed.find("scanner zones: 0, scannable objects: 1\n"), std::string::npos) << printed;
+    }
 }
 
 TEST(SessionScanner, TakenOutInAZoneAndPutAwayByBOrTheBackButtonOnceItIsReady) {
@@ -285,6 +342,54 @@ TEST(SessionScanner, TheHumPlaysUnderTheScannersTagWhileScanningAndStopsWhenPutA
     }
     while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// Without an open audio output nothing can say what plays, so the scanner goes by its own
+// record of what it started: the zoom's start sound stays "playing" and its loop is never asked
+// for, as with no audio output at all. (Asked of a closed output, every sound would count as
+// stopped and be asked for again each update.)
+TEST(SessionScanner, WithoutAnOpenAudioOutputTheScannerKeepsItsOwnRecordOfItsSounds) {
+    REQUIRE_GL();
+    struct Case {
+        const char* what;
+        bool output;  // an audio output whose device did not open
+    };
+    const Case cases[] = {{"no audio output", false}, {"an output that did not open", true}};
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string oldDriver = driver != nullptr ? driver : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SoundEffectRow> rows(240);
+        rows[39] = {"hum", 0, 100, 0, 0, 0};
+        GameRunFixture fixture = gameRunFixture();
+        fixture.with("sound", "tables/tablessoundfx.bxls", soundEffectTable(rows));
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        {
+            PlayerSession session(fixture, [&](SessionInputs& inputs) {
+                if (c.output) inputs.audio.emplace(*inputs.shared.archive, 10, 10);
+            });
+            if (c.output) {
+                GameAudio& audio = *session->audio;
+                // Should a device open after all, it is closed again: the output stays, shut.
+                if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
+                audio.device = 0;
+            }
+            session.addPlayer({0, 0, 0});
+            session->scanner.zones = {zone()};
+            session.step(buttons(vorel::runtime::kButtonA));
+            while (!(session->scanner.phase == ScannerPhase::Active && session->scanner.ready)) session.step();
+            for (int n = 0; n < 5; ++n) session.step(buttons(vorel::runtime::kButtonR));
+            EXPECT_LT(session->scanner.fov, session->scanner.fovMax);  // zooming, not at a limit
+            EXPECT_EQ(session->scanner.zoomSound, 1);
+            EXPECT_EQ(session->scanner.playingSounds, (std::set<std::uint32_t>{25, 39, 46}));
+        }
+        while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (driver != nullptr) {
+        setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 }  // namespace
