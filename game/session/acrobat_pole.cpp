@@ -55,7 +55,7 @@ std::pair<int, float> LevelSession::acrobatPoleMovePlayer(const vorel::runtime::
     }
     std::cout << "acrobat pole: fall at update " << updates << '\n';
     rig.vertical.mode = vorel::runtime::kFallMode;
-    climbBarRider.lastBar = acrobatRider.pole;
+    climbBarRider.lastBar = acrobatRider.target;
     return {6, 1.0f};
 }
 

@@ -295,6 +295,27 @@ TEST(SessionTraversal, AnEngagedSwingOrVaultKeepsTheLaterLinksOut) {
     }
 }
 
+// Letting go of the swing marks the pole being left as the bar just left, so the climb bars do
+// not grab it again at once. After a jump toward no pole the rider's pole is already -1 while
+// its target is still the pole the jump started from.
+TEST(SessionTraversal, LettingGoOfTheSwingKeepsThePoleLeftFromBeingGrabbedAgain) {
+    std::string why;
+    if (sharedGlContext(why) == nullptr) GTEST_SKIP() << why;
+    TraversalLevel kit;
+    addClimbBar(kit, "acro01", {0, 3, 0}, true);
+    addClimbBar(kit, "acro02", {0, 3, 6}, true);
+    Traversal t(kit, {0, 3, 0}, kFacingMinusZ, kAcrobatClips);
+    addTraversalClips(t.rig->clips, kBarClips);
+    t.session->acrobatRider.state = 97;
+    t.session->acrobatRider.next = 5;
+    t.session->acrobatRider.pole = -1;
+    t.session->acrobatRider.target = 1;
+    t.step();
+    EXPECT_TRUE(t.logged("acrobat pole: fall at update "));
+    EXPECT_EQ(t.session->acrobatRider.state, 0);
+    EXPECT_EQ(t.session->climbBarRider.lastBar, 1);
+}
+
 // A zipline ride from the use entry ends, and drops the player, where the ride rule driven by
 // hand with the same clips and steps ends.
 TEST(SessionTraversal, AZiplineRideEndsWhereTheRuleDrivenByHandEnds) {
