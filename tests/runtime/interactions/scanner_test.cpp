@@ -71,6 +71,18 @@ struct Fixture {
     }
 };
 
+// A one-mesh crate whose box centre lies 2 above its origin.
+vorel::assets::Model crateModel() {
+    vorel::assets::Model model;
+    vorel::assets::ModelMesh mesh;
+    mesh.offset = {0, 2, 0};
+    mesh.extent = {1, 2, 1};
+    model.meshes = {mesh};
+    model.nodeNames = {"body"};
+    model.nodeMeshes = {0};
+    return model;
+}
+
 Level zoneClass(std::int32_t mode, std::vector<LevelParam> more = {}) {
     Level c;
     c.extraParams = {ts::levelIntParam("ObjectType", 201)};
@@ -80,14 +92,7 @@ Level zoneClass(std::int32_t mode, std::vector<LevelParam> more = {}) {
 }
 
 TEST(ScannerLoad, ZonesAndScannablesFromTheLevel) {
-    vorel::assets::Model model;
-    vorel::assets::ModelMesh mesh;
-    mesh.offset = {0, 2, 0};
-    mesh.extent = {1, 2, 1};
-    model.meshes = {mesh};
-    model.nodeNames = {"body"};
-    model.nodeMeshes = {0};
-    Fixture f({{"models/crate/crate.bfnmdl", ts::modelFile(model)}});
+    Fixture f({{"models/crate/crate.bfnmdl", ts::modelFile(crateModel())}});
 
     Level zone = zoneClass(1, {ts::levelIntParam("CameraYOffset", 2), reference("EnterScanTriggerObject", "Door"),
                                reference("ZoomedInTriggerObject", "nobody"),
@@ -164,14 +169,7 @@ TEST(ScannerLoad, ZonesAndScannablesFromTheLevel) {
 // A scannable object whose model cannot be read is still loaded, at its start position, and
 // the load names it once with the fault; a readable model moves it to the model's centre.
 TEST(ScannerLoad, AModelThatCannotBeReadLeavesTheObjectAtItsStartWithOneLine) {
-    vorel::assets::Model model;
-    vorel::assets::ModelMesh mesh;
-    mesh.offset = {0, 2, 0};
-    mesh.extent = {1, 2, 1};
-    model.meshes = {mesh};
-    model.nodeNames = {"body"};
-    model.nodeMeshes = {0};
-    const ts::Bytes good = ts::modelFile(model);
+    const ts::Bytes good = ts::modelFile(crateModel());
     const ts::Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     const ts::Bytes junk(16, 0xEE);
     const std::string path = "models/crate/crate.bfnmdl";
