@@ -1,5 +1,7 @@
 #include "game/movie_source.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -16,7 +18,8 @@ bool MovieSource::open(const std::string& name, const std::string& suffix) {
     } catch (const std::exception& error) {
         // An empty, cut-short or foreign file must not end the whole front end: the screen
         // goes on as without the movie.
-        std::cout << "movie " << name << " rejected by the decoder: " << error.what() << '\n';
+        std::cout << "movie " << vorel::assets::printableText(name) << " rejected by the decoder: " << error.what()
+                  << '\n';
     }
     return open_;
 }
@@ -26,7 +29,8 @@ bool MovieSource::advance(double seconds) {
     try {
         if (host_.advance(seconds)) return true;
     } catch (const std::exception& error) {
-        std::cout << "movie " << name_ << " rejected by the decoder: " << error.what() << '\n';
+        std::cout << "movie " << vorel::assets::printableText(name_) << " rejected by the decoder: " << error.what()
+                  << '\n';
     }
     open_ = false;
     return false;

@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "assets/table.hpp"
 #include "runtime/ai/ai_fight.hpp"
 #include "runtime/player/aggro_on_hit.hpp"
@@ -237,7 +238,8 @@ void LevelSession::applyAiConductEvents() {
             break;
         default: continue;
         }
-        std::cout << "ai conduct " << name << ": " << text.str() << " at update " << updates << '\n';
+        std::cout << "ai conduct " << vorel::assets::printableText(name) << ": "
+                  << vorel::assets::printableText(text.str()) << " at update " << updates << '\n';
     }
     for (vorel::runtime::AiConductEntity& entity : aiConduct.entities) {
         if (entity.isPlayer != 0) continue;
@@ -278,7 +280,8 @@ void LevelSession::aiAggro(const std::string& name, const vorel::runtime::Charac
     from.isPlayer = fromPlayer ? 1 : 0;
     const vorel::runtime::AggroChange change = vorel::runtime::aggroOnHit(target, from);
     if (change.aggressive == 0 && change.outOfRange == 0 && change.react == 0) return;
-    std::cout << "character " << name << ": aggro on " << from.name
+    std::cout << "character " << vorel::assets::printableText(name) << ": aggro on "
+              << vorel::assets::printableText(from.name)
               << (change.aggressive != 0 ? " (sighting" : change.outOfRange != 0 ? " (target switch" : " (counter")
               << ") at update " << updates << '\n';
     if (change.react != 0) victim->countdown = change.code;
@@ -304,7 +307,8 @@ void LevelSession::characterAggro(const std::string& name, const vorel::runtime:
     const vorel::runtime::AggroChange change = vorel::runtime::aggroOnHit(target, from);
     if (change.aggressive != 0) engaged.engage(name, target.othersAtZero != 0);
     if (change.aggressive == 0 && change.outOfRange == 0 && change.react == 0) return;
-    std::cout << "character " << name << ": aggro on " << from.name
+    std::cout << "character " << vorel::assets::printableText(name) << ": aggro on "
+              << vorel::assets::printableText(from.name)
               << (change.aggressive != 0 ? " (pursuit call" : " (target switch")
               << ", the call is not carried out) at update " << updates << '\n';
 }

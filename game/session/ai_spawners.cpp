@@ -3,6 +3,7 @@
 // reference triggers, script runner and level characters.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/ai/ai_start_state.hpp"
 #include "runtime/world/reference_triggers.hpp"
 
@@ -47,9 +48,9 @@ public:
         const std::array<float, 16>& from = spawner.spawnFromSpawner != 0 ? spawner.matrix : slot.matrix;
         const std::uint8_t outcome =
             vorel::runtime::applyAiStartOrder(order, slot.name, {from[12], from[13], from[14]}, *core_);
-        std::cout << "ai start state " << spawner.startStateIndex << ' ' << slot.name << ": "
-                  << vorel::runtime::aiStartActionName(order.action);
-        if (!order.target.empty()) std::cout << " to " << order.target;
+        std::cout << "ai start state " << spawner.startStateIndex << ' ' << vorel::assets::printableText(slot.name)
+                  << ": " << vorel::runtime::aiStartActionName(order.action);
+        if (!order.target.empty()) std::cout << " to " << vorel::assets::printableText(order.target);
         if (outcome == 1) std::cout << " (this start order is not carried out)";
         if (outcome == 2) std::cout << " (target not found)";
         std::cout << " at update " << update_ << '\n';
@@ -133,7 +134,8 @@ void LevelSession::updateAiSpawners() {
         case 3: text = "revealed"; break;
         default: continue;
         }
-        std::cout << "ai spawner " << event.name << ": " << text << " at update " << updates << '\n';
+        std::cout << "ai spawner " << vorel::assets::printableText(event.name) << ": "
+                  << vorel::assets::printableText(text) << " at update " << updates << '\n';
     }
 }
 

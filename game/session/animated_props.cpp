@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/props/mesh_bouncer.hpp"
 #include "runtime/props/prop_nodes.hpp"
 #include "runtime/props/prop_rocking.hpp"
@@ -83,7 +84,8 @@ void LevelSession::updatePropAnimations(float dt) {
         }
         if (!placed.empty() && cutsceneHolds(placedProps[placed.back()].objectIndex)) {
             if (heldPropsLogged.insert(pose.name).second) {
-                std::cout << "prop " << pose.name << ": its own animation is not shown while a cutscene holds it\n";
+                std::cout << "prop " << vorel::assets::printableText(pose.name)
+                          << ": its own animation is not shown while a cutscene holds it\n";
             }
             continue;
         }
@@ -101,8 +103,8 @@ void LevelSession::updatePropRocking() {
     for (const vorel::runtime::PropRocking& prop : levelPlatforms->rocking.records) {
         const auto seen = rockingLogged.find(prop.name);
         if (seen != rockingLogged.end() && seen->second != prop.rocking) {
-            std::cout << "prop " << prop.name << ": rocking " << (prop.rocking ? "on" : "off") << " at update "
-                      << updates << '\n';
+            std::cout << "prop " << vorel::assets::printableText(prop.name) << ": rocking "
+                      << (prop.rocking ? "on" : "off") << " at update " << updates << '\n';
         }
         rockingLogged[prop.name] = prop.rocking;
         if (!prop.rocking || objectState.isDisabled(prop.name)) continue;

@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 
 #include <iostream>
 #include <stdexcept>
@@ -24,8 +25,8 @@ bool LevelSession::characterLeftVehicle(const vorel::runtime::CharacterLeftVehic
     addArrestEntries(name, *object, *classLevel);
     const std::string vehicle = vorel::assets::lowerAscii(left.vehicle);
     crashArrestTargets.characterLeft({name, vehicle, left.position});
-    std::cout << "arrest: character " << name << " left vehicle " << vehicle << ", arrestable at update " << updates
-              << '\n';
+    std::cout << "arrest: character " << vorel::assets::printableText(name) << " left vehicle "
+              << vorel::assets::printableText(vehicle) << ", arrestable at update " << updates << '\n';
     return true;
 }
 

@@ -2,6 +2,8 @@
 // posed on the bone as the character last posed it.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -20,8 +22,9 @@ void LevelSession::followBoneAttached() {
         }
         if (!placedNodeWorld(child)) continue;
         if (boneAttachments.attach(child, request, *bind)) {
-            std::cout << "prop " << child << ": attached to bone " << request.bone << " of " << request.parent
-                      << " at update " << updates << '\n';
+            std::cout << "prop " << vorel::assets::printableText(child) << ": attached to bone "
+                      << vorel::assets::printableText(request.bone) << " of "
+                      << vorel::assets::printableText(request.parent) << " at update " << updates << '\n';
         }
     }
     if (!characters) return;

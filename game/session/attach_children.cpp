@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 
 #include <iostream>
 
@@ -22,7 +23,8 @@ void LevelSession::attachPlacedChildren() {
         const std::array<float, 3> c = nodeCarryOffset(child);
         const std::array<float, 3> p = nodeCarryOffset(request.parent);
         childOffsets[child] = {c[0] - p[0], c[1] - p[1], c[2] - p[2]};
-        std::cout << "prop " << child << ": attached to " << request.parent << " at update " << updates << '\n';
+        std::cout << "prop " << vorel::assets::printableText(child) << ": attached to "
+                  << vorel::assets::printableText(request.parent) << " at update " << updates << '\n';
     }
 }
 

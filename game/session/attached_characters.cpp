@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -60,8 +61,8 @@ void LevelSession::attachLevelCharacters() {
             if (!world || !target) continue;
             characterAttachments.attach(name, request->parent, *world, *target);
             serial->second = request->serial;
-            std::cout << "character " << name << ": attached to " << request->parent << " at update " << updates
-                      << '\n';
+            std::cout << "character " << vorel::assets::printableText(name) << ": attached to "
+                      << vorel::assets::printableText(request->parent) << " at update " << updates << '\n';
         } else if (link != nullptr) {
             characterAttachments.detach(name);
         }

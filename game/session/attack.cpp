@@ -4,6 +4,7 @@
 
 #include "assets/anim.hpp"
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/player/player_motion.hpp"
 
 #include <iostream>
@@ -94,13 +95,13 @@ std::pair<int, float> LevelSession::attackMovePlayer(const vorel::runtime::Stick
         if (!character) {
             attackHits.emplace_back(candidate.name, hit);
             if (hit.code == 0) {
-                std::cout << "attack: hit " << candidate.name << " (message 0, damage " << hit.struck
-                          << ") at update " << updates << '\n';
+                std::cout << "attack: hit " << vorel::assets::printableText(candidate.name) << " (message 0, damage "
+                          << hit.struck << ") at update " << updates << '\n';
             }
         }
         if (hit.code != 0) {
-            std::cout << "attack: message " << hit.code << " to " << candidate.name << " at update " << updates
-                      << '\n';
+            std::cout << "attack: message " << hit.code << " to " << vorel::assets::printableText(candidate.name)
+                      << " at update " << updates << '\n';
         }
     }
     for (const vorel::runtime::SoundCall& call : rig.attackSounds.calls(step, rig.position())) {

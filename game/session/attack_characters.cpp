@@ -5,6 +5,7 @@
 
 #include "assets/level.hpp"
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "assets/sound_tables.hpp"
 #include "assets/table.hpp"
 #include "runtime/player/fall_arrest.hpp"
@@ -128,15 +129,16 @@ void LevelSession::loadAttackCharacters(vorel::assets::VaskArchive& files) {
     // character untouched by the player's blows.
     if (!characterHitHook) {
         characterHitHook = [this](const CharacterHit& hit) {
-            std::cout << "attack: hit character " << hit.name << " (message 0, damage " << hit.damage << ", kind "
-                      << hit.kind << ") at update " << updates << '\n';
+            std::cout << "attack: hit character " << vorel::assets::printableText(hit.name) << " (message 0, damage "
+                      << hit.damage << ", kind " << hit.kind << ") at update " << updates << '\n';
             characterHit(hit.name, vorel::runtime::characterHitFromPlayer(static_cast<int>(hit.damage),
                                                                           static_cast<std::uint8_t>(hit.kind)));
         };
     }
     if (!fightStartHook) {
         fightStartHook = [this](const CharacterFightStart& start) {
-            std::cout << "attack: fight move " << start.move << " on character " << start.name << " (state "
+            std::cout << "attack: fight move " << start.move << " on character "
+                      << vorel::assets::printableText(start.name) << " (state "
                       << start.state << ") at update " << updates << '\n';
         };
     }

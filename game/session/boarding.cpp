@@ -4,6 +4,7 @@
 // boarding ended by a script placement; and the board icon over the player's head.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/player/camera_pose.hpp"
 #include "runtime/player/head_icon.hpp"
 
@@ -82,7 +83,8 @@ void LevelSession::handleBoardingEvents(const std::vector<vorel::runtime::Boardi
     for (const vorel::runtime::BoardingEvent& event : events) {
         const std::string& name = boardingVehicles.at(event.vehicle).name;
         const std::uint64_t index = boardingRecordIndices[event.vehicle];
-        std::cout << "vehicle " << name << ": " << eventName(event.kind) << " at update " << updates << '\n';
+        std::cout << "vehicle " << vorel::assets::printableText(name) << ": " << eventName(event.kind) << " at update "
+                  << updates << '\n';
         if (event.kind == BoardingEventKind::Entered) {
             enterVehicleHud(vehicles->set().records[index]);
             vehicles->set().playerEntered(index);

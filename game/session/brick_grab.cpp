@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 #include "game/session/traversal.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/player/camera_pose.hpp"
 
 #include <cmath>
@@ -45,8 +46,8 @@ std::pair<int, float> LevelSession::moveClimbingPlayer(const vorel::runtime::Sti
         if (step.newState != 0) {
             const auto brick = static_cast<std::size_t>(brickClimber.brick);
             std::cout << "brick grab: state " << step.newState << ' '
-                      << (brick < grabBricks.size() ? grabBricks[brick].name : std::string()) << " at update "
-                      << updates << '\n';
+                      << vorel::assets::printableText(brick < grabBricks.size() ? grabBricks[brick].name : "")
+                      << " at update " << updates << '\n';
         }
         if (step.leave == 2) {
             std::cout << "brick grab: jump at update " << updates << '\n';

@@ -3,6 +3,7 @@
 #include "game/session/carry.hpp"
 
 #include "assets/model.hpp"
+#include "assets/printable_text.hpp"
 #include "game/session/level_session.hpp"
 #include "render/character.hpp"
 #include "runtime/interactions/carry_arrows.hpp"
@@ -57,11 +58,12 @@ void report(const vorel::runtime::CarrySet& set, const std::vector<vorel::runtim
             unsigned update) {
     for (const vorel::runtime::CarryAction& action : actions) {
         if (action.kind < 0 || action.kind > 2 || action.object >= set.objects.size()) continue;
-        std::cout << "carry " << set.objects[action.object].name << ": ";
+        std::cout << "carry " << vorel::assets::printableText(set.objects[action.object].name) << ": ";
         if (action.kind == 0) {
             std::cout << "picked up";
         } else if (action.kind == 1) {
-            std::cout << "placed into " << (action.target < set.targets.size() ? set.targets[action.target].name : "");
+            const std::string target = action.target < set.targets.size() ? set.targets[action.target].name : "";
+            std::cout << "placed into " << vorel::assets::printableText(target);
         } else {
             std::cout << "dropped";
         }
@@ -79,12 +81,14 @@ void reportArrows(const std::vector<vorel::runtime::ObjectiveArrow>& before,
     };
     for (const vorel::runtime::ObjectiveArrow& arrow : after) {
         if (!in(before, arrow.object)) {
-            std::cout << "carry arrow over " << arrow.object << " added at update " << update << '\n';
+            std::cout << "carry arrow over " << vorel::assets::printableText(arrow.object) << " added at update "
+                      << update << '\n';
         }
     }
     for (const vorel::runtime::ObjectiveArrow& arrow : before) {
         if (!in(after, arrow.object)) {
-            std::cout << "carry arrow over " << arrow.object << " removed at update " << update << '\n';
+            std::cout << "carry arrow over " << vorel::assets::printableText(arrow.object) << " removed at update "
+                      << update << '\n';
         }
     }
 }

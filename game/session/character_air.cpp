@@ -2,6 +2,8 @@
 // landings that end in a fall arrest.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <cmath>
 #include <iostream>
 
@@ -41,7 +43,8 @@ bool LevelSession::moveTakedownCharacter(const std::string& name, std::uint16_t 
         flags = vorel::runtime::thrownFlight(air, position, dirX, dirZ, collision, dt);
         if (air.thrown == 0) {
             characters->pauseClip(name, false);
-            std::cout << "character " << name << ": thrown fall ended at update " << updates << '\n';
+            std::cout << "character " << vorel::assets::printableText(name) << ": thrown fall ended at update "
+                      << updates << '\n';
         }
     } else {
         if (clipFinished && mover != 2) return false;
@@ -51,18 +54,19 @@ bool LevelSession::moveTakedownCharacter(const std::string& name, std::uint16_t 
     }
     if (vorel::runtime::startThrownFall(air, position[1])) {
         characters->pauseClip(name, true);
-        std::cout << "character " << name << ": thrown fall started at update " << updates << '\n';
+        std::cout << "character " << vorel::assets::printableText(name) << ": thrown fall started at update " << updates
+                  << '\n';
     }
     if (flags.falling != 0 && wasOnGround) {
-        std::cout << "character " << name << ": fall state 5 asked by the fall event is not carried out at update "
-                  << updates << '\n';
+        std::cout << "character " << vorel::assets::printableText(name)
+                  << ": fall state 5 asked by the fall event is not carried out at update " << updates << '\n';
     }
     if (flags.landed != 0 && vorel::runtime::fallArrestHitOnLanding(engaged.mark(name) == 2, state)) {
         CharacterTakedownEntry& entry = takedownEntries[name];
         entry.takedown.requested = 310;
         entry.takedown.requestPending = 1;
-        std::cout << "character " << name << ": lands auto arrested, state 310 requested at update " << updates
-                  << '\n';
+        std::cout << "character " << vorel::assets::printableText(name)
+                  << ": lands auto arrested, state 310 requested at update " << updates << '\n';
     }
     engaged.setOnGround(name, air.onGround != 0);
     std::array<float, 16> moved = *world;

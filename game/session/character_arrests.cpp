@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/anim.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 
 #include <iostream>
@@ -100,8 +101,8 @@ std::pair<int, float> LevelSession::arrestMovePlayer(const vorel::runtime::Stick
     playerArrest.start(name, arrestClip->length);
     entry->second.arrest.request(vorel::runtime::kStateBeingArrested);
     entry->second.arrestRequestUpdate = updates;
-    std::cout << "arrest: player state " << kPlayerArresting << " ARRESTING on character " << name << " at update "
-              << updates << '\n';
+    std::cout << "arrest: player state " << kPlayerArresting << " ARRESTING on character "
+              << vorel::assets::printableText(name) << " at update " << updates << '\n';
     return {kArrestClip, 1.0f};
 }
 
@@ -122,11 +123,12 @@ void LevelSession::updateCharacterArrests(float dt) {
                                                               arrestable, entry.takedown, name, finished, dt);
         characters->holdIdle(name, true);
         if (step.leftArrestableList != 0) {
-            std::cout << "character " << name << ": not arrestable any more at update " << updates << '\n';
+            std::cout << "character " << vorel::assets::printableText(name) << ": not arrestable any more at update "
+                      << updates << '\n';
         }
         if (arrest.state != before) {
-            std::cout << "character " << name << ": state " << arrest.state << ' ' << arrestStateName(arrest.state)
-                      << " at update " << updates << '\n';
+            std::cout << "character " << vorel::assets::printableText(name) << ": state " << arrest.state << ' '
+                      << arrestStateName(arrest.state) << " at update " << updates << '\n';
         }
         if (step.clipValid != 0 && player->carryAnimations) {
             characters->startStateClip(name, player->carryAnimations->name(step.clip));
@@ -136,7 +138,8 @@ void LevelSession::updateCharacterArrests(float dt) {
             objectState.disabled.insert(name);
             objectState.hidden.insert(name);
             crashArrestTargets.remove(name);
-            std::cout << "character " << name << ": arrested (destroyed, disabled) at update " << updates << '\n';
+            std::cout << "character " << vorel::assets::printableText(name)
+                      << ": arrested (destroyed, disabled) at update " << updates << '\n';
         }
     }
 }

@@ -3,6 +3,7 @@
 // it was placed.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "render/render_math.hpp"
 #include "runtime/player/character_death.hpp"
 #include "runtime/props/destroy_reaction.hpp"
@@ -95,7 +96,7 @@ bool LevelSession::characterDeathMessage(const std::string& name) {
         }
     }
 
-    std::cout << "character " << name << ": dies at update " << updates;
+    std::cout << "character " << vorel::assets::printableText(name) << ": dies at update " << updates;
     if (fellApart) std::cout << ", falls apart";
     if (steps.colourBurst != 0) std::cout << ", bricks";
     if (drop) std::cout << ", stud drop mode " << static_cast<unsigned>(drop->first) << " count " << drop->second;

@@ -4,6 +4,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "assets/placements.hpp"
+#include "assets/printable_text.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -41,7 +42,7 @@ void LevelSession::updateCharacterHits() {
         const vorel::runtime::HitStateStep step = entry.states.update(finished, entry.target.boss != 0);
         characters->holdIdle(name, entry.states.active());
         if (entry.states.current != before) {
-            std::cout << "character " << name << ": state " << entry.states.current << ' '
+            std::cout << "character " << vorel::assets::printableText(name) << ": state " << entry.states.current << ' '
                       << hitStateName(entry.states.current) << " at update " << updates << '\n';
         }
         if (player->carryAnimations && step.playClip != 0) {
@@ -101,8 +102,8 @@ void LevelSession::characterHit(const std::string& name, const vorel::runtime::C
         sender.bytes = {message.senderKind, message.senderKnown, message.fromPlayer, message.grab};
         aiAggro(name, sender);
     }
-    std::cout << "character " << name << ": hit (kind " << static_cast<int>(message.hitKind) << ", damage "
-              << message.damage << ") at update " << updates;
+    std::cout << "character " << vorel::assets::printableText(name) << ": hit (kind "
+              << static_cast<int>(message.hitKind) << ", damage " << message.damage << ") at update " << updates;
     if (result.outcome == vorel::runtime::kHitNothing) {
         std::cout << ", ignored\n";
         return;

@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "assets/table.hpp"
 #include "render/character.hpp"
 
@@ -42,13 +43,14 @@ void LevelSession::loadCharacterTakedowns(vorel::assets::VaskArchive& files) {
         takedownTables = vorel::runtime::takedownTables(*combat);
     }
     fightStartHook = [this](const CharacterFightStart& start) {
-        std::cout << "attack: fight move " << start.move << " on character " << start.name << " (state "
-                  << start.state << ") at update " << updates << '\n';
+        std::cout << "attack: fight move " << start.move << " on character " << vorel::assets::printableText(start.name)
+                  << " (state " << start.state << ") at update " << updates << '\n';
         characterTakedownStart(start);
     };
     if (!characterEventHook) {
         characterEventHook = [this](const std::string& event, const std::string& name) {
-            std::cout << "character " << name << ": event " << event << " at update " << updates << '\n';
+            std::cout << "character " << vorel::assets::printableText(name) << ": event "
+                      << vorel::assets::printableText(event) << " at update " << updates << '\n';
             runner.fireObjectEvent(vorel::assets::lowerAscii(event), name);
         };
     }
@@ -58,7 +60,7 @@ void LevelSession::loadCharacterTakedowns(vorel::assets::VaskArchive& files) {
 
 void LevelSession::characterTakedownStart(const CharacterFightStart& start) {
     if (!characters || start.state != vorel::runtime::kStateThrown) {
-        std::cout << "character " << start.name << ": state " << start.state
+        std::cout << "character " << vorel::assets::printableText(start.name) << ": state " << start.state
                   << " (this fight state has no takedown)\n";
         return;
     }
@@ -101,12 +103,13 @@ void LevelSession::updateCharacterTakedowns(float dt) {
             takedown.update(character, target, takedownTables, arrestable, name, finished, dt, random);
         characters->holdIdle(name, takedown.state != vorel::runtime::kStateIdle);
         if (step.leftArrestableList != 0) {
-            std::cout << "character " << name << ": not arrestable any more at update " << updates << '\n';
+            std::cout << "character " << vorel::assets::printableText(name) << ": not arrestable any more at update "
+                      << updates << '\n';
         }
         if (step.knockedOutEnded != 0 && characterEventHook) characterEventHook("CharacterAvoidArrest", name);
         if (takedown.state != before) {
             enterTakedownAir(name, takedown.state);
-            std::cout << "character " << name << ": state " << takedown.state << ' '
+            std::cout << "character " << vorel::assets::printableText(name) << ": state " << takedown.state << ' '
                       << takedownStateName(takedown.state);
             if (takedown.state == vorel::runtime::kStatePutDownHeld) std::cout << " (no way out of it is carried out)";
             std::cout << " at update " << updates << '\n';
@@ -115,11 +118,13 @@ void LevelSession::updateCharacterTakedowns(float dt) {
             characters->startStateClip(name, player->carryAnimations->name(step.clip));
         }
         if (target.arrestHealth != arrestHealthBefore) {
-            std::cout << "character " << name << ": arrest health " << static_cast<int>(arrestHealthBefore) << " -> "
+            std::cout << "character " << vorel::assets::printableText(name) << ": arrest health "
+                      << static_cast<int>(arrestHealthBefore) << " -> "
                       << static_cast<int>(target.arrestHealth) << ", timer " << character.timer << '\n';
         }
         if (step.becameArrestable != 0) {
-            std::cout << "character " << name << ": arrestable (" << arrestable.size() << " listed"
+            std::cout << "character " << vorel::assets::printableText(name) << ": arrestable (" << arrestable.size()
+                      << " listed"
                       << (step.arrestableListFull != 0 ? ", list full" : "") << ") at update " << updates << '\n';
             if (characterEventHook) characterEventHook("CharacterArrestable", name);
         }

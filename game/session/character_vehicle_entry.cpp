@@ -4,6 +4,8 @@
 // and the log. Characters who got out are handed to the arrest after a crash.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <cmath>
 #include <iostream>
 
@@ -65,7 +67,8 @@ void LevelSession::stepCharacterVehicles(float dt) {
 // state (5) as the player does, and getting out for what follows it, as the game has it.
 void LevelSession::applyCharacterVehicleStep(const vorel::runtime::CharacterVehicleStep& step) {
     for (const vorel::runtime::BoardingEvent& event : step.step.events) {
-        std::cout << "character " << step.character << ": vehicle " << boardingVehicles.at(event.vehicle).name << ' '
+        std::cout << "character " << vorel::assets::printableText(step.character) << ": vehicle "
+                  << vorel::assets::printableText(boardingVehicles.at(event.vehicle).name) << ' '
                   << eventName(event.kind) << " at update " << updates << '\n';
         const std::uint64_t index = boardingRecordIndices[event.vehicle];
         if (event.kind == vorel::runtime::BoardingEventKind::Entered) vehicles->set().playerEntered(index);
@@ -75,7 +78,8 @@ void LevelSession::applyCharacterVehicleStep(const vorel::runtime::CharacterVehi
         characters->place(step.character, characterHeadingMatrix(step.step.heading, step.step.position));
     }
     for (const vorel::runtime::CharacterLeftVehicle& left : characterVehicles->takeLeft()) {
-        std::cout << "character " << left.character << ": left vehicle " << left.vehicle << " at " << left.position[0]
+        std::cout << "character " << vorel::assets::printableText(left.character) << ": left vehicle "
+                  << vorel::assets::printableText(left.vehicle) << " at " << left.position[0]
                   << ' ' << left.position[1] << ' ' << left.position[2] << " at update " << updates << '\n';
         characterLeftVehicle(left);
     }

@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 #include "game/session/traversal.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/traversal/climb_bar_movement.hpp"
 
 #include <iostream>
@@ -90,7 +91,7 @@ std::pair<int, float> LevelSession::climbBarMovePlayer(const vorel::runtime::Sti
     const int i = vorel::runtime::climbBarGrabTest(climbBars, climbBarRider, input.position.data(), input.heading,
                                                    input.usable);
     if (i < 0) return moved;
-    std::cout << "climb bar: grab " << climbBars.bars[static_cast<std::size_t>(i)].name
+    std::cout << "climb bar: grab " << vorel::assets::printableText(climbBars.bars[static_cast<std::size_t>(i)].name)
               << (ticked ? "" : " from the fall") << " at update " << updates << '\n';
     const std::pair<int, float> grabbed = hang(vorel::runtime::climbBarGrab(climbBarRider, climbBars, i, input));
     if (ticked) return grabbed;

@@ -4,6 +4,7 @@
 #include "game/session/cutscene.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "game/session/level_session.hpp"
 #include "game/session/player.hpp"
 #include "render/render_math.hpp"
@@ -113,7 +114,7 @@ void InEngine::stopSound() {
 
 std::optional<float> InEngine::load(const std::string& name) {
     if (const auto known = failed.find(name); known != failed.end()) {
-        std::cout << "cutscene " << name << " not loaded: " << known->second << '\n';
+        std::cout << "cutscene " << vorel::assets::printableText(name) << " not loaded: " << known->second << '\n';
         return std::nullopt;
     }
     auto found = loaded.find(name);
@@ -134,7 +135,7 @@ std::optional<float> InEngine::load(const std::string& name) {
             // Remembered, so that a script asking again neither adds the cast's instances to
             // the scene once more nor answers differently.
             failed.emplace(name, error.what());
-            std::cout << "cutscene " << name << " not loaded: " << error.what() << '\n';
+            std::cout << "cutscene " << vorel::assets::printableText(name) << " not loaded: " << error.what() << '\n';
             return std::nullopt;
         }
     }
@@ -216,7 +217,7 @@ void InEngine::update(vorel::runtime::CutsceneNativeState& state) {
     if (active.empty()) return;
     pose(loaded.at(active), static_cast<double>(state.playing->elapsed));
     if (++posedUpdates == 10) {
-        std::cout << "cutscene " << active << ": " << visibleOriginals(active)
+        std::cout << "cutscene " << vorel::assets::printableText(active) << ": " << visibleOriginals(active)
                   << " level figures drawn beside their cast copies, " << visibleOwnModels(active)
                   << " models of their own drawn, " << drivenProps(active) << " level props posed\n";
     }
@@ -306,8 +307,8 @@ void InEngine::release(const std::string& name) {
         const std::optional<std::array<float, 16>> saved = cutsceneHold.end(*actor.heldEntity);
         if (!saved || !actor.prop) continue;
         scene.setTransform(roster.props.at(*actor.prop).instance, *saved);
-        std::cout << "cutscene " << name << " ended: level prop at " << (*saved)[12] << ' ' << (*saved)[13] << ' '
-                  << (*saved)[14] << '\n';
+        std::cout << "cutscene " << vorel::assets::printableText(name) << " ended: level prop at " << (*saved)[12]
+                  << ' ' << (*saved)[13] << ' ' << (*saved)[14] << '\n';
     }
 }
 

@@ -3,6 +3,7 @@
 // reported, the footprints drawn, the detective clip chosen for the player, and the use spots.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "assets/table.hpp"
 #include "render/character.hpp"
 #include "render/render_math.hpp"
@@ -76,7 +77,8 @@ void LevelSession::updateDetective(float dt, bool useAllowed,
             objectState.hidden.insert(action.name);
             break;
         case vorel::runtime::DetectiveAction::Activate:
-            std::cout << "detective: " << action.name << " activated at update " << updates << '\n';
+            std::cout << "detective: " << vorel::assets::printableText(action.name) << " activated at update "
+                      << updates << '\n';
             runner.triggerObjectEnabling(action.name);
             break;
         case vorel::runtime::DetectiveAction::Sound: {
@@ -105,8 +107,8 @@ void LevelSession::logDetectiveStates() {
     if (detectiveStatesLogged.size() != states.size()) detectiveStatesLogged.assign(states.size(), 0);
     for (std::size_t i = 0; i < states.size(); ++i) {
         if (states[i].second == detectiveStatesLogged[i]) continue;
-        std::cout << "detective: " << *states[i].first << " state " << states[i].second << " at update " << updates
-                  << '\n';
+        std::cout << "detective: " << vorel::assets::printableText(*states[i].first) << " state " << states[i].second
+                  << " at update " << updates << '\n';
         detectiveStatesLogged[i] = states[i].second;
     }
 }
@@ -153,7 +155,8 @@ void LevelSession::updateUseSpots(bool useAllowed) {
     const std::array<float, 3> position = player->position();
     for (const vorel::runtime::UseSpotAction& action :
          useSpots.update(objectState, position.data(), pad.slot(vorel::runtime::kPadA).pressEdge > 0, allowed)) {
-        std::cout << "use spot: " << action.name << " triggers " << action.trigger << " at update " << updates << '\n';
+        std::cout << "use spot: " << vorel::assets::printableText(action.name) << " triggers "
+                  << vorel::assets::printableText(action.trigger) << " at update " << updates << '\n';
         runner.triggerObjectEnabling(action.trigger);
     }
 }

@@ -4,6 +4,7 @@
 #include "assets/object_collision.hpp"
 #include "assets/path_name_hash.hpp"
 #include "assets/placements.hpp"
+#include "assets/printable_text.hpp"
 #include "game/session/level_session.hpp"
 #include "render/render_math.hpp"
 #include "render/scene.hpp"
@@ -114,14 +115,16 @@ std::vector<DoorObject> loadDoors(vorel::assets::VaskArchive& archive, const vor
         if (!vorel::assets::isDoorClass(candidate.className) || !named.insert(candidate.name).second) continue;
         const auto recorded = skipped.find(candidate.name);
         if (recorded != skipped.end()) {
-            log << "door " << candidate.name << " not loaded: " << recorded->second << '\n';
+            log << "door " << vorel::assets::printableText(candidate.name) << " not loaded: "
+                << vorel::assets::printableText(recorded->second) << '\n';
             continue;
         }
         const vorel::assets::LevelObject* object = &candidate;
         for (const vorel::assets::LevelObject& later : level.objects) {
             if (later.name == candidate.name) object = &later;
         }
-        log << "door " << candidate.name << " not loaded: " << missingCollision(archive, *object, classLookup) << '\n';
+        log << "door " << vorel::assets::printableText(candidate.name) << " not loaded: "
+            << vorel::assets::printableText(missingCollision(archive, *object, classLookup)) << '\n';
     }
     return doors;
 }

@@ -2,6 +2,8 @@
 // are drawn, and where an attached prop is drawn in its parent's frame once its parent moved.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -11,8 +13,8 @@ void LevelSession::logDrawnPositions() {
         if (index >= pushables.objects.size() || index >= pushableInstances.size()) continue;
         if (!pushableInstances[index].second) continue;
         const std::array<float, 16>& m = scene->instanceTransform(pushableInstances[index].first);
-        std::cout << "pushable " << pushables.objects[index].name << ": drawn at " << m[12] << ' ' << m[13] << ' '
-                  << m[14] << " at update " << updates << '\n';
+        std::cout << "pushable " << vorel::assets::printableText(pushables.objects[index].name) << ": drawn at "
+                  << m[12] << ' ' << m[13] << ' ' << m[14] << " at update " << updates << '\n';
     }
     movedPushables.clear();
     for (const auto& [child, link] : attachedChildren.nodes.links) {
@@ -20,8 +22,9 @@ void LevelSession::logDrawnPositions() {
         const std::optional<std::array<float, 16>> parent = placedNodeWorld(link.parent);
         if (!world || !parent) continue;
         if (const std::optional<std::array<float, 3>> at = attachedDrawnLog.observe(child, *world, *parent)) {
-            std::cout << "prop " << child << ": drawn at " << (*at)[0] << ' ' << (*at)[1] << ' ' << (*at)[2] << " in "
-                      << link.parent << " after it moved at update " << updates << '\n';
+            std::cout << "prop " << vorel::assets::printableText(child) << ": drawn at " << (*at)[0] << ' ' << (*at)[1]
+                      << ' ' << (*at)[2] << " in "
+                      << vorel::assets::printableText(link.parent) << " after it moved at update " << updates << '\n';
         }
     }
 }

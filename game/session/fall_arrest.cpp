@@ -2,6 +2,8 @@
 // table is kept up with who moves and who is gone, then asked who fell in.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <algorithm>
 #include <iostream>
 
@@ -30,8 +32,8 @@ void LevelSession::updateFallArrest() {
         engaged.fallArrestUpdate(level, fallArrestBounds, runner.boundSwitches, facts);
     for (const vorel::runtime::FallArrestHit& hit : hits) {
         const std::string bound = hit.bound < level.bounds.size() ? level.bounds[hit.bound].name : std::string();
-        std::cout << "character " << hit.name << ": falls into fall arrest bound " << bound
-                  << ", auto arrested at update " << updates << '\n';
+        std::cout << "character " << vorel::assets::printableText(hit.name) << ": falls into fall arrest bound "
+                  << vorel::assets::printableText(bound) << ", auto arrested at update " << updates << '\n';
         const auto record = std::find_if(attackCharacters.begin(), attackCharacters.end(),
                                          [&](const AttackCharacter& c) { return c.name == hit.name; });
         const std::optional<std::array<float, 16>> world = characters->world(hit.name);

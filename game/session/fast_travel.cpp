@@ -4,6 +4,7 @@
 // shown and posed, and every change written out. Choosing a destination changes no level.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "frontend/map_buttons_view.hpp"
 #include "runtime/props/prop_animations.hpp"
 
@@ -82,7 +83,8 @@ void LevelSession::updateFastTravel(float dt, const vorel::runtime::PadState& in
     for (const vorel::runtime::FastTravelEvent& event : fastTravel.update(objectState, in, moved)) {
         const char* text = fastTravelEventText(event.kind);
         if (text == nullptr || event.pad >= fastTravel.pads.size()) continue;
-        std::cout << "fast travel " << fastTravel.pads[event.pad].name << text << " at update " << updates << '\n';
+        std::cout << "fast travel " << vorel::assets::printableText(fastTravel.pads[event.pad].name) << text
+                  << " at update " << updates << '\n';
         // The list opens with no destination unlocked: every slot shows the lock.
         if (event.kind == 0 && mapButtons) mapButtons->openFastTravel(0);
     }

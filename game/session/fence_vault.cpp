@@ -4,6 +4,8 @@
 #include "game/session/level_session.hpp"
 #include "game/session/traversal.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -23,8 +25,8 @@ std::pair<int, float> LevelSession::movePlayerWithVault(const vorel::runtime::St
                                                       return objectState.isDisabled(v.name);
                                                   });
     if (i < 0) return movePlayerWithPush(intent, true, dt);
-    std::cout << "fence vault: " << fenceVaults[static_cast<std::size_t>(i)].name << " takes the B press at update "
-              << updates << '\n';
+    std::cout << "fence vault: " << vorel::assets::printableText(fenceVaults[static_cast<std::size_t>(i)].name)
+              << " takes the B press at update " << updates << '\n';
     const vorel::runtime::FenceVaultStep pose =
         fenceVaulter.start(fenceVaults, static_cast<unsigned long long>(i), at.data(), heading, dt);
     rig.vertical.mode = vorel::runtime::kFallMode;

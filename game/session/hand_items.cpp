@@ -2,6 +2,7 @@
 
 #include "assets/level.hpp"
 #include "assets/placements.hpp"
+#include "assets/printable_text.hpp"
 #include "game/session/level_session.hpp"
 #include "render/character.hpp"
 #include "runtime/props/node_attachments.hpp"
@@ -87,8 +88,8 @@ void LevelSession::updateHandItems() {
     if (!player) return;
     const std::optional<vorel::runtime::HandItemEvent> event = handItems.update(*scene, *player);
     if (!event) return;
-    std::cout << "hand item " << vorel::runtime::handItemKey(event->model) << (event->shown ? " shown" : " hidden")
-              << " at update " << updates << '\n';
+    std::cout << "hand item " << vorel::assets::printableText(vorel::runtime::handItemKey(event->model))
+              << (event->shown ? " shown" : " hidden") << " at update " << updates << '\n';
 }
 
 void LevelSession::drawHandItems() {

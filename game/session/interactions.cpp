@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 
 #include <cmath>
@@ -39,7 +40,9 @@ void LevelSession::loadInteractionSets() {
     useSpots.load(level, classLookup);
     loadUseMarkers(archive);
     loadSwitches(archive);
-    for (const std::string& line : scanner.load(archive, level, classLookup)) std::cout << line << '\n';
+    for (const std::string& line : scanner.load(archive, level, classLookup)) {
+        std::cout << vorel::assets::printableText(line) << '\n';
+    }
     std::cout << "scanner zones: " << scanner.zones.size() << ", scannable objects: " << scanner.targets.size()
               << "\n";
 }
@@ -79,7 +82,8 @@ std::vector<vorel::runtime::SoundCall> LevelSession::updateBuildits(const float*
         if (action.kind != 3 || action.index >= buildits.objects.size()) continue;
         const vorel::runtime::BuilditObject& finished = buildits.objects[action.index];
         if (const auto mode = dropStuds(vorel::runtime::builditFinishStuds(finished))) {
-            std::cout << "buildit " << finished.name << ": stud drop mode " << static_cast<int>(*mode) << '\n';
+            std::cout << "buildit " << vorel::assets::printableText(finished.name) << ": stud drop mode "
+                      << static_cast<int>(*mode) << '\n';
         }
     }
     const bool allowed = !runnerHoldsPlayer() && !runner.director.active && !runner.cutscenes.playing && !carrying &&

@@ -3,6 +3,8 @@
 #include "game/session/level_session.hpp"
 #include "game/session/traversal.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -58,8 +60,8 @@ std::pair<int, float> LevelSession::movePlayerWithLadder(const vorel::runtime::S
         const int i = vorel::runtime::ladderUseTest(ladders, input.position.data(), input.heading, input.clamberRise,
                                                     blocked);
         if (i >= 0) {
-            std::cout << "ladder: use " << ladders[static_cast<std::size_t>(i)].name << " at update " << updates
-                      << '\n';
+            std::cout << "ladder: use " << vorel::assets::printableText(ladders[static_cast<std::size_t>(i)].name)
+                      << " at update " << updates << '\n';
             return apply(vorel::runtime::ladderMount(ladderClimber, ladders, i, input, true));
         }
     }
@@ -73,7 +75,8 @@ std::pair<int, float> LevelSession::movePlayerWithLadder(const vorel::runtime::S
     const int i =
         vorel::runtime::ladderWalkInTest(ladders, input.position.data(), input.heading, input.clamberRise, blocked);
     if (i < 0) return moved;
-    std::cout << "ladder: walk-in " << ladders[static_cast<std::size_t>(i)].name << " at update " << updates << '\n';
+    std::cout << "ladder: walk-in " << vorel::assets::printableText(ladders[static_cast<std::size_t>(i)].name)
+              << " at update " << updates << '\n';
     return apply(vorel::runtime::ladderMount(ladderClimber, ladders, i, input, false));
 }
 

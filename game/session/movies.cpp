@@ -4,6 +4,7 @@
 #include "game/session/movies.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "frontend/flow.hpp"
 #include "frontend/pages.hpp"
 #include "game/session/level_session.hpp"
@@ -30,7 +31,8 @@ bool Movies::open(const std::string& name) {
             cues = vorel::assets::parseSubtitles(resources.bytes(path), resources.extendedCharacters());
         } catch (const std::exception& error) {
             // Subtitles that cannot be read leave the movie itself to play.
-            std::cout << "movie " << lower << ": subtitles " << path << " not read: " << error.what() << '\n';
+            std::cout << "movie " << vorel::assets::printableText(lower) << ": subtitles "
+                      << vorel::assets::printableText(path) << " not read: " << error.what() << '\n';
             cues.clear();
         }
         break;
@@ -117,8 +119,10 @@ void LevelSession::logCutsceneChange() {
         current = "cutscene " + state.playing->name;
     }
     if (current == loggedPresentation) return;
-    if (!loggedPresentation.empty()) std::cout << loggedPresentation << " ended at update " << updates << '\n';
-    if (!current.empty()) std::cout << current << " started at update " << updates << '\n';
+    if (!loggedPresentation.empty()) std::cout << vorel::assets::printableText(loggedPresentation)
+                                               << " ended at update " << updates << '\n';
+    if (!current.empty()) std::cout << vorel::assets::printableText(current) << " started at update " << updates
+                                    << '\n';
     loggedPresentation = current;
 }
 

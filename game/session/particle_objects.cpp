@@ -2,6 +2,8 @@
 // scripts, advanced once per update, their starts and stops logged.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -59,18 +61,20 @@ void LevelSession::updateParticleObjects(float dt) {
         switch (event.kind) {
         case vorel::runtime::ParticleObjectEvent::started:
             startedParticleObjects.insert(event.name);
-            std::cout << head << "effect " << event.definition << " started at update " << updates << '\n';
+            std::cout << vorel::assets::printableText(head) << "effect " << event.definition << " started at update "
+                      << updates << '\n';
             break;
         case vorel::runtime::ParticleObjectEvent::refused:
-            std::cout << head << "effect " << event.definition << " refused at update " << updates << '\n';
+            std::cout << vorel::assets::printableText(head) << "effect " << event.definition << " refused at update "
+                      << updates << '\n';
             break;
         case vorel::runtime::ParticleObjectEvent::stopped:
-            std::cout << head << "effect " << event.definition << " stopped over " << static_cast<double>(event.fade)
-                      << " s at update " << updates << '\n';
+            std::cout << vorel::assets::printableText(head) << "effect " << event.definition << " stopped over "
+                      << static_cast<double>(event.fade) << " s at update " << updates << '\n';
             break;
         case vorel::runtime::ParticleObjectEvent::disabled:
             if (startedParticleObjects.count(event.name) != 0) {
-                std::cout << head << "disabled at update " << updates << '\n';
+                std::cout << vorel::assets::printableText(head) << "disabled at update " << updates << '\n';
             }
             break;
         default:

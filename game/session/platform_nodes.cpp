@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 
 #include <iostream>
 
@@ -12,7 +13,8 @@ namespace game_level {
 namespace {
 
 void reportPlatform(const vorel::runtime::PlatformArrival& a, const char* event, std::uint32_t update) {
-    std::cout << "platform " << a.name << ": " << event << a.position[0] << ' ' << a.position[1] << ' '
+    std::cout << "platform " << vorel::assets::printableText(a.name) << ": " << event << a.position[0] << ' '
+              << a.position[1] << ' '
               << a.position[2] << " after " << a.nodeMoves << " node moves at update " << update << '\n';
 }
 

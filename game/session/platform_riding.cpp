@@ -3,6 +3,7 @@
 // ride offset of the next motion step; after it the link is renewed from the ground found.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 
 #include <cmath>
@@ -70,9 +71,11 @@ void LevelSession::linkGroundEntity() {
     }
     if (groundLink.ground == old) return;
     if (!groundLink.ground.empty()) {
-        std::cout << "player: ground entity " << groundLink.ground << " at update " << updates << '\n';
+        std::cout << "player: ground entity " << vorel::assets::printableText(groundLink.ground) << " at update "
+                  << updates << '\n';
     } else {
-        std::cout << "player: left ground entity " << old << " at update " << updates << '\n';
+        std::cout << "player: left ground entity " << vorel::assets::printableText(old) << " at update " << updates
+                  << '\n';
     }
 }
 

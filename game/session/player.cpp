@@ -3,6 +3,7 @@
 #include "game/session/player.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "assets/sound_tables.hpp"
 #include "assets/table.hpp"
 #include "runtime/player/angles.hpp"
@@ -216,8 +217,8 @@ std::optional<PlayerRig> placePlayer(VaskArchive& archive, vorel::render::Scene&
     rig.instance = vorel::render::addCharacter(scene, base, police, "", "player", rig.matrix());
     rig.pose(scene);
     std::cout << "player at " << start->position[0] << ' ' << start->position[1] << ' ' << start->position[2]
-              << ", yaw " << start->rotation[1] << ", character " << police.characterEnum << " (" << police.headModel
-              << ")\n";
+              << ", yaw " << start->rotation[1] << ", character " << police.characterEnum << " ("
+              << vorel::assets::printableText(police.headModel) << ")\n";
     return made;
 }
 

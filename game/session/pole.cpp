@@ -3,6 +3,8 @@
 #include "game/session/level_session.hpp"
 #include "game/session/traversal.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -46,7 +48,8 @@ std::pair<int, float> LevelSession::movePlayerWithPole(const vorel::runtime::Sti
     if (rig.vertical.mode == vorel::runtime::kGroundMode && usePressed) {
         const int i = vorel::runtime::poleUseTest(poles, input.position.data(), input.heading, blocked);
         if (i >= 0) {
-            std::cout << "pole: use " << poles[static_cast<std::size_t>(i)].name << " at update " << updates << '\n';
+            std::cout << "pole: use " << vorel::assets::printableText(poles[static_cast<std::size_t>(i)].name)
+                      << " at update " << updates << '\n';
             return apply(vorel::runtime::poleMount(poleClimber, poles, i, input, true));
         }
     }
@@ -59,7 +62,8 @@ std::pair<int, float> LevelSession::movePlayerWithPole(const vorel::runtime::Sti
     const int i = vorel::runtime::poleWalkInTest(poles, input.position.data(), input.heading, input.stickActive,
                                                  input.stickHeading, blocked);
     if (i < 0) return moved;
-    std::cout << "pole: walk-in " << poles[static_cast<std::size_t>(i)].name << " at update " << updates << '\n';
+    std::cout << "pole: walk-in " << vorel::assets::printableText(poles[static_cast<std::size_t>(i)].name)
+              << " at update " << updates << '\n';
     return apply(vorel::runtime::poleMount(poleClimber, poles, i, input, false));
 }
 

@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "game/session/debris_super.hpp"
 #include "runtime/props/prop_destroy_effects.hpp"
 
@@ -63,7 +64,8 @@ void LevelSession::propDestroyedEffects(const vorel::runtime::SmashedProp& prop)
         bricks = burst.amount;
         if (block) superPieces.emplace(taken, block->count);
     }
-    std::cout << "prop " << prop.name << ": explosion particle " << particle << ", " << bricks << " bricks";
+    std::cout << "prop " << vorel::assets::printableText(prop.name) << ": explosion particle " << particle << ", "
+              << bricks << " bricks";
     if (superPieces) {
         std::cout << ", " << superPieces->first << " super bricks of value " << static_cast<int>(superPieces->second);
     }

@@ -5,6 +5,7 @@
 
 #include "assets/object_collision.hpp"
 #include "assets/placements.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/props/destroy_reaction.hpp"
 #include "runtime/props/prop_destroy_effects.hpp"
 
@@ -49,16 +50,17 @@ bool LevelSession::deliverPropHit(const std::string& name, const vorel::runtime:
             const vorel::runtime::DebrisLineQuery line = debrisLineStandIn();
             effects.debris.burst(*outcome->debris, line, line);
         }
-        std::cout << "prop " << name << ": hit, health " << outcome->hit.health << " at update " << updates << '\n';
+        std::cout << "prop " << vorel::assets::printableText(name) << ": hit, health " << outcome->hit.health
+                  << " at update " << updates << '\n';
         if (const std::optional<std::uint8_t> mode = dropStuds(outcome->studs)) {
-            std::cout << "prop " << name << ": stud drop mode " << static_cast<int>(*mode) << " count "
-                      << outcome->studs->value << '\n';
+            std::cout << "prop " << vorel::assets::printableText(name) << ": stud drop mode " << static_cast<int>(*mode)
+                      << " count " << outcome->studs->value << '\n';
         }
         return true;
     }
     // The script side's destroy hook plays the destruction effects.
     runner.destroyEntity(name);
-    std::cout << "prop " << name << ": destroyed at update " << updates << '\n';
+    std::cout << "prop " << vorel::assets::printableText(name) << ": destroyed at update " << updates << '\n';
     return true;
 }
 
@@ -89,8 +91,8 @@ void LevelSession::bounceOnLanding(std::int32_t posture, float fallSpeed) {
     const vorel::runtime::BounceLaunch launch = vorel::runtime::bounceLaunch(*bouncer, bounceMemory, fallSpeed, held);
     vorel::runtime::startBounceFlight(player->vertical, launch);
     playPropSound(bouncer->sfx, player->position());
-    std::cout << "bounce: " << owner << " launches at " << static_cast<double>(launch.speed) << " at update "
-              << updates << '\n';
+    std::cout << "bounce: " << vorel::assets::printableText(owner) << " launches at "
+              << static_cast<double>(launch.speed) << " at update " << updates << '\n';
 }
 
 void LevelSession::propDestroyMessage(const std::string& name) {

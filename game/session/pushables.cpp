@@ -5,6 +5,7 @@
 #include "game/session/traversal.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 
 #include <iostream>
 #include <mutex>
@@ -47,12 +48,13 @@ std::pair<int, float> LevelSession::movePlayerWithPush(const vorel::runtime::Sti
         const vorel::runtime::PushGripStep step = vorel::runtime::pushGripUpdate(pushGrip, pushables, input);
         const std::string name = i < pushables.objects.size() ? pushables.objects[i].name : std::string();
         if (step.released) {
-            std::cout << "pushable " << name << ": player state 1 at update " << updates << '\n';
+            std::cout << "pushable " << vorel::assets::printableText(name) << ": player state 1 at update " << updates
+                      << '\n';
             return {0, 1.0f};
         }
         if (step.stateChanged) {
-            std::cout << "pushable " << name << ": player state " << step.playerState << " at update " << updates
-                      << '\n';
+            std::cout << "pushable " << vorel::assets::printableText(name) << ": player state " << step.playerState
+                      << " at update " << updates << '\n';
         }
         rig.locomotion.position = {step.position[0], step.position[2]};
         setRigHeading(rig, step.heading);
@@ -68,7 +70,8 @@ std::pair<int, float> LevelSession::movePlayerWithPush(const vorel::runtime::Sti
         const std::optional<std::size_t> side = vorel::runtime::pushGrabTest(pushable, at.data(), heading);
         if (!side) continue;
         vorel::runtime::pushGripStart(pushGrip, i, *side, at.data());
-        std::cout << "pushable " << pushable.name << ": grabbed at " << pushable.handles.at(*side).name
+        std::cout << "pushable " << vorel::assets::printableText(pushable.name) << ": grabbed at "
+                  << vorel::assets::printableText(pushable.handles.at(*side).name)
                   << ", player state 84 at update " << updates << '\n';
         return {8, 1.0f};
     }
@@ -106,11 +109,13 @@ void LevelSession::updatePushables(const std::function<void(const vorel::runtime
             }
             break;
         case 3:
-            std::cout << "pushable " << p.name << ": state 1 at update " << updates << '\n';
+            std::cout << "pushable " << vorel::assets::printableText(p.name) << ": state 1 at update " << updates
+                      << '\n';
             movedPushables.insert(event.index);
             break;
         case 4:
-            std::cout << "pushable " << p.name << ": state 2 at update " << updates << '\n';
+            std::cout << "pushable " << vorel::assets::printableText(p.name) << ": state 2 at update " << updates
+                      << '\n';
             if (!p.triggerObject.empty()) runner.triggerObjectEnabling(p.triggerObject);
             break;
         default:

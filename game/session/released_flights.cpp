@@ -1,6 +1,8 @@
 // Characters the AI released into a flight come down where ground is found under them.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 
 namespace game_level {
@@ -29,8 +31,8 @@ void LevelSession::landReleasedFlights(float dt) {
             (*world)[13] = *height;
             characters->place(name, *world);
         }
-        std::cout << "character " << name << ": released flight landed at " << at[0] << ' ' << *height << ' ' << at[2]
-                  << " at update " << updates << '\n';
+        std::cout << "character " << vorel::assets::printableText(name) << ": released flight landed at " << at[0]
+                  << ' ' << *height << ' ' << at[2] << " at update " << updates << '\n';
     }
 }
 

@@ -3,6 +3,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 
 #include <cmath>
@@ -33,7 +34,8 @@ std::vector<std::string> scriptedReportLines(const ScriptedValues& v) {
     std::ostringstream doors;
     doors << "doors:";
     for (const auto& [name, state] : v.doors) {
-        if (state.first != 1) doors << ' ' << name << '=' << state.first << '/' << state.second;
+        if (state.first != 1) doors << ' ' << vorel::assets::printableText(name) << '=' << state.first << '/'
+                                    << state.second;
     }
     lines.push_back(doors.str());
     std::ostringstream sounds;

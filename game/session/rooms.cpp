@@ -7,6 +7,7 @@
 
 #include "assets/model.hpp"
 #include "assets/placements.hpp"
+#include "assets/printable_text.hpp"
 #include "qol/settings.hpp"
 #include "qol/view_rooms.hpp"
 #include "render/frame_state.hpp"
@@ -163,8 +164,8 @@ void LevelSession::moveVehicleRooms() {
     const std::vector<vorel::runtime::RoomChange> changes = vehicleRoomMover.update(
         streamer.rooms, streamer.boxes, streamer.current, streamer.current, objects, propRooms);
     for (const vorel::runtime::RoomChange& change : changes) {
-        std::cout << "vehicle " << placedProps[change.index].name << ": room " << change.from << " -> " << change.to
-                  << " at update " << updates << '\n';
+        std::cout << "vehicle " << vorel::assets::printableText(placedProps[change.index].name) << ": room "
+                  << change.from << " -> " << change.to << " at update " << updates << '\n';
     }
 }
 

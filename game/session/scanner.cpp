@@ -3,6 +3,7 @@
 // its overlay on the top screen in place of the HUD.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "frontend/scanner_overlay.hpp"
 #include "runtime/player/follow_camera.hpp"
 
@@ -110,7 +111,8 @@ void LevelSession::updateScanner(const vorel::runtime::PadState& input) {
     for (const vorel::runtime::ScannerEvent& event : scanner.update(in)) {
         switch (event.kind) {
         case vorel::runtime::ScannerEvent::Trigger:
-            std::cout << "scanner fired " << event.name << " at update " << updates << '\n';
+            std::cout << "scanner fired " << vorel::assets::printableText(event.name) << " at update " << updates
+                      << '\n';
             runner.triggerObjectEnabling(event.name);
             break;
         case vorel::runtime::ScannerEvent::Sound: {

@@ -2,6 +2,8 @@
 // released.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <iostream>
 #include <stdexcept>
 
@@ -13,7 +15,8 @@ void advanceToDestination(vorel::assets::VaskArchive& archive, game_options::Opt
     const vorel::assets::Level level = archive.parseRequired(destination.levelFile, vorel::assets::parseLevel);
     const std::optional<vorel::assets::Placement> point = vorel::runtime::destinationPoint(level, destination);
     if (!point) throw std::runtime_error("scene change destination point missing in " + destination.worldLevel);
-    std::cout << "scene change to " << destination.worldLevel << " after " << updates << " updates\n";
+    std::cout << "scene change to " << vorel::assets::printableText(destination.worldLevel) << " after " << updates
+              << " updates\n";
     updateCount += updates;
     afterSceneChange = true;
     // The next session starts at the entry point, facing its way, in its room.

@@ -6,6 +6,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/world/room_number.hpp"
 
 #include <iostream>
@@ -47,7 +48,8 @@ void LevelSession::applyScriptNatives() {
                   << u << ": not in the party\n";
     }
     for (const vorel::runtime::PartySwap& swap : runner.party.manager.takeSwaps()) {
-        std::cout << "party swap to slot " << unsigned{swap.slot} << " (" << swap.name << ", character "
+        std::cout << "party swap to slot " << unsigned{swap.slot} << " (" << vorel::assets::printableText(swap.name)
+                  << ", character "
                   << unsigned{swap.character} << (swap.effects ? ", effects 7 and 241" : "") << ") at update " << u
                   << (swap.memberFound ? ": swapping the player entity is not supported" : ": member missing, player kept")
                   << '\n';
@@ -56,14 +58,14 @@ void LevelSession::applyScriptNatives() {
         vorel::runtime::ParticleStart start;
         start.position = request.position;
         const bool started = request.definition >= 0 && startScriptParticles(request.definition, start) != 0;
-        std::cout << "particles " << request.definition << " at " << request.object
+        std::cout << "particles " << request.definition << " at " << vorel::assets::printableText(request.object)
                   << (started ? " started" : " refused") << " at update " << u << '\n';
     }
     if (const std::optional<std::string> vehicle = runner.vehicleAi.takeTargetHeartsRequest()) showTargetHearts(*vehicle);
     for (const vorel::runtime::ScriptDebrisRequest& request : runner.takeDebrisRequests()) {
         burstScriptDebris(request.burst);
-        std::cout << "debris burst at " << request.object << ": " << request.burst.amount << " bricks at update " << u
-                  << '\n';
+        std::cout << "debris burst at " << vorel::assets::printableText(request.object) << ": " << request.burst.amount
+                  << " bricks at update " << u << '\n';
     }
     const std::uint16_t owner = runner.sound.ownerOf("player1");
     if (const auto mode = vorel::runtime::bulletTimeRequestedMode(runner.bulletTime.takeModeCall())) {

@@ -5,6 +5,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "assets/table.hpp"
 #include "frontend/pages.hpp"
 #include "frontend/super_build_prompt.hpp"
@@ -123,7 +124,8 @@ void LevelSession::deliverSuperBuilditMessage(const std::string& name, std::uint
         *object, message, objectState,
         [this](const std::string& variable) { return runner.variable(vorel::assets::nameHash(variable)); });
     if (result.handled) {
-        std::cout << "super build-it " << name << ": message " << unsigned{message} << " at update " << updates << '\n';
+        std::cout << "super build-it " << vorel::assets::printableText(name) << ": message " << unsigned{message}
+                  << " at update " << updates << '\n';
     }
 }
 
@@ -157,21 +159,24 @@ void LevelSession::updateSuperBuildits(const float* position, float dt) {
         case 0:
             superBuilditPromptShown = true;
             superBuilditPromptTime = 0;
-            std::cout << "super build-it " << name << ": prompt shown at update " << updates << " (needs "
-                      << object.value << ", has " << bricksBefore << ")\n";
+            std::cout << "super build-it " << vorel::assets::printableText(name) << ": prompt shown at update "
+                      << updates << " (needs " << object.value << ", has " << bricksBefore << ")\n";
             break;
         case 1:
             superBuilditPromptShown = false;
             superBuilditPromptTime = 0;
-            std::cout << "super build-it " << name << ": prompt hidden at update " << updates << '\n';
+            std::cout << "super build-it " << vorel::assets::printableText(name) << ": prompt hidden at update "
+                      << updates << '\n';
             break;
-        case 2: std::cout << "super build-it " << name << ": dialog opened at update " << updates << '\n'; break;
+        case 2: std::cout << "super build-it " << vorel::assets::printableText(name) << ": dialog opened at update "
+                          << updates << '\n'; break;
         case 3:
             superBuilditMoviePlaying = false;
             if (!object.movie.empty() && movies->open(vorel::assets::lowerAscii(object.movie))) {
                 superBuilditMoviePlaying = movies->advance(dt);
             }
-            std::cout << "super build-it " << name << ": movie " << object.movie
+            std::cout << "super build-it " << vorel::assets::printableText(name) << ": movie "
+                      << vorel::assets::printableText(object.movie)
                       << (superBuilditMoviePlaying ? "" : " (not found)") << " at update " << updates << '\n';
             break;
         case 4:
@@ -185,7 +190,8 @@ void LevelSession::updateSuperBuildits(const float* position, float dt) {
                 call.skipIfPlaying = false;
                 playSoundCall(call);
             }
-            std::cout << "super build-it " << name << ": built at update " << updates << ", super bricks "
+            std::cout << "super build-it " << vorel::assets::printableText(name) << ": built at update " << updates
+                      << ", super bricks "
                       << superBrickCount << ", shown count " << (hud ? hud->superBricks.value : 0u) << '\n';
             break;
         default: break;

@@ -4,6 +4,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/model.hpp"
+#include "assets/printable_text.hpp"
 #include "render/character.hpp"
 #include "runtime/props/prop_animations.hpp"
 #include "runtime/script/animation_clip_info.hpp"
@@ -69,8 +70,8 @@ void LevelSession::stepSwitchUse(std::int32_t previousState) {
         const std::string name =
             switches.use.index < switches.objects.size() ? switches.objects[switches.use.index].name : std::string();
         // The player's ordinary state is 1, which is what no lever use leaves it in.
-        std::cout << "switch " << name << ": player state " << (state == 0 ? 1 : state) << " at update " << updates
-                  << '\n';
+        std::cout << "switch " << vorel::assets::printableText(name) << ": player state " << (state == 0 ? 1 : state)
+                  << " at update " << updates << '\n';
     }
     if (!player) return;
     if (state != vorel::runtime::PlayerLeverUse::kPulling && state != vorel::runtime::PlayerLeverUse::kWalking) return;

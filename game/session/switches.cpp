@@ -3,6 +3,7 @@
 // plays, stops and drops what the switches ask for and reports their state changes.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "render/render_math.hpp"
 #include "runtime/props/prop_animations.hpp"
 
@@ -49,7 +50,7 @@ void LevelSession::useSwitches(bool useAllowed) {
     input.hasAbility = [this](int ability) { return abilities.characterHas(kSwitchCharacter, ability); };
     const std::optional<vorel::runtime::SwitchUse> use = switches.useLever(objectState, input, buildits.references);
     if (!use || use->index >= switches.objects.size()) return;
-    std::cout << "switch " << switches.objects[use->index].name
+    std::cout << "switch " << vorel::assets::printableText(switches.objects[use->index].name)
               << (use->code == 1 ? ": used" : ": refused for the abilities") << " at update " << updates << '\n';
     if (use->code == 1) stepSwitchUse(0);
 }
@@ -74,7 +75,8 @@ void LevelSession::updateSwitches(float dt, const std::function<void(const vorel
     for (std::size_t i = 0; i < switches.objects.size(); ++i) {
         const vorel::runtime::SwitchObject& object = switches.objects[i];
         if (object.record.state == before[i]) continue;
-        std::cout << "switch " << object.name << ": state " << object.record.state << " at update " << updates << '\n';
+        std::cout << "switch " << vorel::assets::printableText(object.name) << ": state " << object.record.state
+                  << " at update " << updates << '\n';
     }
     for (const vorel::runtime::SwitchEvent& event : events) {
         if (event.index >= switches.objects.size()) continue;
@@ -96,7 +98,8 @@ void LevelSession::updateSwitches(float dt, const std::function<void(const vorel
         case 10:
             if (const auto mode = dropStuds(vorel::runtime::genericStateStudRequest(object.studSource, object.placement,
                                                                                      object.studValue))) {
-                std::cout << "switch " << object.name << ": stud drop mode " << static_cast<unsigned>(*mode) << '\n';
+                std::cout << "switch " << vorel::assets::printableText(object.name) << ": stud drop mode "
+                          << static_cast<unsigned>(*mode) << '\n';
             }
             break;
         default:

@@ -6,6 +6,7 @@
 
 #include "assets/path_name_hash.hpp"
 #include "assets/pregen_traffic.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 #include "runtime/traffic/cop_whistle.hpp"
 #include "runtime/traffic/traffic_ground.hpp"
@@ -101,8 +102,8 @@ vorel::runtime::TrafficSystemStep LevelTraffic::makeStep(const SystemInputs& inp
 void LevelTraffic::applyPathRequests(const SystemInputs& inputs) {
     for (const vorel::runtime::TrafficPathRequest& request : inputs.paths) {
         vorel::runtime::runEnableTrafficPath(system.manager.routes, request.path, request.enable);
-        std::cout << "traffic: path " << request.path << (request.enable ? " enabled" : " disabled") << " at update "
-                  << inputs.update << '\n';
+        std::cout << "traffic: path " << vorel::assets::printableText(request.path)
+                  << (request.enable ? " enabled" : " disabled") << " at update " << inputs.update << '\n';
     }
 }
 
@@ -136,13 +137,14 @@ std::vector<vorel::runtime::TrafficNodeMove> LevelTraffic::driveCars(const vorel
                                                                      vorel::assets::PlacedObjectState& state) {
     vorel::runtime::TrafficDriveResult result = system.driveCars(step, random);
     for (const vorel::runtime::TrafficDriveEvent& event : result.driveEvents) {
-        std::cout << "traffic car " << logName(event.slot) << ": " << driveEventText(event.kind);
+        std::cout << "traffic car " << vorel::assets::printableText(logName(event.slot)) << ": "
+                  << driveEventText(event.kind);
         if (event.kind != vorel::runtime::kTrafficDriveLeftLane) std::cout << event.signal - 1;
         std::cout << " at update " << update << '\n';
     }
     for (const vorel::runtime::TrafficCarStateEvent& event : result.stateEvents) {
-        std::cout << "traffic car " << logName(event.slot) << ": " << stateEventText(event.event.kind) << " at update "
-                  << update << '\n';
+        std::cout << "traffic car " << vorel::assets::printableText(logName(event.slot)) << ": "
+                  << stateEventText(event.event.kind) << " at update " << update << '\n';
     }
     report(result.events, update, state);
     return std::move(result.nodes);
@@ -151,7 +153,7 @@ std::vector<vorel::runtime::TrafficNodeMove> LevelTraffic::driveCars(const vorel
 void LevelTraffic::report(const std::vector<vorel::runtime::TrafficEvent>& events, std::uint32_t update,
                           vorel::assets::PlacedObjectState& state) {
     for (const vorel::runtime::TrafficEvent& event : events) {
-        std::cout << "traffic car " << logName(event.slot) << ": ";
+        std::cout << "traffic car " << vorel::assets::printableText(logName(event.slot)) << ": ";
         if (event.kind == vorel::runtime::kTrafficEventRemoved) {
             state.hidden.insert(carName(event.slot));
             std::cout << "removed";

@@ -5,6 +5,7 @@
 // the car's driver.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/traffic/traffic_car_bodies.hpp"
 #include "runtime/vehicles/vehicle_box_contact.hpp"
 #include "runtime/vehicles/vehicle_wheel_pose.hpp"
@@ -101,8 +102,8 @@ void LevelSession::stepTrafficCarBodies(int steps) {
         vorel::runtime::TrafficBodyState& body = trafficBodies.bodies.at(slot);
         if (belongs == ((body.worldFlags & vorel::runtime::kTrafficBodyInWorld) != 0)) continue;
         vorel::runtime::setTrafficBodyInWorld(body, belongs);
-        std::cout << "traffic car " << traffic.logName(slot) << ": body " << (belongs ? "joins" : "leaves")
-                  << " the physics world at update " << updates << '\n';
+        std::cout << "traffic car " << vorel::assets::printableText(traffic.logName(slot)) << ": body "
+                  << (belongs ? "joins" : "leaves") << " the physics world at update " << updates << '\n';
     }
     trafficBodies.beforeWorldStep(trafficBodyWorld, [this](std::uint64_t slot) {
         const std::optional<std::size_t> row = trafficVehicle.at(slot);
@@ -148,8 +149,8 @@ void LevelSession::trafficCarContact(std::size_t slot, const vorel::runtime::Con
     const std::uint8_t before = driver.requestedState;
     traffic.system.carContact(slot, vorel::runtime::isTrafficBodyKinematic(body), message, hooks);
     if (before != vorel::runtime::kDriverKnocked && driver.requestedState == vorel::runtime::kDriverKnocked) {
-        std::cout << "traffic car " << traffic.logName(slot) << ": hit, driver requests state 4 at update " << updates
-                  << '\n';
+        std::cout << "traffic car " << vorel::assets::printableText(traffic.logName(slot))
+                  << ": hit, driver requests state 4 at update " << updates << '\n';
     }
 }
 

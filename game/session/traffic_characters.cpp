@@ -4,6 +4,7 @@
 // every push (the car's message 45) a drive made.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 
 #include <cmath>
@@ -114,8 +115,8 @@ void LevelSession::feedTrafficCharacters(vorel::runtime::TrafficDriveStep& step)
         std::uint64_t& count = trafficGatherCounts.at(slot);
         if (entries.size() != count) {
             count = entries.size();
-            std::cout << "traffic car " << traffic.system.cars.at(slot).name << ": contact gather lists " << count
-                      << " characters at update " << updates << '\n';
+            std::cout << "traffic car " << vorel::assets::printableText(traffic.system.cars.at(slot).name)
+                      << ": contact gather lists " << count << " characters at update " << updates << '\n';
         }
         return entries;
     };
@@ -126,7 +127,8 @@ void LevelSession::feedTrafficCharacters(vorel::runtime::TrafficDriveStep& step)
 void LevelSession::reportTrafficPushes() {
     if (!trafficPushSupply) return;
     for (const vorel::runtime::TrafficPushRecord& push : trafficPushSupply->takePushes()) {
-        std::cout << "traffic car " << traffic.system.cars.at(push.carSlot).name << ": message 45 to ";
+        std::cout << "traffic car " << vorel::assets::printableText(traffic.system.cars.at(push.carSlot).name)
+                  << ": message 45 to ";
         if (push.isPlayer) {
             std::cout << "the player";
         } else {

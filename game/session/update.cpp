@@ -1,6 +1,7 @@
 // One level update: the clock, the holds, the six phases of the update sequence and the tail.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "game/level_clock.hpp"
 #include "runtime/world/update_sequence.hpp"
 
@@ -115,7 +116,9 @@ void LevelSession::scriptStep(float dt) {
 }
 
 void LevelSession::threadLogStep() {
-    for (const std::string& line : threadLog->lines(runner.takeThreadEvents(), updates)) std::cout << line << '\n';
+    for (const std::string& line : threadLog->lines(runner.takeThreadEvents(), updates)) {
+        std::cout << vorel::assets::printableText(line) << '\n';
+    }
 }
 
 void LevelSession::updateSaveProgress() {
@@ -148,7 +151,8 @@ void LevelSession::checkTriggersAndWaypoints(float dt) {
     const vorel::runtime::WaypointVehicle* vehicle = lastWaypointVehicle ? &*lastWaypointVehicle : nullptr;
     for (const std::string& name : runner.updateWaypoints(dt, position.data(), vehicle)) {
         threadLog->learn(name);
-        std::cout << "waypoint started script " << name << " at update " << updates << '\n';
+        std::cout << "waypoint started script " << vorel::assets::printableText(name) << " at update " << updates
+                  << '\n';
     }
     lastWaypointVehicle = waypointVehicle();
 }

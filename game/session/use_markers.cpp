@@ -3,6 +3,8 @@
 // marker slots, reported when shown or gone and drawn as textured quads.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -92,7 +94,7 @@ void LevelSession::updateUseMarkers(float dt) {
     for (const vorel::runtime::UseMarkerCandidate& candidate : candidates) {
         const bool now = after.count(candidate.name) != 0;
         if (now == (before.count(candidate.name) != 0)) continue;
-        std::cout << "use marker: " << candidate.name;
+        std::cout << "use marker: " << vorel::assets::printableText(candidate.name);
         if (now) {
             const auto texture = static_cast<std::size_t>(candidate.texture);
             std::cout << " shown (" << (texture < kMarkerTextures.size() ? kMarkerTextures[texture] : "") << ')';

@@ -4,6 +4,7 @@
 // latest good places.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/vehicles/vehicle_wheel_pose.hpp"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ void LevelSession::applyVehicleDamage(std::size_t row, const vorel::runtime::Dam
     const vorel::runtime::DamageOutcome outcome = vorel::runtime::vehicleDamage(record, message, true);
     if (!outcome.heartLost) return;
     vehicleDamageEffects(row, outcome);
-    std::cout << "vehicle " << record.name << ": heart lost (type " << unsigned{message.kind} << ", " << speed
+    std::cout << "vehicle " << vorel::assets::printableText(record.name) << ": heart lost (type "
+              << unsigned{message.kind} << ", " << speed
               << " m/s), " << unsigned{record.hearts} << " left" << (outcome.wrecked ? ", destroyed" : "") << '\n';
     if (hud) hud->setHearts(record.hearts, true);
     if (outcome.wrecked) breakVehicleNode(row);
@@ -44,7 +46,8 @@ void LevelSession::breakVehicleNode(std::uint64_t row) {
     drive.stuckTimer = {};
     vehicles->set().requestState(boardingRecordIndices[row], kBrokenState);
     vehicleBreakBurst(row);
-    std::cout << "vehicle " << boardingVehicles[row].name << ": broken at update " << updates
+    std::cout << "vehicle " << vorel::assets::printableText(boardingVehicles[row].name) << ": broken at update "
+              << updates
               << " (no break sound; the wheels do not fade out; a wheel ray stands for the pieces' ground test)\n";
 }
 
@@ -100,7 +103,8 @@ void LevelSession::returnVehicle(std::size_t row) {
     std::optional<std::uint8_t> driverState;
     if (const vorel::runtime::VehicleAiRecord* ai = runner.vehicleAi.find(vehicle.name)) driverState = ai->driver.state;
     if (vorel::runtime::vehicleReturnShowsTarget(seated, driverState)) showTargetHearts(vehicle.name);
-    std::cout << "vehicle " << vehicle.name << ": back with " << unsigned{record.hearts} << " hearts at update "
+    std::cout << "vehicle " << vorel::assets::printableText(vehicle.name) << ": back with " << unsigned{record.hearts}
+              << " hearts at update "
               << updates << " (no fade-in; other vehicles are not pushed away; the body is rebuilt at the heading only)\n";
 }
 

@@ -5,6 +5,7 @@
 #include "game/session/level_session.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/vehicles/vehicle_drive.hpp"
 #include "runtime/vehicles/vehicle_wheel_pose.hpp"
 
@@ -129,8 +130,8 @@ void LevelSession::driveVehicles(float dt) {
             drive.drivetrain = vorel::runtime::vehicleDrivetrain(record);
             drive.boxContacts =
                 vorel::runtime::vehicleBoxContacts(drive.contactBox[0], drive.contactBox[1], &vehicleBoxes);
-            std::cout << "vehicle " << vehicle.name << ": Bullet body, mass scale " << scale << " at update "
-                      << updates << '\n';
+            std::cout << "vehicle " << vorel::assets::printableText(vehicle.name) << ": Bullet body, mass scale "
+                      << scale << " at update " << updates << '\n';
         } else if (scale != drive.massScale) {
             drive.massScale = scale;
             vorel::runtime::setVehicleMassScale(drive.body, record, drive.bodyBox[0], drive.bodyBox[1], scale);
@@ -226,7 +227,8 @@ void LevelSession::driveVehicles(float dt) {
             pose = true;
         } else if (drive.awake) {
             if (drive.posedAsleep && !drive.movedByContact) {
-                std::cout << "vehicle " << vehicle.name << ": moved by a contact at update " << updates << '\n';
+                std::cout << "vehicle " << vorel::assets::printableText(vehicle.name)
+                          << ": moved by a contact at update " << updates << '\n';
                 drive.movedByContact = true;
             }
             pose = true;
@@ -261,9 +263,8 @@ void LevelSession::vehicleImpact(std::size_t row, float speed, const vorel::runt
     vorel::runtime::VehicleRecord& record = vehicles->set().records[boardingRecordIndices[row]];
     const vorel::runtime::ContactReply reply = vorel::runtime::vehicleContactReply(record, speed, other);
     if (reply.impact) {
-        std::cout << "vehicle " << boardingVehicles[row].name << ": contact at " << speed
-                  << " m/s, brick burst (super brick value " << reply.impactLevel << ") at update " << updates
-                  << '\n';
+        std::cout << "vehicle " << vorel::assets::printableText(boardingVehicles[row].name) << ": contact at " << speed
+                  << " m/s, brick burst (super brick value " << reply.impactLevel << ") at update " << updates << '\n';
         vehicleBrickBurst(row, point, reply.impactLevel);
     }
     if (reply.message) applyVehicleDamage(row, *reply.message, speed);
@@ -282,7 +283,8 @@ void LevelSession::smashProps(std::size_t row) {
     for (const vorel::runtime::SmashedProp& prop : propSmasher.smash(smashing, objectState)) {
         // The line names the prop as the level writes it; the runner knows its entities by
         // their lower-cased names.
-        std::cout << "prop " << prop.name << ": smashed by " << vehicle.name << " at update " << updates << '\n';
+        std::cout << "prop " << vorel::assets::printableText(prop.name) << ": smashed by "
+                  << vorel::assets::printableText(vehicle.name) << " at update " << updates << '\n';
         runner.destroyEntity(vorel::assets::lowerAscii(prop.name));
     }
 }

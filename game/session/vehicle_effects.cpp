@@ -2,6 +2,7 @@
 // the debris burst of a break, damage smoke, and the hit flash tint of the body and wheels.
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/props/prop_destroy_effects.hpp"
 
 #include <iostream>
@@ -33,7 +34,8 @@ void LevelSession::vehicleBrickBurst(std::size_t row, const vorel::runtime::Vehi
     burst.super = contactSuperBlock(row, superBrickValue);
     const vorel::runtime::DebrisLineQuery line = debrisLineStandIn();
     const int bricks = effects.debris.burst(burst, line, line);
-    std::cout << "vehicle " << record.name << ": " << bricks << " super bricks in the brick burst\n";
+    std::cout << "vehicle " << vorel::assets::printableText(record.name) << ": " << bricks
+              << " super bricks in the brick burst\n";
 }
 
 void LevelSession::vehicleBreakBurst(std::size_t row) {

@@ -4,6 +4,7 @@
 // pursued car's contacts into damage and speed loss, and keeps the target hearts (not drawn).
 #include "game/session/level_session.hpp"
 
+#include "assets/printable_text.hpp"
 #include "runtime/script/vehicle_ai_natives.hpp"
 #include "runtime/traffic/traffic_car_bodies.hpp"
 #include "runtime/traffic/traffic_ground.hpp"
@@ -57,8 +58,8 @@ std::optional<vorel::runtime::BodyInputs> LevelSession::runScriptCar(std::size_t
                                                        : vorel::runtime::runScriptCarDriver(driver, frame, pursuitRandom);
     vorel::runtime::recordFieldsFromDriver(&record, ai->vehicle);
     if (ai->driver.state != stateBefore) {
-        std::cout << "vehicle " << name << ": driver state " << unsigned{ai->driver.state} << " at update " << updates
-                  << '\n';
+        std::cout << "vehicle " << vorel::assets::printableText(name) << ": driver state " << unsigned{ai->driver.state}
+                  << " at update " << updates << '\n';
     }
     if (result.node) {
         std::array<float, 16> matrix{};
@@ -70,20 +71,22 @@ std::optional<vorel::runtime::BodyInputs> LevelSession::runScriptCar(std::size_t
     }
     for (const vorel::runtime::TrafficStateEvent& event : result.events) {
         if (event.kind == kThrowEvent) {
-            std::cout << "vehicle " << name << ": throw at " << event.point[0] << ' ' << event.point[1] << ' '
-                      << event.point[2] << " at update " << updates << " (no throw objects)\n";
+            std::cout << "vehicle " << vorel::assets::printableText(name) << ": throw at " << event.point[0] << ' '
+                      << event.point[1] << ' ' << event.point[2] << " at update " << updates << " (no throw objects)\n";
         } else if (event.kind == kPursuitEndedEvent) {
             ai->kinematic = 0;
             vorel::runtime::DamageOutcome outcome;
             outcome.code = event.script.number;
             vehicleDamageEffects(row, outcome);
-            std::cout << "vehicle " << name << ": vorel ended at update " << updates << '\n';
+            std::cout << "vehicle " << vorel::assets::printableText(name) << ": vorel ended at update " << updates
+                      << '\n';
             runner.fireObjectEvent(event.script.name, name);
             if (event.script.flag != 0) runner.fireObjectEvent(event.script.name, "");
         } else if (event.kind == kDestroyedEvent) {
             if (vorel::runtime::voreldCarDamage(ai->driver, record, event.damage).ended) continue;
             const vorel::runtime::DamageOutcome outcome = vorel::runtime::vehicleDamage(record, event.damage, false);
-            std::cout << "vehicle " << name << ": destroyed by its driver at update " << updates << '\n';
+            std::cout << "vehicle " << vorel::assets::printableText(name) << ": destroyed by its driver at update "
+                      << updates << '\n';
             if (outcome.wrecked) breakVehicleNode(row);
         }
     }
@@ -106,15 +109,16 @@ void LevelSession::voreldCarImpact(std::size_t row, float speed, const vorel::ru
     for (float& v : drive.body.velocity) v *= hit->velocityScale;
     if (hit->outcome.ended) {
         if (hit->outcome.endedNow) {
-            std::cout << "vehicle " << name << ": driver state 6 requested at update " << updates << '\n';
+            std::cout << "vehicle " << vorel::assets::printableText(name) << ": driver state 6 requested at update "
+                      << updates << '\n';
         }
         return;
     }
     const vorel::runtime::DamageOutcome outcome = vorel::runtime::vehicleDamage(record, hit->message, false);
     if (!outcome.heartLost) return;
     vehicleDamageEffects(row, outcome);
-    std::cout << "vehicle " << name << ": heart lost (" << speed << " m/s), " << unsigned{record.hearts}
-              << " left at update " << updates << '\n';
+    std::cout << "vehicle " << vorel::assets::printableText(name) << ": heart lost (" << speed << " m/s), "
+              << unsigned{record.hearts} << " left at update " << updates << '\n';
 }
 
 void LevelSession::showTargetHearts(const std::string& vehicle) {
@@ -129,8 +133,9 @@ void LevelSession::showTargetHearts(const std::string& vehicle) {
         source.portrait = vehiclePortrait(record);
     }
     vorel::runtime::setTargetHearts(targetHearts, source);
-    std::cout << "target hearts " << vehicle << ": " << targetHearts.hearts << " of " << targetHearts.maxHearts
-              << (targetHearts.visible ? " shown" : " off") << ", portrait " << targetHearts.portraitPath
+    std::cout << "target hearts " << vorel::assets::printableText(vehicle) << ": " << targetHearts.hearts << " of "
+              << targetHearts.maxHearts << (targetHearts.visible ? " shown" : " off") << ", portrait "
+              << vorel::assets::printableText(targetHearts.portraitPath)
               << " at update " << updates << " (the target hearts are not drawn)\n";
 }
 

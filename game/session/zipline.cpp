@@ -6,6 +6,7 @@
 #include "game/session/traversal.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 #include "runtime/player/angles.hpp"
 
 #include <cmath>
@@ -59,8 +60,9 @@ std::pair<int, float> LevelSession::movePlayer(const vorel::runtime::StickIntent
     if (rig.vertical.mode == vorel::runtime::kGroundMode && usePressed) {
         const int i = vorel::runtime::ziplineUseTest(ziplineAnchors, input.position.data(), input.heading, input.filter);
         if (i >= 0) {
-            std::cout << "zipline: use " << ziplineAnchors[static_cast<std::size_t>(i)].name << " at update " << updates
-                      << '\n';
+            std::cout << "zipline: use "
+                      << vorel::assets::printableText(ziplineAnchors[static_cast<std::size_t>(i)].name) << " at update "
+                      << updates << '\n';
             return apply(vorel::runtime::ziplineEnter(ziplineRider, ziplineAnchors, i, input));
         }
     }
@@ -74,7 +76,8 @@ std::pair<int, float> LevelSession::movePlayer(const vorel::runtime::StickIntent
     probe[2] += 0.08f * std::cos(h);
     const int i = vorel::runtime::ziplineGrabTest(ziplineAnchors, probe.data(), input.filter);
     if (i < 0) return moved;
-    std::cout << "zipline: grab " << ziplineAnchors[static_cast<std::size_t>(i)].name << " at update " << updates << '\n';
+    std::cout << "zipline: grab " << vorel::assets::printableText(ziplineAnchors[static_cast<std::size_t>(i)].name)
+              << " at update " << updates << '\n';
     return apply(vorel::runtime::ziplineEnter(ziplineRider, ziplineAnchors, i, fill()));
 }
 
