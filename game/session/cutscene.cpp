@@ -133,9 +133,11 @@ std::optional<float> InEngine::load(const std::string& name) {
             found = loaded.emplace(name, std::move(record)).first;
         } catch (const std::exception& error) {
             // Remembered, so that a script asking again neither adds the cast's instances to
-            // the scene once more nor answers differently.
-            failed.emplace(name, error.what());
-            std::cout << "cutscene " << vorel::assets::printableText(name) << " not loaded: " << error.what() << '\n';
+            // the scene once more nor answers differently; escaped, as the text may carry the
+            // cutscene's entry names, which may hold any byte.
+            const std::string why = vorel::assets::printableText(error.what());
+            failed.emplace(name, why);
+            std::cout << "cutscene " << vorel::assets::printableText(name) << " not loaded: " << why << '\n';
             return std::nullopt;
         }
     }

@@ -35,7 +35,7 @@ std::unique_ptr<vorel::render::Scene> makeScene(vorel::assets::VaskArchive& arch
     auto scene = std::make_unique<vorel::render::Scene>(archive, std::vector<std::string>{});
     for (const std::string& path : vorel::render::levelModels(archive, levelPath, "")) {
         if (!scene->addModel(path, vorel::render::identity(), {}, {}, -1)) {
-            throw std::runtime_error("not in archive: " + path);
+            throw std::runtime_error("not in archive: " + vorel::assets::printableText(path));
         }
     }
     return scene;

@@ -14,7 +14,8 @@ void advanceToDestination(vorel::assets::VaskArchive& archive, game_options::Opt
                           unsigned& updateCount, bool& afterSceneChange) {
     const vorel::assets::Level level = archive.parseRequired(destination.levelFile, vorel::assets::parseLevel);
     const std::optional<vorel::assets::Placement> point = vorel::runtime::destinationPoint(level, destination);
-    if (!point) throw std::runtime_error("scene change destination point missing in " + destination.worldLevel);
+    if (!point) throw std::runtime_error("scene change destination point missing in " +
+                                         vorel::assets::printableText(destination.worldLevel));
     std::cout << "scene change to " << vorel::assets::printableText(destination.worldLevel) << " after " << updates
               << " updates\n";
     updateCount += updates;

@@ -3,6 +3,7 @@
 // neither garble the terminal nor split one report into two lines.
 #include "game/session/level_session.hpp"
 
+#include "tests/support/cutscene_level_fixture.hpp"
 #include "tests/support/door_fixture.hpp"
 #include "tests/support/gl_context.hpp"
 #include "tests/support/kit_session.hpp"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace {
@@ -69,6 +71,28 @@ TEST(EchoedNames, NamesFromTheDataAreEscapedInEveryLineThatEchoesThem) {
         EXPECT_NE(printed.find(c.line), std::string::npos) << c.what << "\n" << printed;
         EXPECT_TRUE(printableLines(printed)) << c.what << "\n" << printed;
     }
+}
+
+// A cutscene a script asks for by a name with a control byte, whose cast lacks a model: the
+// line names the cutscene and the missing entry, both escaped, also when asked again.
+TEST(EchoedNames, ACutsceneThatIsNotLoadedIsNamedEscaped) {
+    REQUIRE_GL();
+    GameRunFixture fixture = cutsceneLevelFixture();
+    CutsceneValues missing = cutsceneCs01();
+    missing.name = "cs\x01";
+    missing.actors[2].modelStored = false;
+    addCutsceneTo(fixture, missing);
+    KitSession session(fixture, [](SessionInputs& inputs) { inputs.options.levelPath = kCutsceneLevel; });
+    CapturedStdout capture;
+    const std::optional<float> length = session->inEngine->load("cs\x01");
+    const std::string printed = capture.text();
+    EXPECT_FALSE(length);
+    EXPECT_EQ(printed.rfind("cutscene cs\\x01 not loaded: not in archive: csdata/models/cs\\x01/", 0), 0u) << printed;
+    EXPECT_TRUE(printableLines(printed)) << printed;
+    // Asked again, the remembered failure gives the same line.
+    CapturedStdout again;
+    EXPECT_FALSE(session->inEngine->load("cs\x01"));
+    EXPECT_EQ(again.text(), printed);
 }
 
 }  // namespace
