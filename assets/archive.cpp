@@ -1,6 +1,7 @@
 #include "assets/archive.hpp"
 
 #include "assets/path_name_hash.hpp"
+#include "assets/printable_text.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -262,7 +263,7 @@ std::vector<std::uint8_t> VaskArchive::read(const VaskEntry& entry, std::uint64_
 }
 
 void VaskArchive::failEntry(const VaskEntry& entry, const char* text) const {
-    throw std::runtime_error("cannot read " + entryLabel(entry) + " from " + path_ + ": " + text);
+    throw std::runtime_error("cannot read " + printableText(entryLabel(entry)) + " from " + path_ + ": " + text);
 }
 
 std::string VaskArchive::entryLabel(const VaskEntry& entry) const {
@@ -370,7 +371,7 @@ const VaskEntry* VaskArchive::find(const std::string& name) const {
 
 std::vector<std::uint8_t> VaskArchive::readRequired(const std::string& name) {
     const VaskEntry* entry = find(name);
-    if (entry == nullptr) throw std::runtime_error("not in archive: " + name);
+    if (entry == nullptr) throw std::runtime_error("not in archive: " + printableText(name));
     return read(*entry);
 }
 

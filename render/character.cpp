@@ -2,6 +2,7 @@
 
 #include "assets/archive.hpp"
 #include "assets/level.hpp"
+#include "assets/printable_text.hpp"
 #include "render/render_math.hpp"
 #include "render/scene.hpp"
 
@@ -43,7 +44,9 @@ std::string skeletonPath(const std::string& modelPath) {
 std::uint64_t addInstance(Scene& scene, const std::string& path, const std::array<float, 16>& transform,
                           const std::map<std::string, std::string>& replacements, const std::string& key) {
     const std::uint64_t id = scene.instances();
-    if (!scene.addModel(path, transform, replacements, key, -1)) throw std::runtime_error("not in archive: " + path);
+    if (!scene.addModel(path, transform, replacements, key, -1)) {
+        throw std::runtime_error("not in archive: " + vorel::assets::printableText(path));
+    }
     return id;
 }
 

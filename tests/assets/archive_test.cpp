@@ -278,6 +278,24 @@ TEST(VaskArchive, AReadPastACutNamesTheArchiveAndTheEntry) {
     EXPECT_EQ(errorText([&] { archive.readIfPresent("LEVELS/A.BLVL"); }), expected);
 }
 
+// Entry names come from the name index and from the data that asks for them; a fault that
+// names one prints its bytes outside printable ASCII escaped, as the program's other lines do.
+TEST(VaskArchive, ANameInAFaultIsEscaped) {
+    TempDir dir;
+    Bytes bytes = header(1, 0, 20);
+    putU32(bytes, 0x2A);
+    putU32(bytes, 32);
+    putU32(bytes, 8 << 5);
+    putBytes(bytes, {1, 2, 3});
+    const std::string path = dir.write("cut.qar", bytes);
+    const std::string names = dir.write("cut.csv", Bytes{'k', ',', 'n', '\n', '2', 'a', ',', 'a', 0x1B, '\n'});
+    VaskArchive archive(path);
+    archive.loadNames(names);
+    EXPECT_EQ(errorText([&] { archive.readRequired(std::string("a\x1b")); }),
+              "cannot read a\\x1b from " + path + ": range outside archive");
+    EXPECT_EQ(errorText([&] { archive.readRequired(std::string("b\x07\xff")); }), "not in archive: b\\x07\\xff");
+}
+
 TEST(VaskArchive, AnEntryOfExactlyTheCapIsRead) {
     TempDir dir;
     const std::string path = oneEntry(dir, "cap.qar", kVaskMaxEntrySize << 5, {});
