@@ -260,14 +260,19 @@ TEST(VaskArchive, EntryFaults) {
 
 // An archive cut short opens (its table is whole) and fails only when a lost entry is read:
 // the failure names the archive and the entry, by name for every way of reading it.
-TEST(VaskArchive, AReadPastACutNamesTheArchiveAndTheEntry) {
-    TempDir dir;
+// An archive of one entry, key 0x2A, of eight stored bytes of which only three are there.
+std::string cutArchive(TempDir& dir) {
     Bytes bytes = header(1, 0, 20);
     putU32(bytes, 0x2A);
     putU32(bytes, 32);
     putU32(bytes, 8 << 5);
     putBytes(bytes, {1, 2, 3});  // five of its eight bytes lost
-    const std::string path = dir.write("cut.qar", bytes);
+    return dir.write("cut.qar", bytes);
+}
+
+TEST(VaskArchive, AReadPastACutNamesTheArchiveAndTheEntry) {
+    TempDir dir;
+    const std::string path = cutArchive(dir);
     const std::string names = dir.write("cut.csv", Bytes{'k', ',', 'n', '\n', '2', 'a', ',', 'L', 'e', 'v', 'e', 'l', 's',
                                                          '/', 'a', '.', 'b', 'l', 'v', 'l', '\n'});
     VaskArchive archive(path);
@@ -282,12 +287,7 @@ TEST(VaskArchive, AReadPastACutNamesTheArchiveAndTheEntry) {
 // names one prints its bytes outside printable ASCII escaped, as the program's other lines do.
 TEST(VaskArchive, ANameInAFaultIsEscaped) {
     TempDir dir;
-    Bytes bytes = header(1, 0, 20);
-    putU32(bytes, 0x2A);
-    putU32(bytes, 32);
-    putU32(bytes, 8 << 5);
-    putBytes(bytes, {1, 2, 3});
-    const std::string path = dir.write("cut.qar", bytes);
+    const std::string path = cutArchive(dir);
     const std::string names = dir.write("cut.csv", Bytes{'k', ',', 'n', '\n', '2', 'a', ',', 'a', 0x1B, '\n'});
     VaskArchive archive(path);
     archive.loadNames(names);
